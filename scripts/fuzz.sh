@@ -10,7 +10,9 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   name=$(basename "$target")
   scratch=$(mktemp -d)
   echo "[fuzz] $name: $runs runs"
-  "$target" -runs="$runs" -max_len=4096 "$scratch" "tests/fuzz/corpus/$name" || status=1
+  # Crash reproducers land in the scratch folder, and the targets' own log lines are silenced.
+  "$target" -runs="$runs" -max_len=4096 -close_fd_mask=1 -artifact_prefix="$scratch/" \
+    "$scratch" "tests/fuzz/corpus/$name" || status=1
   rm -rf "$scratch"
 done
 exit $status

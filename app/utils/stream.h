@@ -39,27 +39,51 @@ private:
 template <typename T>
 class Broadcast {
 public:
-    Broadcast() : _listeners(std::make_shared<CallbackList<const T&>>()) {}
+    Broadcast()
+        : _listeners(std::make_shared<CallbackList<const T&>>()),
+          _doneListeners(std::make_shared<CallbackList<>>()) {}
     Broadcast(const Broadcast&) = delete;
     Broadcast& operator=(const Broadcast&) = delete;
 
-    [[nodiscard]] Subscription listen(std::function<void(const T&)> onEvent) {
+    // onDone, when given, runs once when the stream is closed.
+    [[nodiscard]] Subscription listen(std::function<void(const T&)> onEvent,
+                                      std::function<void()> onDone = {}) {
         const ListenerToken token = _listeners->add(std::move(onEvent));
+        const ListenerToken doneToken = onDone ? _doneListeners->add(std::move(onDone)) : 0;
         std::weak_ptr<CallbackList<const T&>> weak = _listeners;
-        return Subscription([weak, token] {
+        std::weak_ptr<CallbackList<>> weakDone = _doneListeners;
+        return Subscription([weak, weakDone, token, doneToken] {
             if (auto listeners = weak.lock()) listeners->remove(token);
+            if (auto doneListeners = weakDone.lock()) doneListeners->remove(doneToken);
         });
     }
 
+    // Dropped once the stream is closed.
     void add(const T& event) const {
+        if (_closed) return;
         auto keepAlive = _listeners;  // a listener may destroy the stream's owner
         keepAlive->call(event);
     }
 
+    // Ends the stream: every listener's onDone runs, and no event is delivered any more.
+    void close() {
+        if (_closed) return;
+        _closed = true;
+        // A done listener may destroy the stream's owner: touch only these copies after the call.
+        auto listeners = _listeners;
+        auto doneListeners = _doneListeners;
+        doneListeners->call();
+        listeners->clear();
+        doneListeners->clear();
+    }
+
+    bool isClosed() const { return _closed; }
     bool hasListeners() const { return !_listeners->empty(); }
 
 private:
     std::shared_ptr<CallbackList<const T&>> _listeners;
+    std::shared_ptr<CallbackList<>> _doneListeners;
+    bool _closed = false;
 };
 
 }  // namespace quorvel

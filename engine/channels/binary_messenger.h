@@ -17,7 +17,7 @@ using BinaryMessageHandler = std::function<void(const ByteBuffer& message, Binar
 // reach the handler the other side set for the channel. Messages and replies are
 // delivered as tasks posted to the UI thread, never inside the send.
 class BinaryMessenger {
-public:
+  public:
     virtual ~BinaryMessenger() = default;
     virtual void send(const std::string& channel, ByteBuffer message, BinaryReply reply = {}) = 0;
     // An empty handler removes the channel's handler.

@@ -6,7 +6,7 @@ namespace quorvel::engine {
 
 // Runs tasks on the UI thread's event loop, in the order they were posted.
 class TaskRunner {
-public:
+  public:
     virtual ~TaskRunner() = default;
     virtual void postTask(std::function<void()> task) = 0;
 };

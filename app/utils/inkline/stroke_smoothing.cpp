@@ -1,0 +1,91 @@
+#include "utils/inkline/stroke_smoothing.h"
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+
+// Every raw point is pulled 57.5 % of the way from the previous smoothed point
+// towards it: the streamline of 0.5 that this system uses.
+constexpr double kStreamlineFactor = 0.575;
+
+PointVector withPressure(const PointVector& point) {
+    return point.pressure ? point : point.copyWith(kDefaultPressure);
+}
+
+// The raw points as the smoothing walks them, each with a pressure. Longer
+// inputs are read in place; one or two points are replaced by the few that
+// stand in for them: two equal points merge, two distinct ones are spread into
+// five and a lone point gets a diagonal neighbour.
+class RawPoints {
+  public:
+    explicit RawPoints(const std::vector<PointVector>& points)
+        : _points(points.data()), _count(points.size()) {
+        if (_count == 0 || _count > 2) return;
+        _standIns[0] = withPressure(points[0]);
+        const PointVector last = _count == 2 ? withPressure(points[1]) : _standIns[0];
+        if (_count == 2 && last != _standIns[0]) {
+            for (std::size_t k = 1; k <= 4; ++k) {
+                _standIns[k] = PointVector::lerp(_standIns[0], last, 0.25 * static_cast<double>(k));
+            }
+            _count = 5;
+        } else {
+            _standIns[1] = {last.x + 1.0, last.y + 1.0, last.pressure};
+            _count = 2;
+        }
+        _points = _standIns.data();
+    }
+    RawPoints(const RawPoints&) = delete;
+    RawPoints& operator=(const RawPoints&) = delete;
+
+    std::size_t size() const { return _count; }
+    PointVector operator[](std::size_t index) const { return withPressure(_points[index]); }
+
+  private:
+    std::array<PointVector, 5> _standIns;
+    const PointVector* _points;
+    std::size_t _count;
+};
+
+// The unit vector of `offset`, whose length is already known.
+PointVector unitWithLength(const PointVector& offset, double length) {
+    if (length == 0.0) return {0.0, 0.0, offset.pressure};
+    return {offset.x / length, offset.y / length, offset.pressure};
+}
+
+}  // namespace
+
+void smoothStrokePoints(const std::vector<PointVector>& points, const StrokeOptions& options,
+                        std::vector<StrokePoint>& result) {
+    result.clear();
+    if (points.empty()) return;
+    const RawPoints raw(points);
+    const std::size_t count = raw.size();
+    result.reserve(count);
+    result.push_back({raw[0], {1.0, 1.0}, 0.0});
+    PointVector previousPoint = raw[0];
+    double runningLength = 0.0;
+    bool reachedLength = false;
+    // The first point would only repeat the first record, so the walk starts at the second.
+    for (std::size_t i = 1; i < count; ++i) {
+        const bool isLast = i == count - 1;
+        const PointVector candidate =
+            isLast && options.isComplete
+                ? raw[i]
+                : PointVector::lerp(previousPoint, raw[i], kStreamlineFactor);
+        if (candidate == previousPoint) continue;
+        const PointVector back = previousPoint - candidate;
+        const double distance = back.length();
+        runningLength += distance;
+        if (!isLast && !reachedLength) {
+            if (runningLength < options.size) continue;
+            reachedLength = true;
+        }
+        result.push_back({candidate, unitWithLength(back, distance), runningLength});
+        previousPoint = candidate;
+    }
+    result[0].vector = result.size() > 1 ? result[1].vector : PointVector{0.0, 0.0};
+}
+
+}  // namespace quorvel

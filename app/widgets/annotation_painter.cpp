@@ -1,0 +1,71 @@
+#include "widgets/annotation_painter.h"
+
+#include <QPainter>
+
+#include "widgets/filed_stroke_layer.h"
+#include "widgets/stroke_painter.h"
+
+namespace quorvel {
+
+AnnotationPainter::AnnotationPainter(std::vector<StrokeRef> strokes,
+                                     std::shared_ptr<const Stroke> activeStroke,
+                                     StrokeOptions options, const AnnotationState& annotationState,
+                                     Point globalOffset, Rect displayBounds, double scale,
+                                     FiledStrokeLayer* filedLayer)
+    : _strokes(std::move(strokes)),
+      _activeStroke(std::move(activeStroke)),
+      _options(options),
+      _annotationState(annotationState),
+      _globalOffset(globalOffset),
+      _displayBounds(displayBounds),
+      _scale(scale),
+      _filedLayer(filedLayer) {}
+
+void AnnotationPainter::paint(QPainter& canvas, QSizeF size) const {
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+    if (_globalOffset != Point{0, 0} || _scale != 1.0) {
+        canvas.scale(1 / _scale, 1 / _scale);
+        canvas.translate(-_globalOffset.x, -_globalOffset.y);
+    }
+    const StrokeFallbacks fallbacks = StrokeFallbacks::from(_annotationState.toolOptions());
+    const StrokePainter strokePainter(_options, fallbacks);
+
+    // The cache composites exactly only in the ordinary blending of an opaque painter.
+    const bool layerApplies = _filedLayer &&
+                              canvas.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                              canvas.opacity() == 1.0;
+    if (layerApplies) {
+        const FiledStrokeContent content{_strokes, _displayBounds, _options.start, _options.end,
+                                         fallbacks};
+        _filedLayer->draw(canvas, size, content,
+                          [&](QPainter& layer) { _paintFiled(layer, strokePainter); });
+    } else {
+        _paintFiled(canvas, strokePainter);
+    }
+    // The stroke being drawn lies above every filed stroke, wherever its bounds are.
+    if (_activeStroke) strokePainter.paint(canvas, *_activeStroke);
+    canvas.restore();
+}
+
+// Each painter owns its list of strokes, which the overlay builds anew for every
+// painter, so a painter that replaces another always repaints.
+bool AnnotationPainter::shouldRepaint(const AnnotationPainter& old) const {
+    return &old._strokes != &_strokes || old._activeStroke != _activeStroke ||
+           !(old._options == _options);
+}
+
+// Strict on every edge; a not-a-number comparison counts as meeting.
+bool AnnotationPainter::_meetsDisplay(const Stroke& stroke) const {
+    const Rect bounds = stroke.bounds();
+    return !(bounds.right <= _displayBounds.left) && !(bounds.left >= _displayBounds.right) &&
+           !(bounds.bottom <= _displayBounds.top) && !(bounds.top >= _displayBounds.bottom);
+}
+
+void AnnotationPainter::_paintFiled(QPainter& canvas, const StrokePainter& strokePainter) const {
+    for (const StrokeRef& stroke : _strokes) {
+        if (_meetsDisplay(*stroke)) strokePainter.paint(canvas, *stroke);
+    }
+}
+
+}  // namespace quorvel

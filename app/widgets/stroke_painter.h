@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointF>
+#include <vector>
+
+#include "models/annotation.h"
+#include "models/tool_options.h"
+#include "utils/inkline/stroke_options.h"
+
+class QPainter;
+
+namespace quorvel {
+
+// What a stroke falls back on where it holds no value of its own: the current
+// shape and arrow options.
+struct StrokeFallbacks {
+    ShapeKind shapeKind = ShapeKind::square;
+    ShapeFillStyle fillStyle = ShapeFillStyle::stroke;
+    BorderPattern borderPattern = BorderPattern::solid;
+    bool twoSidedArrow = false;
+
+    static StrokeFallbacks from(const ToolOptions& options);
+    bool operator==(const StrokeFallbacks&) const = default;
+};
+
+// Paints one stroke of any tool in the canvas's current coordinates (the
+// document's virtual-desktop pixels once the annotation painter has mapped them).
+class StrokePainter {
+  public:
+    // `ends` lends its start and end options to the freehand outline.
+    StrokePainter(const StrokeOptions& ends, StrokeFallbacks fallbacks);
+
+    void paint(QPainter& canvas, const Stroke& stroke) const;
+
+  private:
+    void _paintShape(QPainter& canvas, const Stroke& stroke) const;
+    void _paintSegment(QPainter& canvas, const Stroke& stroke) const;
+    void _paintArrowHeads(QPainter& canvas, const Stroke& stroke) const;
+    void _paintFreehand(QPainter& canvas, const Stroke& stroke) const;
+
+    StrokeEndOptions _start;
+    StrokeEndOptions _end;
+    StrokeFallbacks _fallbacks;
+};
+
+// A five-pointed star, first point straight up, inner radius 0.4 of the outer.
+QPainterPath starPath(QPointF center, double outerRadius);
+// The open "V" of an arrowhead whose tip points along `direction` (radians).
+QPainterPath arrowHeadPath(QPointF tip, double direction, double length);
+// Quadratic curves through the midpoints of the outline (flattened into lines
+// finer than the rasterizer would), optionally ending with a line to its last
+// point; filled with the non-zero rule.
+QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endWithLine);
+
+}  // namespace quorvel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/channels/binary_messenger.h"
+#include "engine/channels/method_channel.h"
+#include "host/host_event_stream.h"
+
+namespace quorvel::host {
+
+inline constexpr const char* kWindowManagerChannel = "app.quorvel/window_manager";
+inline constexpr const char* kWindowEventsChannel = "app.quorvel/window_events";
+inline constexpr const char* kStylusEventsChannel = "app.quorvel/stylus_events";
+inline constexpr const char* kCursorWatchEventsChannel = "app.quorvel/cursorwatch_events";
+
+// The host's window manager: the method channel through which the application
+// steers its windows and the three event channels through which the host reports
+// windows, pen samples and system-wide mouse events.
+class WindowManager {
+  public:
+    WindowManager() = default;
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Creates the channels on the host's end of the messenger; a second call
+    // changes nothing. True when the window manager is ready.
+    bool initialize(engine::BinaryMessenger& messenger);
+    // Releases the channels; the messenger may go after this.
+    void cleanup();
+
+    bool initialized() const { return _methodChannel != nullptr; }
+    HostEventStream* windowEvents() const { return _windowEvents.get(); }
+    HostEventStream* stylusEvents() const { return _stylusEvents.get(); }
+    HostEventStream* cursorWatchEvents() const { return _cursorWatchEvents.get(); }
+
+  private:
+    std::unique_ptr<HostEventStream> _windowEvents;
+    std::unique_ptr<engine::MethodChannel> _methodChannel;
+    std::unique_ptr<HostEventStream> _stylusEvents;
+    std::unique_ptr<HostEventStream> _cursorWatchEvents;
+};
+
+}  // namespace quorvel::host

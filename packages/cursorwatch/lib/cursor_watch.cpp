@@ -1,0 +1,278 @@
+#include "cursor_watch.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "utils/number_text.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{8};
+// The library's ring never holds more than 99 events, so a tick that takes this
+// many has drained everything queued when it began, even if the hook keeps adding.
+constexpr int kMaxEventsPerTick = 99;
+
+void log(std::string_view line) {
+    std::cout << "[CursorWatch] " << line << std::endl;
+}
+
+void logSeparator() {
+    log(std::string(66, '='));
+}
+
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+void logException(std::string_view where, const std::exception& error) {
+    log("Exception during " + std::string(where) + "(): " + error.what());
+    log("Stack trace: not available");
+}
+
+}  // namespace
+
+std::string toString(CursorWatchEventType type) {
+    switch (type) {
+        case CursorWatchEventType::move:
+            return "CursorWatchEventType.move";
+        case CursorWatchEventType::down:
+            return "CursorWatchEventType.down";
+        case CursorWatchEventType::up:
+            return "CursorWatchEventType.up";
+    }
+    return "CursorWatchEventType.unknown";
+}
+
+std::string CursorWatchEvent::toString() const {
+    return "CursorWatchEvent(type: " + quorvel::toString(type) + ", x: " + formatDouble(x) +
+           ", y: " + formatDouble(y) + ", buttonMask: " + std::to_string(buttonMask) + ")";
+}
+
+CursorWatch& CursorWatch::instance() {
+    // Lives for the whole process, like the library it keeps open.
+    static CursorWatch* const watch = new CursorWatch();
+    return *watch;
+}
+
+CursorWatch::CursorWatch(CursorWatchLibraryLocation location) : _native(std::move(location)) {
+    log("=== CONSTRUCTOR START ===");
+    log("Creating new CursorWatch instance");
+    _logState("Initial state");
+    _pollTimer.setInterval(kPollInterval);
+    QObject::connect(&_pollTimer, &QTimer::timeout, [this] { _pollForEvents(); });
+    log("=== CONSTRUCTOR END ===");
+}
+
+void CursorWatch::_logState(std::string_view label) const {
+    log(std::string(label) + " - _isInitialized: " + boolText(_isInitialized) +
+        ", _isTracking: " + boolText(_isTracking));
+}
+
+bool CursorWatch::initialize() {
+    log("=== INITIALIZE START ===");
+    _logState("Current state");
+    if (_isInitialized) {
+        log("Already initialized, skipping");
+        log("=== INITIALIZE END (SUCCESS: already initialized) ===");
+        return true;
+    }
+    try {
+        log("Calling cursorWatchInit() native function...");
+        const std::int32_t result = _native.init();
+        log("cursorWatchInit() returned result code: " + std::to_string(result));
+        _isInitialized = result == 0;
+        if (_isInitialized) {
+            log("Initialization SUCCESS");
+        } else {
+            log("Initialization FAILED with result code: " + std::to_string(result));
+            if (const std::string error = getLastError(); !error.empty()) {
+                log("Error message: " + error);
+            }
+        }
+        log("=== INITIALIZE END (result: " + boolText(_isInitialized) + ") ===");
+        return _isInitialized;
+    } catch (const std::exception& error) {
+        log("=== INITIALIZE EXCEPTION ===");
+        logException("initialize", error);
+        log("=== INITIALIZE END (FAILED) ===");
+        return false;
+    }
+}
+
+std::string CursorWatch::_lastErrorOrUnknown() {
+    const std::string error = getLastError();
+    return error.empty() ? "unknown" : error;
+}
+
+bool CursorWatch::start() {
+    logSeparator();
+    log("=== START METHOD ENTRY ===");
+    log("Entering start() method");
+    _logState("Current state");
+    try {
+        log("Step 1: Checking if initialization is needed...");
+        if (_isInitialized) {
+            log("Already initialized, skipping initialization step");
+        } else {
+            log("Not initialized, calling initialize()...");
+            const bool initialized = initialize();
+            log("initialize() returned: " + boolText(initialized));
+            if (!initialized) {
+                log("FAILED to initialize");
+                log("Error: " + _lastErrorOrUnknown());
+                log("=== START METHOD END (FAILED: initialization) ===");
+                logSeparator();
+                return false;
+            }
+            log("Initialization successful");
+        }
+
+        log("Step 2: Checking if tracking is already started...");
+        if (_isTracking) {
+            log("Already tracking, no action needed");
+        } else {
+            log("Not currently tracking, starting tracking...");
+            log("Calling cursorWatchStartTracking() native function...");
+            const std::int32_t result = _native.startTracking();
+            log("cursorWatchStartTracking() returned result code: " + std::to_string(result));
+            if (result != 0) {
+                log("cursorWatchStartTracking() FAILED with result code: " +
+                    std::to_string(result));
+                log("Error: " + _lastErrorOrUnknown());
+                log("=== START METHOD END (FAILED: startTracking) ===");
+                logSeparator();
+                return false;
+            }
+            log("cursorWatchStartTracking() SUCCESS");
+            _isTracking = true;
+            log("Updated state - _isTracking: true");
+            // The library emptied its ring, so nothing from before this start arrives.
+            log("Step 3: Starting event polling...");
+            _startPolling();
+            log("Event polling started");
+            log("Tracking started successfully!");
+        }
+        _logState("Final state");
+        log("=== START METHOD END (SUCCESS) ===");
+        logSeparator();
+        return true;
+    } catch (const std::exception& error) {
+        log("=== START METHOD EXCEPTION ===");
+        logException("start", error);
+        _logState("Current state before exception");
+        log("=== START METHOD END (FAILED: exception) ===");
+        logSeparator();
+        return false;
+    }
+}
+
+bool CursorWatch::stop() {
+    log("=== STOP START ===");
+    log("stop() called");
+    _logState("Current state");
+    if (!_isTracking) {
+        log("Already stopped, no action needed");
+        log("=== STOP END (SUCCESS: already stopped) ===");
+        return true;
+    }
+    try {
+        log("Stopping event polling...");
+        _stopPolling();
+        log("Event polling stopped");
+        log("Calling cursorWatchStopTracking() native function...");
+        const std::int32_t result = _native.stopTracking();
+        log("cursorWatchStopTracking() returned result code: " + std::to_string(result));
+        if (result != 0) {
+            log("Failed to stop tracking with result code: " + std::to_string(result));
+            log("Error: " + _lastErrorOrUnknown());
+            _resumePollingAfterFailedStop();
+            log("=== STOP END (FAILED) ===");
+            return false;
+        }
+        _isTracking = false;
+        log("Tracking stopped successfully");
+        log("Updated state - _isTracking: false");
+        log("=== STOP END (SUCCESS) ===");
+        return true;
+    } catch (const std::exception& error) {
+        log("=== STOP EXCEPTION ===");
+        logException("stop", error);
+        _resumePollingAfterFailedStop();
+        log("=== STOP END (FAILED: exception) ===");
+        return false;
+    }
+}
+
+std::string CursorWatch::getLastError() {
+    log("getLastError() called");
+    try {
+        const char* text = _native.getError();
+        if (text == nullptr) {
+            log("getLastError(): No error (null pointer)");
+            return {};
+        }
+        log("getLastError(): \"" + std::string(text) + "\"");
+        return text;
+    } catch (const std::exception& error) {
+        log("getLastError() exception: " + std::string(error.what()));
+        return "Failed to get error: " + std::string(error.what());
+    }
+}
+
+void CursorWatch::_startPolling() {
+    log("=== START POLLING ===");
+    log("_startPolling() called");
+    log("Polling interval: 8ms");
+    log("Creating periodic timer...");
+    _pollTimer.start();  // restarts a running timer
+    log("Periodic timer created");
+    log("=== START POLLING END ===");
+}
+
+void CursorWatch::_stopPolling() {
+    log("=== STOP POLLING ===");
+    log("_stopPolling() called");
+    _pollTimer.stop();
+    log("Polling stopped");
+    log("=== STOP POLLING END ===");
+}
+
+// Still tracking as far as this side knows, so the events must keep coming.
+void CursorWatch::_resumePollingAfterFailedStop() {
+    log("Still tracking, resuming event polling");
+    _startPolling();
+}
+
+void CursorWatch::_pollForEvents() {
+    // Runs from the timer: nothing may escape into the event loop.
+    try {
+        for (int taken = 0; taken < kMaxEventsPerTick && _native.hasEvent() == 1; ++taken) {
+            std::int32_t type = 0;
+            double x = 0;
+            double y = 0;
+            std::int32_t buttonMask = 0;
+            if (_native.getEvent(&type, &x, &y, &buttonMask) == 0) return;
+            if (type < 0 || type > static_cast<int>(CursorWatchEventType::up)) {
+                log("Ignoring event with unknown type code: " + std::to_string(type));
+                continue;
+            }
+            _addEventToStream({static_cast<CursorWatchEventType>(type), x, y, buttonMask});
+        }
+    } catch (const std::exception& error) {
+        log("Polling failed: " + std::string(error.what()));
+    }
+}
+
+void CursorWatch::_addEventToStream(const CursorWatchEvent& event) {
+    // Listeners run from the event loop, never inside the poll; posted calls keep their order.
+    QMetaObject::invokeMethod(
+        &_pollTimer, [this, event] { _events.add(event); }, Qt::QueuedConnection);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,68 @@
+#include "cursor_watch_library.h"
+
+#include <iostream>
+#include <utility>
+
+namespace quorvel {
+
+CursorWatchLibraryLocation CursorWatchLibraryLocation::standard() {
+    const std::string fileName = DynamicLibrary::platformFileName("cursorwatch");
+    const std::string buildTreePath = "build/linux/bundle/" + fileName;
+    return {fileName,
+            {fileName, buildTreePath, "../" + buildTreePath},
+            "cmake --preset linux && cmake --build --preset linux --target cursorwatch"};
+}
+
+CursorWatchLibrary::CursorWatchLibrary(CursorWatchLibraryLocation location)
+    : _location(std::move(location)) {}
+
+DynamicLibrary& CursorWatchLibrary::_loadLibrary() {
+    if (!_lib) {
+        _lib = DynamicLibrary::open(_location.fileName, _location.candidatePaths);
+        if (!_lib) {
+            throw LoadError("Could not load " + _location.fileName +
+                            ". Make sure to build it first with: " + _location.buildCommand);
+        }
+        std::cout << "[CursorWatch] Loaded library from: " << _lib->path() << std::endl;
+    }
+    return *_lib;
+}
+
+template <typename Function>
+Function* CursorWatchLibrary::_resolve(Function*& slot, const char* exportName) {
+    if (slot == nullptr) {
+        slot = _loadLibrary().symbol<Function>(exportName);
+        if (slot == nullptr) {
+            throw LoadError(std::string("Failed to lookup symbol '") + exportName + "' in " +
+                            _lib->path());
+        }
+    }
+    return slot;
+}
+
+std::int32_t CursorWatchLibrary::init() {
+    return _resolve(_init, "cursorwatch_init")();
+}
+
+std::int32_t CursorWatchLibrary::startTracking() {
+    return _resolve(_startTracking, "cursorwatch_start_tracking")();
+}
+
+std::int32_t CursorWatchLibrary::stopTracking() {
+    return _resolve(_stopTracking, "cursorwatch_stop_tracking")();
+}
+
+std::int32_t CursorWatchLibrary::hasEvent() {
+    return _resolve(_hasEvent, "cursorwatch_has_event")();
+}
+
+std::int32_t CursorWatchLibrary::getEvent(std::int32_t* type, double* x, double* y,
+                                          std::int32_t* buttonMask) {
+    return _resolve(_getEvent, "cursorwatch_get_event")(type, x, y, buttonMask);
+}
+
+const char* CursorWatchLibrary::getError() {
+    return _resolve(_getError, "cursorwatch_get_error")();
+}
+
+}  // namespace quorvel

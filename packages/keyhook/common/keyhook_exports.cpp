@@ -1,0 +1,75 @@
+// The exports: start-up, argument checks and status codes, the same on every
+// platform. Registrations travel to the worker as requests, so the hotkeys and
+// the id table change only there, in the order the requests were made.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "hotkey_request.h"
+#include "keyhook.h"
+#include "worker_platform.h"
+
+namespace {
+
+constexpr int workerWaitPolls = 100;
+constexpr std::chrono::milliseconds workerWaitPoll{10};
+
+std::atomic<bool> initialized{false};
+std::atomic<hotkey_callback_t> hotkeyCallback{nullptr};
+
+bool started() {
+    return initialized.load() && keyhook::workerReady();
+}
+
+}  // namespace
+
+hotkey_callback_t keyhook::currentCallback() {
+    return hotkeyCallback.load();
+}
+
+extern "C" {
+
+KEYHOOK_API int32_t keyhook_init(void) {
+    if (initialized.load()) return KEYHOOK_OK;
+    // A worker of an earlier attempt that is still getting ready is waited for
+    // again rather than joined by a second one.
+    if (!keyhook::workerAlive() && !keyhook::startWorker()) return KEYHOOK_ERROR_THREAD;
+    for (int polls = 0;
+         !keyhook::workerReady() && keyhook::workerAlive() && polls < workerWaitPolls; ++polls) {
+        std::this_thread::sleep_for(workerWaitPoll);
+    }
+    if (!keyhook::workerReady()) return KEYHOOK_ERROR_WINDOW;
+    initialized.store(true);
+    return KEYHOOK_OK;
+}
+
+KEYHOOK_API void keyhook_set_callback(hotkey_callback_t callback) {
+    hotkeyCallback.store(callback);
+}
+
+KEYHOOK_API int32_t keyhook_register_hotkey(int32_t id, int32_t virtual_key, int32_t modifiers) {
+    if (!keyhook::isValidHotkeyRequest(id, virtual_key, modifiers)) return KEYHOOK_ERROR_ARGUMENT;
+    if (!started()) {
+        if (const int32_t status = keyhook_init(); status != KEYHOOK_OK) return status;
+    }
+    if (!keyhook::postRequest(keyhook::RequestKind::registerHotkey, id, virtual_key, modifiers)) {
+        return KEYHOOK_ERROR_REGISTER_POST;
+    }
+    return KEYHOOK_OK;
+}
+
+KEYHOOK_API int32_t keyhook_unregister_hotkey(int32_t id) {
+    if (id < 0) return KEYHOOK_ERROR_ARGUMENT;
+    if (!started()) return KEYHOOK_OK;
+    if (!keyhook::postRequest(keyhook::RequestKind::unregisterHotkey, id, 0, 0)) {
+        return KEYHOOK_ERROR_UNREGISTER_POST;
+    }
+    return KEYHOOK_OK;
+}
+
+KEYHOOK_API void keyhook_unregister_all(void) {
+    if (!started()) return;
+    keyhook::postRequest(keyhook::RequestKind::unregisterAll, 0, 0, 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+// What the exports need of the platform's worker thread. Each platform's library
+// implements these; the exports, the same everywhere, sit on top of them.
+#pragma once
+
+#include <cstdint>
+
+#include "keyhook.h"
+
+namespace keyhook {
+
+enum class RequestKind : int32_t { registerHotkey, unregisterHotkey, unregisterAll };
+
+// Starts a worker; false when no thread could be made.
+bool startWorker();
+// A worker was started and has not ended (it may still be getting ready).
+bool workerAlive();
+// The worker can take requests.
+bool workerReady();
+// Hands a request to the worker without waiting for it; false when it could not be queued.
+bool postRequest(RequestKind kind, int32_t id, int32_t virtualKey, int32_t modifiers);
+
+// The callback as the host last set it; read by the worker for every hotkey press.
+hotkey_callback_t currentCallback();
+
+}  // namespace keyhook

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "screenroster.h"
+
+namespace screenroster {
+
+// How long screenroster_init waits for a new worker: 100 looks, 10 ms apart.
+inline constexpr int kReadyPolls = 100;
+inline constexpr std::chrono::milliseconds kReadyPollInterval{10};
+
+template <typename Ready>
+bool waitForWorker(Ready ready) {
+    for (int polls = 0; !ready() && polls < kReadyPolls; ++polls) {
+        std::this_thread::sleep_for(kReadyPollInterval);
+    }
+    return ready();
+}
+
+// The display list, the lock that guards it and the host's callback: what the
+// library keeps whatever platform its worker watches. Fixed storage, so nothing is
+// allocated after start-up.
+class DisplayRoster {
+  public:
+    // Replaces the list with what `enumerate` appends, under the lock; then, still
+    // holding it, hands the list to the callback when asked and one is set.
+    template <typename Enumerate>
+    void rebuild(Enumerate enumerate, bool callBack) {
+        std::lock_guard lock(_mutex);
+        _count = 0;
+        enumerate(*this);
+        if (!callBack) return;
+        if (display_callback_t callback = _callback.load()) callback(_displays, _count);
+    }
+
+    // Adds a display at the next position; false once the list is full.
+    bool append(int32_t x, int32_t y, int32_t width, int32_t height, bool primary,
+                double scaleFactor);
+    bool full() const { return _count >= SCREENROSTER_MAX_DISPLAYS; }
+    // Marks the first display primary when none is.
+    void ensurePrimary();
+
+    void setCallback(display_callback_t callback) { _callback.store(callback); }
+    // Under the lock: a callback under way finishes before this returns, and none
+    // starts afterwards, so the host may free what its callback touches.
+    void forgetCallbackAndList();
+
+    int32_t copyTo(display_info_t* out, int32_t* inoutCount);
+    int32_t count();
+
+  private:
+    std::mutex _mutex;
+    std::atomic<display_callback_t> _callback{nullptr};
+    display_info_t _displays[SCREENROSTER_MAX_DISPLAYS] = {};
+    int32_t _count = 0;
+};
+
+// The one list of the process.
+DisplayRoster& roster();
+
+}  // namespace screenroster

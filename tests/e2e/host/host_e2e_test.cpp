@@ -1,0 +1,162 @@
+// Runs the bundle's executable as a user would and reads what it writes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::filesystem::path kBundle = QUORVEL_BUNDLE_DIR;
+constexpr int kTimeoutMs = 20000;
+
+const char* const kWindowManagerLines[] = {
+    "[WindowManager] Window control method channel created",
+    "[WindowManager] Stylus event channel created",
+    "[WindowManager] Cursorwatch event channel created",
+};
+
+// The lines of `output` that `lines` lists, in the order they appear; a line missing
+// or out of order shows as a difference.
+std::vector<std::string> linesInOrder(const std::string& output,
+                                      const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    std::size_t from = 0;
+    for (const std::string& line : lines) {
+        const std::size_t at = output.find(line, from);
+        if (at == std::string::npos) continue;
+        found.push_back(line);
+        from = at + line.size();
+    }
+    return found;
+}
+
+class QuorvelProcess {
+  public:
+    QuorvelProcess(const std::filesystem::path& bundle, const QString& platform,
+                   const QStringList& arguments = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", platform);
+        _process.setProcessEnvironment(environment);
+        _process.start(QString::fromStdString((bundle / "Quorvel").string()), arguments);
+    }
+
+    ~QuorvelProcess() {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+
+    bool waitForOutput(const std::string& text) {
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (_stdout.find(text) == std::string::npos && !deadline.hasExpired()) {
+            if (!_process.waitForReadyRead(100) && _process.state() == QProcess::NotRunning) {
+                break;
+            }
+            _drain();
+        }
+        _drain();
+        return _stdout.find(text) != std::string::npos;
+    }
+
+    // Asks it to quit as the desktop would at log-out; returns its exit code, or -1
+    // when it crashed or did not end in time.
+    int terminateAndWait() {
+        _process.terminate();
+        return waitForExit();
+    }
+
+    int waitForExit() {
+        const bool ended = _process.waitForFinished(kTimeoutMs);
+        _drain();
+        if (!ended || _process.exitStatus() != QProcess::NormalExit) return -1;
+        return _process.exitCode();
+    }
+
+    const std::string& standardOutput() const { return _stdout; }
+    const std::string& standardError() const { return _stderr; }
+
+  private:
+    void _drain() {
+        _stdout += _process.readAllStandardOutput().toStdString();
+        _stderr += _process.readAllStandardError().toStdString();
+    }
+
+    QProcess _process;
+    std::string _stdout;
+    std::string _stderr;
+};
+
+TEST(HostEndToEnd, StartsTheModuleAfterTheWindowManagerAndShutsDownCleanly) {
+    QuorvelProcess quorvel(kBundle, "offscreen", {"--first", "zw\u00F6lf"});
+    ASSERT_TRUE(quorvel.waitForOutput("[Main] Created window")) << quorvel.standardError();
+    EXPECT_EQ(quorvel.terminateAndWait(), 0) << quorvel.standardError();
+
+    const std::vector<std::string> expected = {
+        kWindowManagerLines[0],
+        kWindowManagerLines[1],
+        kWindowManagerLines[2],
+        "[Main] Application module started with 2 argument(s)",
+        "[Main] Created window \"Quorvel Toolbar\" with handle 0x",
+        "[WindowManager] Cleaning up...",
+        "[WindowManager] Cleanup completed",
+    };
+    EXPECT_EQ(linesInOrder(quorvel.standardOutput(), expected), expected)
+        << quorvel.standardOutput();
+    EXPECT_THAT(quorvel.standardError(), Not(HasSubstr("Failed")));
+}
+
+TEST(HostEndToEnd, WithoutTheModuleItSaysSoAndEndsWithAFailureCode) {
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    const std::filesystem::path bundle = copy.path().toStdString();
+    std::filesystem::copy(kBundle, bundle, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(bundle / "data" / "libapp.so"));
+
+    QuorvelProcess quorvel(bundle, "offscreen");
+    EXPECT_EQ(quorvel.waitForExit(), 1);
+
+    EXPECT_THAT(quorvel.standardError(), HasSubstr("Failed to start engine.\n"));
+    // The window manager is still set up and cleaned up; no module code ran.
+    const std::vector<std::string> expected = {
+        kWindowManagerLines[0], kWindowManagerLines[1], kWindowManagerLines[2],
+        "[WindowManager] Cleaning up...", "[WindowManager] Cleanup completed"};
+    EXPECT_EQ(linesInOrder(quorvel.standardOutput(), expected), expected);
+    EXPECT_THAT(quorvel.standardOutput(), Not(HasSubstr("[Main]")));
+}
+
+TEST(HostEndToEnd, OnAnXDisplayTheWindowHandleIsTheX11WindowId) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+        QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        GTEST_SKIP() << "needs an X display and xdotool";
+    }
+    QuorvelProcess quorvel(kBundle, "xcb");
+    const std::string marker = "\"Quorvel Toolbar\" with handle 0x";
+    ASSERT_TRUE(quorvel.waitForOutput(marker)) << quorvel.standardError();
+    const std::string& output = quorvel.standardOutput();
+    const std::size_t at = output.find(marker) + marker.size();
+    const unsigned long handle =
+        std::stoul(output.substr(at, output.find('\n', at) - at), nullptr, 16);
+
+    QProcess search;
+    search.start("xdotool", {"search", "--name", "^Quorvel Toolbar$"});
+    ASSERT_TRUE(search.waitForFinished(kTimeoutMs));
+    const QStringList ids =
+        QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(ids.contains(QString::number(handle))) << ids.join(' ').toStdString();
+
+    EXPECT_EQ(quorvel.terminateAndWait(), 0) << quorvel.standardError();
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// libkeyhook.so without an X display: the worker cannot start, and every call
+// says so instead of ending the process.
+#include <gtest/gtest.h>
+
+#include "keyhook.h"
+
+TEST(KeyhookNoDisplayTest, StartFailsCleanlyAndCanBeTriedAgain) {
+    EXPECT_EQ(keyhook_unregister_hotkey(1), KEYHOOK_OK);
+    EXPECT_EQ(keyhook_init(), KEYHOOK_ERROR_WINDOW);
+    EXPECT_EQ(keyhook_register_hotkey(1, '1', 7), KEYHOOK_ERROR_WINDOW);
+    EXPECT_EQ(keyhook_init(), KEYHOOK_ERROR_WINDOW);
+}

@@ -1,0 +1,215 @@
+#include "cursor_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_mouse_hook.h"
+
+namespace quorvel {
+
+void PrintTo(const CursorWatchEvent& event, std::ostream* out) {
+    *out << event.toString();
+}
+
+namespace {
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "cursor_watch_test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Runs the event loop until `done` holds or a generous deadline passes.
+bool processEventsUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+CursorWatchLibraryLocation fakeLibrary() {
+    return {FAKE_LIBRARY_FILE_NAME, {FAKE_LIBRARY_PATH}, "build the fake"};
+}
+
+CursorWatchEvent event(CursorWatchEventType type, double x, double y, int mask) {
+    return {type, x, y, mask};
+}
+
+void queue(const CursorWatchEvent& event) {
+    cursorwatch_fake_queue(static_cast<std::int32_t>(event.type), event.x, event.y,
+                           event.buttonMask);
+}
+
+class CursorWatchBinding : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        cursorwatch_dispose();  // the fake library's state is process-wide
+    }
+
+    // Collects every delivered event and checks it arrives on the UI thread.
+    Subscription collectEvents() {
+        return _watch.events().listen([this](const CursorWatchEvent& event) {
+            EXPECT_EQ(QThread::currentThread(), application().thread());
+            _received.push_back(event);
+        });
+    }
+
+    CursorWatch _watch{fakeLibrary()};
+    std::vector<CursorWatchEvent> _received;
+};
+
+TEST_F(CursorWatchBinding, AMissingLibraryFailsEveryCallWithTheBuildHint) {
+    CursorWatchLibraryLocation missing = CursorWatchLibraryLocation::standard();
+    missing.candidatePaths.clear();  // only the executable's folder, which has none
+    const std::string loadError =
+        "Could not load libcursorwatch.so. Make sure to build it first with: " +
+        missing.buildCommand;
+    CursorWatch watch(missing);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(watch.start());
+    EXPECT_FALSE(watch.initialize());
+    EXPECT_TRUE(watch.stop());  // never tracked, so already stopped
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(watch.getLastError(), "Failed to get error: " + loadError);
+
+    const std::vector<std::string> expectedLines = {
+        "[CursorWatch] Exception during initialize(): " + loadError,
+        "[CursorWatch] FAILED to initialize",
+        "[CursorWatch] Error: Failed to get error: " + loadError,
+        "[CursorWatch] === START METHOD END (FAILED: initialization) ===",
+        "[CursorWatch] === INITIALIZE END (FAILED) ===",
+    };
+    for (const std::string& line : expectedLines) {
+        EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+}
+
+TEST_F(CursorWatchBinding, InitializeCallsTheLibraryOnce) {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(_watch.initialize());
+    EXPECT_TRUE(_watch.initialize());
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string native = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(output.find("[CursorWatch] Loaded library from: " FAKE_LIBRARY_PATH "\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("[CursorWatch] Already initialized, skipping\n"), std::string::npos);
+    EXPECT_EQ(native.find("Already initialized"), std::string::npos) << native;
+}
+
+TEST_F(CursorWatchBinding, EachPollDeliversEveryQueuedEventInOrder) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    EXPECT_EQ(_watch.getLastError(), "No error");
+    std::vector<CursorWatchEvent> burst;
+    for (int i = 0; i < 10; ++i) {
+        const auto type = static_cast<CursorWatchEventType>(i % 3);
+        burst.push_back(
+            event(type, 10.0 * i, -5.5 * i, type == CursorWatchEventType::move ? 0 : 4));
+    }
+    for (const CursorWatchEvent& queued : burst) queue(queued);
+
+    ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
+    // One tick took the whole burst; its deliveries are already posted.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(_received, burst);
+    EXPECT_EQ(cursorwatch_has_event(), 0);
+}
+
+TEST_F(CursorWatchBinding, ListenersRunAfterThePollHasTakenTheWholeBurst) {
+    std::vector<int> queuedWhenDelivered;
+    const Subscription subscription = _watch.events().listen(
+        [&](const CursorWatchEvent&) { queuedWhenDelivered.push_back(cursorwatch_has_event()); });
+    ASSERT_TRUE(_watch.start());
+    queue(event(CursorWatchEventType::down, 1, 2, 1));
+    queue(event(CursorWatchEventType::up, 3, 4, 1));
+
+    ASSERT_TRUE(processEventsUntil([&] { return queuedWhenDelivered.size() == 2; }));
+    EXPECT_EQ(queuedWhenDelivered, (std::vector<int>{0, 0}));
+}
+
+TEST_F(CursorWatchBinding, StartAndStopAreIdempotent) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(_watch.start());
+    EXPECT_TRUE(_watch.start());
+    EXPECT_TRUE(_watch.stop());
+    EXPECT_TRUE(_watch.stop());
+    const std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(output.find("[CursorWatch] Already tracking, no action needed\n"), std::string::npos);
+    EXPECT_NE(output.find("[CursorWatch] Already stopped, no action needed\n"), std::string::npos);
+    EXPECT_EQ(output.find("=== START POLLING ==="), output.rfind("=== START POLLING ==="))
+        << "one timer for two starts";
+}
+
+TEST_F(CursorWatchBinding, AFailedNativeStopKeepsTheEventsComing) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    cursorwatch_dispose();  // the library's state changed behind the binding's back
+
+    EXPECT_FALSE(_watch.stop());
+    queue(event(CursorWatchEventType::move, 7, 8, 0));
+    EXPECT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
+    EXPECT_TRUE(_watch.start());
+}
+
+TEST_F(CursorWatchBinding, AnUnknownTypeCodeIsSkipped) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    cursorwatch_fake_queue(3, 1, 1, 0);
+    queue(event(CursorWatchEventType::move, 2, 2, 0));
+
+    ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
+    EXPECT_EQ(_received, std::vector{event(CursorWatchEventType::move, 2, 2, 0)});
+}
+
+TEST(CursorWatchEventText, ReadsLikeTheEventsOfTheLog) {
+    EXPECT_EQ(
+        CursorWatchEvent({CursorWatchEventType::down, 100, 200.5, 1}).toString(),
+        "CursorWatchEvent(type: CursorWatchEventType.down, x: 100.0, y: 200.5, buttonMask: 1)");
+}
+
+// The ring itself, through the exports, with the test playing the hook.
+TEST(CursorWatchRing, KeepsTheOldest99AndTakesMoreOnceRead) {
+    cursorwatch_dispose();
+    ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
+    ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
+    for (int i = 0; i < 150; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0);
+    // A null output takes nothing, so no event is lost to it.
+    EXPECT_EQ(cursorwatch_get_event(nullptr, nullptr, nullptr, nullptr), 0);
+
+    std::vector<double> read;
+    auto take = [&](int count) {
+        std::int32_t type = 0;
+        double x = 0;
+        double y = 0;
+        std::int32_t mask = 0;
+        for (int i = 0; i < count && cursorwatch_get_event(&type, &x, &y, &mask) == 1; ++i) {
+            read.push_back(x);
+        }
+    };
+    take(60);
+    for (int i = 150; i < 220; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0);
+    take(1000);
+
+    std::vector<double> expected;
+    for (int i = 0; i < 99; ++i) expected.push_back(i);     // the first fill
+    for (int i = 150; i < 210; ++i) expected.push_back(i);  // 60 slots freed by reading
+    EXPECT_EQ(read, expected);
+    cursorwatch_dispose();
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,154 @@
+// The keyhook binding over a fake library of the test's own: loading, start-up
+// once per process, registrations passed through, and presses reported on the
+// library's thread turned into events on the UI loop.
+#include "keyhook_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "utils/errors.h"
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The fake's controls, from the same file the binding opens.
+class FakeKeyhookLibrary {
+  public:
+    explicit FakeKeyhookLibrary(const std::string& path)
+        : _library(DynamicLibrary::open(path, {path})) {}
+
+    void setInitResult(int32_t result) {
+        _library->symbol<void(int32_t)>("fake_keyhook_set_init_result")(result);
+    }
+    int initCalls() const { return _library->symbol<int()>("fake_keyhook_init_calls")(); }
+    std::vector<int32_t> lastRegistration() const {
+        const auto registrations =
+            _library->symbol<int(int32_t*, int)>("fake_keyhook_registrations");
+        std::vector<int32_t> values(static_cast<std::size_t>(registrations(nullptr, 0)));
+        registrations(values.data(), static_cast<int>(values.size()));
+        if (values.size() < 3) return {};
+        return {values.end() - 3, values.end()};
+    }
+    void press(std::vector<int32_t> ids) {
+        _library->symbol<void(const int32_t*, int)>("fake_keyhook_press")(
+            ids.data(), static_cast<int>(ids.size()));
+    }
+
+  private:
+    std::unique_ptr<DynamicLibrary> _library;
+};
+
+class KeyhookBindingTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "keyhook_binding_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+
+    void SetUp() override { _fake.setInitResult(KEYHOOK_OK); }
+
+    // Runs the UI loop until `count` events arrived or a second passed.
+    std::vector<int> receive(Keyhook& keyhook, const std::vector<int32_t>& presses,
+                             std::size_t count) {
+        std::vector<int> ids;
+        bool onUiThread = true;
+        Subscription subscription = keyhook.events().listen([&](const KeyhookEvent& event) {
+            ids.push_back(event.id);
+            onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+        });
+        _fake.press(presses);
+        EXPECT_TRUE(ids.empty()) << "delivered inside the library's call";
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        while (ids.size() < count && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        EXPECT_TRUE(onUiThread);
+        return ids;
+    }
+
+    FakeKeyhookLibrary _fake{FAKE_KEYHOOK_PATH};
+};
+
+TEST_F(KeyhookBindingTest, MissingLibraryRaisesUnsupportedErrorWithTheBuildCommand) {
+    const std::string expectedStart = "Could not load libkeyhook.so. Build with: ";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Keyhook::instance().registerHotkey(1, 0x31, 7);
+            FAIL() << "no error raised";
+        } catch (const UnsupportedError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(expectedStart, 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST_F(KeyhookBindingTest, RegisteringStartsTheLibraryOnceAndPassesTheValuesUnchanged) {
+    Keyhook keyhook({FAKE_KEYHOOK_PATH});
+    const int initCallsBefore = _fake.initCalls();
+
+    EXPECT_EQ(keyhook.registerHotkey(3, 0x33, 7), KEYHOOK_OK);
+    keyhook.init();
+    EXPECT_EQ(keyhook.registerHotkey(-8, 0x1FF, 0x4007), KEYHOOK_OK);
+
+    EXPECT_EQ(_fake.initCalls(), initCallsBefore + 1);
+    EXPECT_EQ(_fake.lastRegistration(), (std::vector<int32_t>{-8, 0x1FF, 0x4007}));
+}
+
+TEST_F(KeyhookBindingTest, FailedStartRaisesStateErrorAndIsTriedAgainNextTime) {
+    Keyhook keyhook({FAKE_KEYHOOK_PATH});
+    _fake.setInitResult(KEYHOOK_ERROR_WINDOW);
+
+    try {
+        keyhook.init();
+        FAIL() << "no error raised";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "keyhook_init failed: -2");
+    }
+    EXPECT_THROW(keyhook.registerHotkey(1, 0x31, 7), StateError);
+
+    _fake.setInitResult(KEYHOOK_OK);
+    const int initCallsBefore = _fake.initCalls();
+    EXPECT_NO_THROW(keyhook.init());
+    EXPECT_EQ(_fake.initCalls(), initCallsBefore + 1);
+}
+
+TEST_F(KeyhookBindingTest, PressesOnTheLibrarysThreadArriveInOrderOnTheUiLoop) {
+    Keyhook keyhook({FAKE_KEYHOOK_PATH});
+    keyhook.init();
+
+    EXPECT_EQ(receive(keyhook, {3, 1, 5}, 3), (std::vector<int>{3, 1, 5}));
+}
+
+TEST_F(KeyhookBindingTest, PressWhileNobodyListensIsLost) {
+    Keyhook keyhook({FAKE_KEYHOOK_PATH});
+    keyhook.init();
+    _fake.press({4});
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(receive(keyhook, {2}, 1), (std::vector<int>{2}));
+}
+
+TEST_F(KeyhookBindingTest, LibraryWithoutTheRegistrationExportRaisesWhenItIsNeeded) {
+    Keyhook keyhook({FAKE_KEYHOOK_WITHOUT_REGISTER_PATH});
+    EXPECT_NO_THROW(keyhook.init());
+
+    try {
+        keyhook.registerHotkey(1, 0x31, 7);
+        FAIL() << "no error raised";
+    } catch (const UnsupportedError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Could not resolve keyhook_register_hotkey", 0),
+                  0u)
+            << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

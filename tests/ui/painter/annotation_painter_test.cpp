@@ -1,0 +1,351 @@
+#include "widgets/annotation_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "widgets/filed_stroke_layer.h"
+
+namespace quorvel {
+namespace {
+
+constexpr Color kRed{0xFFF44336};
+constexpr Color kHighlightYellow{0x66FFFF00};
+
+struct View {
+    Point globalOffset{0, 0};
+    Rect displayBounds{0, 0, 200, 200};
+    double scale = 1.0;
+    QSize size{200, 200};
+    qreal devicePixelRatio = 1.0;
+    // A partial repaint, in logical pixels.
+    std::optional<QRect> clip;
+    // What the canvas holds before the painter runs.
+    QColor background = Qt::transparent;
+};
+
+StrokeRef segment(Tools tool, Point from, Point to, double width,
+                  std::optional<StrokePattern> pattern = std::nullopt) {
+    return std::make_shared<const Stroke>(Stroke{.tool = tool,
+                                                 .color = kRed,
+                                                 .strokeWidth = width,
+                                                 .points = {from, to},
+                                                 .strokePattern = pattern});
+}
+
+StrokeRef shape(ShapeKind kind, Point start, Point end, std::optional<ShapeFillStyle> fill,
+                std::optional<BorderPattern> border = BorderPattern::solid, double width = 4) {
+    return std::make_shared<const Stroke>(Stroke{.tool = Tools::shapes,
+                                                 .color = kRed,
+                                                 .strokeWidth = width,
+                                                 .startPosition = start,
+                                                 .endPosition = end,
+                                                 .shapeKind = kind,
+                                                 .fillStyle = fill,
+                                                 .borderPattern = border});
+}
+
+StrokeRef freehand(Tools tool, std::vector<Point> points, double width, Color color = kRed,
+                   std::optional<StrokePattern> pattern = std::nullopt) {
+    std::vector<double> pressures(points.size(), 0.5);
+    return std::make_shared<const Stroke>(Stroke{.tool = tool,
+                                                 .color = color,
+                                                 .strokeWidth = width,
+                                                 .points = std::move(points),
+                                                 .pressures = std::move(pressures),
+                                                 .strokePattern = pattern});
+}
+
+class AnnotationPainterTest : public ::testing::Test {
+  protected:
+    QImage render(std::vector<StrokeRef> strokes, std::shared_ptr<const Stroke> active = nullptr,
+                  const View& view = {}, FiledStrokeLayer* layer = nullptr) const {
+        QImage image(view.size * view.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(view.devicePixelRatio);
+        image.fill(view.background);
+        QPainter canvas(&image);
+        if (view.clip) canvas.setClipRect(*view.clip);
+        AnnotationPainter painter(std::move(strokes), std::move(active), state.freehandOptions,
+                                  state, view.globalOffset, view.displayBounds, view.scale, layer);
+        painter.paint(canvas, QSizeF(view.size));
+        return image;
+    }
+
+    AnnotationState state;
+};
+
+int alphaAt(const QImage& image, double x, double y) {
+    return qAlpha(image.pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))));
+}
+
+// The box of the pixels at least half covered, in pixel edges.
+QRectF coveredExtent(const QImage& image, int minAlpha = 128) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) < minAlpha) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    return QRectF(QPointF(left, top), QPointF(right + 1, bottom + 1));
+}
+
+bool isBlank(const QImage& image) {
+    return coveredExtent(image, 1).isNull();
+}
+
+TEST_F(AnnotationPainterTest, ArrowHeadLengthFollowsTheWidthWithinLimits) {
+    // A head of length h spreads sin(pi/5)·h to each side of the shaft, plus
+    // half the width for its round caps.
+    const struct {
+        double width;
+        double headLength;
+    } cases[] = {{2, 15}, {10, 40}, {20, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage image = render({segment(Tools::arrows, {40, 100}, {160, 100}, c.width)});
+        const QRectF extent = coveredExtent(image);
+        const double spread = std::sin(M_PI / 5) * c.headLength + c.width / 2;
+        EXPECT_NEAR(extent.top(), 100 - spread, 1.0);
+        EXPECT_NEAR(extent.bottom(), 100 + spread, 1.0);
+        // One-sided: the start is only as thick as the shaft.
+        EXPECT_EQ(alphaAt(image, 41, 100 - c.width / 2 - 2), 0);
+    }
+}
+
+TEST_F(AnnotationPainterTest, TwoSidedArrowsTakeTheirSideFromTheStrokeOrTheArrowOptions) {
+    auto twoSided = std::make_shared<Stroke>(*segment(Tools::arrows, {40, 100}, {160, 100}, 2));
+    twoSided->twoSidedArrow = true;
+    EXPECT_GT(alphaAt(render({twoSided}), 45, 94), 0);
+
+    const StrokeRef unset = segment(Tools::arrows, {40, 100}, {160, 100}, 2);
+    EXPECT_EQ(alphaAt(render({unset}), 45, 94), 0);
+    state.toolOptions = state.toolOptions().copyWith(
+        {.arrows = state.toolOptions().arrows().copyWith({.twoSidedArrow = true})});
+    EXPECT_GT(alphaAt(render({unset}), 45, 94), 0);
+}
+
+TEST_F(AnnotationPainterTest, StarSpansItsOuterRadiusFromTheRectangleCentre) {
+    // Dragged over 100 x 40: outer radius 50 about (150, 120), so the star is
+    // about 95.1 wide and 90.5 high and overflows the rectangle vertically.
+    const QRectF extent = coveredExtent(
+        render({shape(ShapeKind::star, {100, 100}, {200, 140}, ShapeFillStyle::fill)}), 1);
+    EXPECT_NEAR(extent.left(), 150 - 47.55, 1.0);
+    EXPECT_NEAR(extent.right(), 150 + 47.55, 1.0);
+    EXPECT_NEAR(extent.top(), 70, 1.0);
+    EXPECT_NEAR(extent.bottom(), 120 + 40.45, 1.0);
+}
+
+TEST_F(AnnotationPainterTest, FilledAndOutlinedShapes) {
+    const QImage filled =
+        render({shape(ShapeKind::square, {40, 40}, {100, 100}, ShapeFillStyle::fill)});
+    const QImage outlined =
+        render({shape(ShapeKind::square, {40, 40}, {100, 100}, ShapeFillStyle::stroke)});
+    EXPECT_EQ(alphaAt(filled, 70, 70), 255);
+    EXPECT_EQ(alphaAt(outlined, 70, 70), 0);
+    EXPECT_EQ(alphaAt(outlined, 70, 40), 255);
+    EXPECT_EQ(alphaAt(outlined, 40, 70), 255);
+    // The fill is the rectangle itself; the outline straddles it by half the width.
+    EXPECT_EQ(coveredExtent(filled), QRectF(40, 40, 60, 60));
+    EXPECT_EQ(coveredExtent(outlined), QRectF(38, 38, 64, 64));
+
+    // Without a fill style of its own a shape follows the current shape options.
+    const StrokeRef unset = shape(ShapeKind::diamond, {40, 40}, {100, 100}, std::nullopt);
+    EXPECT_EQ(alphaAt(render({unset}), 70, 70), 0);
+    state.toolOptions = state.toolOptions().copyWith(
+        {.shapes = state.toolOptions().shapes().copyWith({.fillStyle = ShapeFillStyle::fill})});
+    EXPECT_EQ(alphaAt(render({unset}), 70, 70), 255);
+}
+
+TEST_F(AnnotationPainterTest, DashedLineStartsWithAWholeDash) {
+    // Length 100: ten dashes of 5 with gaps of 5, the first at the start.
+    const QImage image =
+        render({segment(Tools::line, {50, 60}, {150, 60}, 4, StrokePattern::dashed)});
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(alphaAt(image, 50 + 10 * k + 2.5, 60), 255);
+        EXPECT_EQ(alphaAt(image, 50 + 10 * k + 7.5, 60), 0);
+    }
+    EXPECT_EQ(alphaAt(render({segment(Tools::line, {50, 60}, {150, 60}, 4)}), 57.5, 60), 255);
+}
+
+TEST_F(AnnotationPainterTest, DashedSquareIsDashedAroundItsCorners) {
+    // Perimeter 120 from the top-left corner clockwise, dashes of 5 every 10.
+    const QImage image = render({shape(ShapeKind::square, {20, 20}, {60, 40},
+                                       ShapeFillStyle::stroke, BorderPattern::dashed, 2)});
+    EXPECT_EQ(alphaAt(image, 22.5, 20), 255);
+    EXPECT_EQ(alphaAt(image, 27.5, 20), 0);
+    EXPECT_EQ(alphaAt(image, 52.5, 20), 255);
+    EXPECT_EQ(alphaAt(image, 60, 22.5), 255);  // distance 42.5, down the right side
+    EXPECT_EQ(alphaAt(image, 60, 27.5), 0);
+    EXPECT_EQ(alphaAt(image, 57.5, 40), 255);  // distance 62.5, back along the bottom
+    EXPECT_EQ(alphaAt(image, 52.5, 40), 0);
+}
+
+TEST_F(AnnotationPainterTest, SelfCrossingHighlightBlendsOnce) {
+    // Down one diagonal, up the right side and down the other diagonal, crossing
+    // at (100, 100); points every 2 pixels so the smoothing keeps to the lines.
+    std::vector<Point> points;
+    for (int i = 0; i <= 60; ++i) points.push_back({40.0 + 2 * i, 40.0 + 2 * i});
+    for (int i = 1; i <= 60; ++i) points.push_back({160, 160.0 - 2 * i});
+    for (int i = 1; i <= 60; ++i) points.push_back({160.0 - 2 * i, 40.0 + 2 * i});
+    const StrokeRef loop = freehand(Tools::hightlight, points, 20, kHighlightYellow);
+    const QImage image = render({loop});
+    const int single = alphaAt(image, 70, 70);
+    EXPECT_EQ(single, 0x66);
+    EXPECT_EQ(alphaAt(image, 100, 100), single);
+    EXPECT_EQ(alphaAt(image, 130, 70), single);
+}
+
+TEST_F(AnnotationPainterTest, TwoPointFreehandStrokeIsADotOfItsWidth) {
+    const QImage image = render({freehand(Tools::draw, {{100, 100}, {100.001, 100}}, 12)});
+    const QRectF extent = coveredExtent(image);
+    EXPECT_NEAR(extent.width(), 12, 1.0);
+    EXPECT_NEAR(extent.height(), 12, 1.0);
+    EXPECT_NEAR(extent.center().x(), 100, 0.6);
+    EXPECT_NEAR(extent.center().y(), 100, 0.6);
+}
+
+TEST_F(AnnotationPainterTest, DashedFreehandStrokeDrawsItsOutlineInDashes) {
+    const std::vector<Point> points = {{40, 100}, {80, 100}, {120, 100}, {160, 100}};
+    const QImage solid = render({freehand(Tools::draw, points, 16)});
+    const QImage dashed = render({freehand(Tools::draw, points, 16, kRed, StrokePattern::dashed)});
+    EXPECT_EQ(alphaAt(solid, 100, 100), 255);
+    EXPECT_EQ(alphaAt(dashed, 100, 100), 0);
+    EXPECT_FALSE(isBlank(dashed));
+}
+
+TEST_F(AnnotationPainterTest, StrokesThatCannotBePaintedLeaveNothing) {
+    auto onePointLine = std::make_shared<Stroke>(*segment(Tools::line, {50, 50}, {90, 50}, 4));
+    onePointLine->points.pop_back();
+    auto cornerless = std::make_shared<Stroke>(
+        *shape(ShapeKind::square, {40, 40}, {100, 100}, ShapeFillStyle::fill));
+    cornerless->endPosition.reset();
+    EXPECT_TRUE(isBlank(render({onePointLine, cornerless, freehand(Tools::draw, {}, 8)})));
+}
+
+TEST_F(AnnotationPainterTest, OnlyStrokesMeetingTheDisplayArePainted) {
+    // The display covers the left half of the image; the right half shows
+    // what would leak from strokes meant for the neighbouring display.
+    View view;
+    view.displayBounds = {0, 0, 100, 200};
+    const StrokeRef beyond = segment(Tools::line, {130, 50}, {190, 50}, 4);
+    const StrokeRef crossing = segment(Tools::line, {60, 150}, {190, 150}, 4);
+    const QImage image = render({beyond, crossing}, nullptr, view);
+    EXPECT_EQ(alphaAt(image, 160, 50), 0);
+    EXPECT_EQ(alphaAt(image, 160, 150), 255);
+
+    // The stroke being drawn is painted wherever it lies, above the filed ones.
+    const auto active = std::make_shared<Stroke>(*segment(Tools::line, {130, 80}, {190, 80}, 4));
+    const QImage withActive = render({beyond}, active, view);
+    EXPECT_EQ(alphaAt(withActive, 160, 80), 255);
+    const auto blue = std::make_shared<Stroke>(Stroke{.tool = Tools::line,
+                                                      .color = Color(0xFF0000FF),
+                                                      .strokeWidth = 8,
+                                                      .points = {{60, 150}, {60, 100}}});
+    EXPECT_EQ(render({crossing}, blue, view).pixel(60, 148), 0xFF0000FFu);
+}
+
+TEST_F(AnnotationPainterTest, MapsADisplayAtAnOffsetAndScaleOntoItsLogicalCanvas) {
+    // A display at (1920, 100) with scale 1.5: virtual (2070, 250) is logical (100, 100).
+    View view;
+    view.globalOffset = {1920, 100};
+    view.displayBounds = Rect::fromLTWH(1920, 100, 300, 300);
+    view.scale = 1.5;
+    const QImage image = render(
+        {shape(ShapeKind::square, {2070, 250}, {2130, 310}, ShapeFillStyle::fill)}, nullptr, view);
+    EXPECT_EQ(coveredExtent(image), QRectF(100, 100, 40, 40));
+}
+
+TEST_F(AnnotationPainterTest, CachedLayerPaintsTheSamePixelsAsDirectPainting) {
+    std::vector<StrokeRef> strokes = {
+        freehand(Tools::draw, {{1930, 110}, {1990, 160}, {2050, 120}, {2100, 200}}, 6),
+        freehand(Tools::hightlight, {{1940, 200}, {2100, 130}, {2000, 110}}, 20, kHighlightYellow),
+        freehand(Tools::draw, {{1950, 250}, {2080, 260}}, 5, kRed, StrokePattern::dashed),
+        segment(Tools::line, {1925, 300}, {2200, 280}, 3, StrokePattern::dashed),
+        segment(Tools::arrows, {2000, 330}, {2150, 200}, 7),
+        shape(ShapeKind::circle, {2120, 120}, {2200, 180}, ShapeFillStyle::stroke,
+              BorderPattern::dashed, 3),
+        shape(ShapeKind::star, {1960, 280}, {2040, 340}, std::nullopt),
+        shape(ShapeKind::diamond, {2150, 250}, {2210, 330}, ShapeFillStyle::fill),
+        segment(Tools::line, {2400, 100}, {2500, 100}, 4),  // on another display
+    };
+    const auto active = std::make_shared<Stroke>(
+        *freehand(Tools::draw, {{1930, 330}, {2000, 150}, {2100, 340}}, 9, Color(0xCC2196F3)));
+    View view;
+    view.globalOffset = {1920, 100};
+    view.displayBounds = Rect::fromLTWH(1920, 100, 300, 250);
+    view.scale = 1.5;
+    view.devicePixelRatio = 2;
+
+    FiledStrokeLayer layer;
+    EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
+    EXPECT_TRUE(layer.rebuiltLastDraw());
+    // A frame while drawing reuses the layer.
+    active->points.push_back({2150, 200});
+    active->pressures.push_back(0.5);
+    EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
+    EXPECT_FALSE(layer.rebuiltLastDraw());
+
+    // A changed document, changed fallbacks or a changed view rebuild it.
+    strokes.erase(strokes.begin());
+    EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
+    EXPECT_TRUE(layer.rebuiltLastDraw());
+    state.toolOptions = state.toolOptions().copyWith(
+        {.shapes = state.toolOptions().shapes().copyWith({.fillStyle = ShapeFillStyle::fill})});
+    EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
+    EXPECT_TRUE(layer.rebuiltLastDraw());
+    view.scale = 1.25;
+    EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
+    EXPECT_TRUE(layer.rebuiltLastDraw());
+
+    // A layer first built during a partial repaint still holds every stroke.
+    FiledStrokeLayer partlyPainted;
+    View partial = view;
+    partial.clip = QRect(20, 20, 40, 40);
+    EXPECT_EQ(render(strokes, active, partial, &partlyPainted), render(strokes, active, partial));
+    EXPECT_EQ(render(strokes, active, view, &partlyPainted), render(strokes, active, view));
+    EXPECT_FALSE(partlyPainted.rebuiltLastDraw());
+
+    // A replacing layer paints the same over stale pixels as the strokes do on a
+    // cleared canvas.
+    FiledStrokeLayer replacing(FiledStrokeLayer::Compositing::replace);
+    View stale = view;
+    stale.background = QColor(0x80, 0x10, 0x10, 0x80);
+    EXPECT_EQ(render(strokes, active, stale, &replacing), render(strokes, active, view));
+}
+
+TEST_F(AnnotationPainterTest, PaintsWithinTheCanvasTransformAndLeavesItAsItWas) {
+    // A display at the origin with scale 1 adds no mapping of its own.
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter canvas(&image);
+    canvas.translate(10, 10);
+    const AnnotationPainter painter(
+        {shape(ShapeKind::square, {0, 0}, {20, 20}, ShapeFillStyle::fill)}, nullptr,
+        state.freehandOptions, state, {0, 0}, {0, 0, 200, 200}, 1.0);
+    painter.paint(canvas, QSizeF(200, 200));
+    EXPECT_EQ(canvas.transform(), QTransform::fromTranslate(10, 10));
+    EXPECT_FALSE(canvas.testRenderHint(QPainter::Antialiasing));
+    canvas.end();
+    EXPECT_EQ(coveredExtent(image), QRectF(10, 10, 20, 20));
+}
+
+TEST_F(AnnotationPainterTest, RepaintsWheneverItReplacesAnotherPainter) {
+    const std::vector<StrokeRef> strokes = {segment(Tools::line, {0, 0}, {10, 0}, 2)};
+    const AnnotationPainter first(strokes, nullptr, state.freehandOptions, state, {}, {}, 1);
+    const AnnotationPainter second(strokes, nullptr, state.freehandOptions, state, {}, {}, 1);
+    EXPECT_TRUE(second.shouldRepaint(first));
+    EXPECT_FALSE(first.shouldRepaint(first));
+}
+
+}  // namespace
+}  // namespace quorvel

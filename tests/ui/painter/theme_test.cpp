@@ -1,0 +1,124 @@
+#include "theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <stdexcept>
+
+#include "qt_app.h"
+#include "services/annotation_state.h"
+
+namespace quorvel {
+namespace {
+
+class ThemeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::ensureQtApp(); }
+};
+
+struct ThemeColours {
+    const char* field;
+    QColor MyTheme::*member;
+    QRgb dark;
+    QRgb light;
+};
+
+TEST_F(ThemeTest, BothThemesHoldTheirFixedColours) {
+    const ThemeColours table[] = {
+        {"background", &MyTheme::background, 0xFF111111, 0xFFFFFFFF},
+        {"surface", &MyTheme::surface, 0xFF111111, 0xFFFFFFFF},
+        {"accent", &MyTheme::accent, 0xFF5E5CE6, 0xFF5250B1},
+        {"secondaryText", &MyTheme::secondaryText, 0xFF909191, 0xFF000000},
+        {"text", &MyTheme::text, 0xFFDFDFDF, 0xFF000000},
+        {"primary", &MyTheme::primary, 0xFF5E5CE6, 0xFF5E5CE6},
+        {"hover", &MyTheme::hover, 0x677270BE, 0x2C5250B1},
+        {"border", &MyTheme::border, 0xFF373232, 0xFF8B8B8B},
+    };
+    for (const ThemeColours& row : table) {
+        SCOPED_TRACE(row.field);
+        EXPECT_EQ((MyTheme::dark().*row.member).rgba(), row.dark);
+        EXPECT_EQ((MyTheme::light().*row.member).rgba(), row.light);
+    }
+    EXPECT_EQ(MyTheme::dark().brightness, Brightness::dark);
+    EXPECT_EQ(MyTheme::light().brightness, Brightness::light);
+    EXPECT_EQ(&MyTheme::forDarkMode(true), &MyTheme::dark());
+    EXPECT_EQ(&MyTheme::forDarkMode(false), &MyTheme::light());
+}
+
+TEST_F(ThemeTest, FollowsTheDarkModeFlagStartingLight) {
+    AnnotationState state;
+    Observable<bool>& isDarkMode = state.isDarkMode;
+    QWidget window;
+    ThemeProvider provider(isDarkMode, &window);
+    int notifications = 0;
+    QObject::connect(&provider, &ThemeProvider::themeChanged, [&] { ++notifications; });
+
+    EXPECT_EQ(ThemeProvider::of(&window).background.rgba(), 0xFFFFFFFFu);
+    isDarkMode = true;
+    EXPECT_EQ(ThemeProvider::of(&window).background.rgba(), 0xFF111111u);
+    isDarkMode = false;
+    EXPECT_FALSE(ThemeProvider::of(&window).isDark());
+    EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(ThemeTest, NotifiesOnlyWhenDarkAndLightChangePlaces) {
+    QWidget window;
+    ThemeProvider provider(MyTheme::light(), &window);
+    int notifications = 0;
+    QObject::connect(&provider, &ThemeProvider::themeChanged, [&] { ++notifications; });
+
+    MyTheme otherLight = MyTheme::light();
+    otherLight.accent = Qt::green;
+    provider.setTheme(otherLight);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(provider.theme().accent, QColor(Qt::green));  // replaced, silently
+
+    provider.setTheme(MyTheme::dark());
+    EXPECT_EQ(notifications, 1);
+    provider.setTheme(MyTheme::dark());
+    EXPECT_EQ(notifications, 1);
+    provider.setTheme(MyTheme::light());
+    EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(ThemeTest, OfFindsTheNearestEnclosingProvider) {
+    QWidget window;
+    ThemeProvider outer(MyTheme::light(), &window);
+    auto* panel = new QWidget(&window);
+    auto* card = new QWidget(panel);
+    EXPECT_FALSE(ThemeProvider::of(card).isDark());
+
+    ThemeProvider inner(MyTheme::dark(), panel);
+    EXPECT_TRUE(ThemeProvider::of(card).isDark());
+    EXPECT_FALSE(ThemeProvider::of(&window).isDark());
+
+    QWidget stray;
+    EXPECT_THROW(ThemeProvider::of(&stray), std::logic_error);
+}
+
+TEST_F(ThemeTest, ProviderStopsFollowingTheFlagWhenDestroyed) {
+    Observable<bool> isDarkMode(false);
+    {
+        QWidget window;
+        ThemeProvider provider(isDarkMode, &window);
+    }
+    isDarkMode = true;  // must not reach the destroyed provider
+    EXPECT_FALSE(isDarkMode.hasListeners());
+}
+
+TEST_F(ThemeTest, ThemeDataTakesSelectionAndScrollbarFromTheCallingTheme) {
+    QWidget window;
+    ThemeProvider provider(MyTheme::dark(), &window);
+
+    const ThemeData data = MyTheme::light().getThemeData(&window);
+    EXPECT_EQ(data.brightness, Brightness::dark);
+    EXPECT_EQ(data.palette.color(QPalette::Window), MyTheme::dark().background);
+    EXPECT_EQ(data.palette.color(QPalette::Text), MyTheme::dark().text);
+    EXPECT_EQ(data.palette.color(QPalette::Highlight), MyTheme::light().accent);
+    // The scrollbar thumb is the calling theme's secondary text at half opacity.
+    EXPECT_TRUE(data.styleSheet.contains("QScrollBar::handle { background: rgba(0, 0, 0, 128); }"))
+        << data.styleSheet.toStdString();
+}
+
+}  // namespace
+}  // namespace quorvel
