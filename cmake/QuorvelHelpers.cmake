@@ -38,6 +38,10 @@ function(quorvel_add_test)
     if(T_ENVIRONMENT)
         set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
     endif()
+    # The sanitizer build runs only these suites, so it builds only their tests.
+    if(TARGET quorvel_sanitizer_suite AND T_LABELS MATCHES "unit|channels|native")
+        add_dependencies(quorvel_sanitizer_suite ${T_NAME})
+    endif()
 endfunction()
 
 # quorvel_add_benchmark(NAME n SOURCES ... [LIBS ...]): run by scripts/bench.sh, never by ctest.

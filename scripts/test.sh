@@ -31,11 +31,11 @@ export QUORVEL_WINEPREFIX
 QUORVEL_WINEPREFIX=$(mktemp -d)/wineprefix
 trap 'scripts/x-rig stop "$rig_env" >/dev/null 2>&1; rm -f "$rig_env"; wineserver -k >/dev/null 2>&1; rm -rf "$(dirname "$QUORVEL_WINEPREFIX")"' EXIT
 
-build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" "${@:2}"; }
 run_ctest() { ctest --preset "$1" -j "$jobs" "${@:2}"; }
 
 stage "linux build" build linux && stage "linux tests" run_ctest linux
-stage "sanitizer build" build linux-asan && stage "sanitizer tests" run_ctest linux-asan
+stage "sanitizer build" build linux-asan --target quorvel_sanitizer_suite && stage "sanitizer tests" run_ctest linux-asan
 stage "windows build" build windows-cross &&
   stage "wine prefix" scripts/wine-run cmd /c exit &&
   stage "windows tests" run_ctest windows-cross -j 2

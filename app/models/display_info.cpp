@@ -1,0 +1,59 @@
+#include "models/display_info.h"
+
+#include "models/host_map.h"
+#include "utils/number_text.h"
+
+namespace quorvel {
+
+namespace {
+
+Rect readRect(const HostMap& map, const std::string& prefix) {
+    return Rect::fromLTWH(map.requiredNumber(prefix + "Left"), map.requiredNumber(prefix + "Top"),
+                          map.requiredNumber(prefix + "Width"),
+                          map.requiredNumber(prefix + "Height"));
+}
+
+}  // namespace
+
+DisplayInfo DisplayInfo::fromMap(const engine::EncodableMap& map) {
+    const HostMap host(map);
+    DisplayInfo display;
+    display.id = host.requiredInt("id");
+    display.bounds = readRect(host, "bounds");
+    display.workArea = readRect(host, "workArea");
+    display.dpiX = host.requiredNumber("dpiX");
+    display.dpiY = host.requiredNumber("dpiY");
+    display.isPrimary = host.optionalBool("isPrimary", false);
+    display.deviceName = host.optionalString("deviceName");
+    return display;
+}
+
+std::string DisplayInfo::toString() const {
+    return "DisplayInfo(id: " + handleText(id) + ", bounds: " + rectText(bounds) +
+           ", workArea: " + rectText(workArea) + ", dpi: " + formatDouble(dpiX) + "x" +
+           formatDouble(dpiY) + ", isPrimary: " + (isPrimary ? "true" : "false") +
+           ", deviceName: " + deviceName.value_or("null") + ")";
+}
+
+std::string toString(DisplayChangeType type) {
+    switch (type) {
+        case DisplayChangeType::added:
+            return "DisplayChangeType.added";
+        case DisplayChangeType::removed:
+            return "DisplayChangeType.removed";
+        case DisplayChangeType::geometryChanged:
+            return "DisplayChangeType.geometryChanged";
+        case DisplayChangeType::dpiChanged:
+            return "DisplayChangeType.dpiChanged";
+        case DisplayChangeType::primaryChanged:
+            return "DisplayChangeType.primaryChanged";
+    }
+    return "DisplayChangeType.unknown";
+}
+
+std::string rectText(const Rect& rect) {
+    return "Rect.fromLTRB(" + formatDouble(rect.left) + ", " + formatDouble(rect.top) + ", " +
+           formatDouble(rect.right) + ", " + formatDouble(rect.bottom) + ")";
+}
+
+}  // namespace quorvel

@@ -1,0 +1,12 @@
+// One QCoreApplication for the whole program: the services' replies, queued events and
+// timers all run on its event loop.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
