@@ -1,39 +1,83 @@
-// The module's entry for now: it proves that the host can load the module, hand it
-// the engine and let it make a window. The application's root replaces it.
+// The module's entry: it prepares the window manager service, starts system-wide
+// mouse tracking, asks the host for the displays and then makes the root, which
+// creates the toolbar and one overlay per display.
 
+#include <QCoroTask>
+#include <exception>
 #include <iostream>
 #include <memory>
 
+#include "application_environment.h"
 #include "engine/qt/engine_context.h"
+#include "multiple_window_app.h"
+#include "services/window_manager_service.h"
+#include "utils/number_text.h"
+#include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
 
 namespace {
 
-// The toolbar's window going away ends the process, as it will for the real one.
-class ExitWhenDestroyed final : public engine::WindowDelegate {
-  public:
-    explicit ExitWhenDestroyed(engine::EngineContext& context) : _context(context) {}
-    void onWindowDestroyed() override { _context.requestExit(0); }
+// What the module owns for the whole run; released in the engine's shut-down, in
+// the reverse order of making.
+struct Application {
+    std::unique_ptr<WindowManagerService> windowService;
+    std::unique_ptr<ApplicationEnvironment> environment;
+    std::unique_ptr<ApplicationWindowContents> contents;
+    std::unique_ptr<MultipleWindowApp> root;
 
-  private:
-    engine::EngineContext& _context;
+    void release() {
+        root.reset();
+        contents.reset();
+        environment.reset();
+        windowService.reset();
+    }
 };
 
-std::unique_ptr<engine::WindowController> toolbarWindow;
+Application application;
+
+void logDisplays(const std::vector<DisplayInfo>& displays) {
+    std::cout << "[Main] Found " << displays.size() << " display(s) for multi-display support"
+              << std::endl;
+    for (const auto& display : displays) {
+        std::cout << "[Main]   - " << display.deviceName.value_or("null") << ": "
+                  << static_cast<long long>(display.bounds.width()) << "x"
+                  << static_cast<long long>(display.bounds.height()) << " @ "
+                  << formatDouble(display.dpiX) << "dpi" << (display.isPrimary ? " [PRIMARY]" : "")
+                  << std::endl;
+    }
+}
+
+QCoro::Task<> start(engine::EngineContext& context) {
+    try {
+        application.windowService = std::make_unique<WindowManagerService>(*context.messenger);
+        // Before any window exists, so that the host has a listener for the first one.
+        application.windowService->startMonitoring();
+        application.windowService->startCursorWatch();
+        const auto displays = co_await application.windowService->getDisplays();
+        logDisplays(displays);
+
+        if (!ToolbarWindow::loadIconFont(context.assetDirectory)) {
+            std::cout << "[Main] Icon font not found in " << context.assetDirectory << std::endl;
+        }
+        application.environment =
+            std::make_unique<ApplicationEnvironment>(context, *application.windowService);
+        application.contents =
+            std::make_unique<ApplicationWindowContents>(context, *application.windowService);
+        application.root = std::make_unique<MultipleWindowApp>(*application.environment,
+                                                               *application.contents, displays);
+    } catch (const std::exception& error) {
+        std::cout << "[Main] Start-up failed: " << error.what() << std::endl;
+        context.requestExit(1);
+    }
+}
 
 }  // namespace
 
 }  // namespace quorvel
 
 extern "C" void quorvel_app_main(quorvel::engine::EngineContext* context) {
-    using namespace quorvel;
-    std::cout << "[Main] Application module started with " << context->arguments.size()
-              << " argument(s)" << std::endl;
-    toolbarWindow =
-        context->windows->createWindow({.width = 32, .height = 32, .title = "Quorvel Toolbar"},
-                                       std::make_unique<ExitWhenDestroyed>(*context));
-    std::cout << "[Main] Created window \"" << toolbarWindow->title() << "\" with handle 0x"
-              << std::hex << toolbarWindow->nativeHandle() << std::dec << std::endl;
-    context->onShutdown = [] { toolbarWindow.reset(); };
+    context->onShutdown = [] { quorvel::application.release(); };
+    // The start continues from the event loop once the host has answered.
+    (void)quorvel::start(*context);
 }

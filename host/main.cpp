@@ -8,6 +8,7 @@
 #include "engine/qt/engine.h"
 #include "host/command_line.h"
 #include "host/plugin_registrant.h"
+#include "host/qt/qt_window_backend.h"
 #include "host/quit_on_signals.h"
 #include "host/window_manager.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     if (!started) std::cerr << "Failed to start engine." << std::endl;
 
     host::WindowManager windowManager;
-    if (!windowManager.initialize(engine.messenger())) {
+    host::QtWindowBackend windowBackend(windowManager);
+    if (!windowManager.initialize(engine.messenger(), windowBackend)) {
         std::cerr << "Failed to initialize window manager" << std::endl;
     }
 

@@ -1,49 +1,42 @@
 #include "host/window_manager.h"
 
-#include <iostream>
+#include "host/host_log.h"
 
 namespace quorvel::host {
 
-namespace {
-
-void writeLine(const char* line) {
-    std::cout << line << std::endl;
-}
-
-}  // namespace
-
-bool WindowManager::initialize(engine::BinaryMessenger& messenger) {
+bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend& backend) {
     if (initialized()) return true;
 
     _windowEvents = std::make_unique<HostEventStream>(messenger, kWindowEventsChannel);
 
     _methodChannel = std::make_unique<engine::MethodChannel>(messenger, kWindowManagerChannel);
-    // The methods arrive with the platform backends; until then every call is
-    // answered as one the host does not know.
+    _dispatcher = std::make_unique<WindowMethodDispatcher>(backend, _registry, _stylusDrag);
     _methodChannel->setMethodCallHandler(
-        [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
-            result->notImplemented();
+        [dispatcher = _dispatcher.get()](const engine::MethodCall& call,
+                                         std::unique_ptr<engine::MethodResult> result) {
+            dispatcher->handle(call, *result);
         });
-    writeLine("[WindowManager] Window control method channel created");
+    logLine("[WindowManager] Window control method channel created");
 
     _stylusEvents = std::make_unique<HostEventStream>(messenger, kStylusEventsChannel);
-    writeLine("[WindowManager] Stylus event channel created");
+    logLine("[WindowManager] Stylus event channel created");
 
     _cursorWatchEvents = std::make_unique<HostEventStream>(
         messenger, kCursorWatchEventsChannel,
         HostEventStream::LogLines{"[WindowManager] Cursorwatch event stream started",
                                   "[WindowManager] Cursorwatch event stream stopped"});
-    writeLine("[WindowManager] Cursorwatch event channel created");
+    logLine("[WindowManager] Cursorwatch event channel created");
     return true;
 }
 
 void WindowManager::cleanup() {
-    writeLine("[WindowManager] Cleaning up...");
+    logLine("[WindowManager] Cleaning up...");
     _cursorWatchEvents.reset();
     _windowEvents.reset();
     _methodChannel.reset();
+    _dispatcher.reset();
     _stylusEvents.reset();
-    writeLine("[WindowManager] Cleanup completed");
+    logLine("[WindowManager] Cleanup completed");
 }
 
 }  // namespace quorvel::host

@@ -10,6 +10,7 @@
 #include "engine/channels/event_channel.h"
 #include "engine/channels/manual_task_runner.h"
 #include "engine/channels/messenger_pair.h"
+#include "fake_window_backend.h"
 
 namespace quorvel::host {
 namespace {
@@ -36,11 +37,12 @@ class WindowManagerTest : public ::testing::Test {
   protected:
     engine::ManualTaskRunner runner;
     engine::MessengerPair messengers{runner};
+    FakeWindowBackend backend;
     WindowManager windowManager;
 
     std::string initializeCapturingOutput() {
         ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(windowManager.initialize(messengers.host()));
+        EXPECT_TRUE(windowManager.initialize(messengers.host(), backend));
         return ::testing::internal::GetCapturedStdout();
     }
 };
@@ -106,14 +108,25 @@ TEST_F(WindowManagerTest, CursorWatchStreamLogsItsStartAndStop) {
               "[WindowManager] Cursorwatch event stream stopped\n");
 }
 
-TEST_F(WindowManagerTest, MethodCallsAreAnsweredAsNotImplementedForNow) {
+TEST_F(WindowManagerTest, MethodCallsAreServedUntilCleanup) {
     initializeCapturingOutput();
     engine::MethodChannel channel(messengers.application(), kWindowManagerChannel);
+    int answers = 0;
     bool notImplemented = false;
-    channel.invokeMethod("getDisplays", {},
-                         std::make_unique<engine::MethodResultFunctions>(
-                             nullptr, nullptr, [&] { notImplemented = true; }));
-    runner.runAll();
+    const auto callScreenWidth = [&] {
+        channel.invokeMethod("getScreenWidth", {},
+                             std::make_unique<engine::MethodResultFunctions>(
+                                 [&](const EncodableValue&) { ++answers; }, nullptr,
+                                 [&] { notImplemented = true; }));
+        runner.runAll();
+    };
+    callScreenWidth();
+    EXPECT_EQ(answers, 1);
+
+    ::testing::internal::CaptureStdout();
+    windowManager.cleanup();
+    ::testing::internal::GetCapturedStdout();
+    callScreenWidth();
     EXPECT_TRUE(notImplemented);
 }
 

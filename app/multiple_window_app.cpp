@@ -1,0 +1,263 @@
+#include "multiple_window_app.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "display_changed_event.h"
+#include "utils/number_text.h"
+
+namespace quorvel {
+
+namespace {
+
+void logMain(const std::string& message) {
+    std::cout << "[Main] " << message << std::endl;
+}
+
+void logApp(const std::string& message) {
+    std::cout << "[MultipleWindowApp] " << message << std::endl;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string sizeText(const engine::WindowRequest& request) {
+    return "Size(" + formatDouble(request.width) + ", " + formatDouble(request.height) + ")";
+}
+
+engine::WindowRequest requestFor(const std::optional<DisplayInfo>& display,
+                                 const std::string& title) {
+    if (!display) return {.width = 400, .height = 300, .title = title};
+    return {.width = static_cast<int>(display->bounds.width()),
+            .height = static_cast<int>(display->bounds.height()),
+            .title = title};
+}
+
+}  // namespace
+
+std::vector<KeyedWindow> WindowManager::drawingWindows() const {
+    std::vector<KeyedWindow> drawing;
+    std::copy_if(_windows.begin(), _windows.end(), std::back_inserter(drawing),
+                 [](const KeyedWindow& window) { return !window.isMainWindow; });
+    return drawing;
+}
+
+std::optional<KeyedWindow> WindowManager::primaryWindow() const {
+    const auto found = std::find_if(_windows.begin(), _windows.end(),
+                                    [](const KeyedWindow& window) { return window.isMainWindow; });
+    if (found == _windows.end()) return std::nullopt;
+    return *found;
+}
+
+void WindowManager::add(KeyedWindow window) {
+    _windows.push_back(std::move(window));
+    notifyListeners();
+}
+
+void WindowManager::remove(int key) {
+    std::erase_if(_windows, [key](const KeyedWindow& window) { return window.key == key; });
+    notifyListeners();
+}
+
+MultipleWindowApp::MultipleWindowApp(RootEnvironment& environment, WindowContents& contents,
+                                     std::vector<DisplayInfo> displays)
+    : _environment(environment), _contents(contents), _displays(std::move(displays)) {
+    _displayChangeDebounce.setSingleShot(true);
+    _displayChangeDebounce.setInterval(kDisplayChangeDebounce);
+    connect(&_displayChangeDebounce, &QTimer::timeout, this, [this] { (void)_refreshDisplays(); });
+
+    _initializeWindowManager();
+    _startDisplayChangeMonitoring();
+    _windowEventsSubscription = _environment.listenWindowEvents(
+        [this](const WindowInfo& window) { _onWindowEvent(window); });
+    _windowManager->addListener([this] { _build(); });
+    _build();
+}
+
+MultipleWindowApp::~MultipleWindowApp() {
+    _windowEventsSubscription.cancel();
+    _displayChangeSubscription.cancel();
+    _displayChangeDebounce.stop();
+    _environment.stopDisplayChanges();
+}
+
+std::string MultipleWindowApp::drawingWindowTitle(int displayIndex) {
+    return std::string(kDrawingWindowTitle) + " (Display " + std::to_string(displayIndex + 1) + ")";
+}
+
+void MultipleWindowApp::_initializeWindowManager() {
+    _primaryController = _environment.windows().createWindow(
+        {.width = 32, .height = 32, .title = kToolbarTitle}, _contents.toolbarDelegate());
+    std::vector<KeyedWindow> windows{{_nextKey++, _primaryController, true, kToolbarTitle}};
+
+    const int count = _displays.empty() ? 1 : static_cast<int>(_displays.size());
+    for (int index = 0; index < count; ++index) {
+        const auto display =
+            _displays.empty() ? std::nullopt : std::optional<DisplayInfo>(_displays[index]);
+        const std::string title = count == 1 ? kDrawingWindowTitle : drawingWindowTitle(index);
+        const auto request = requestFor(display, title);
+        windows.push_back({_nextKey++, _createDrawingWindow(request), false, title});
+        logMain("Created drawing window: " + quoted(title) + " with size " + sizeText(request));
+    }
+
+    _windowManager = std::make_unique<WindowManager>(std::move(windows));
+    logMain("Window manager initialized with " + std::to_string(_windowManager->windows().size()) +
+            " window(s)");
+}
+
+std::shared_ptr<engine::WindowController> MultipleWindowApp::_createDrawingWindow(
+    const engine::WindowRequest& request) {
+    return _environment.windows().createWindow(request, _contents.drawingWindowDelegate());
+}
+
+void MultipleWindowApp::_startDisplayChangeMonitoring() {
+    try {
+        _displayChangeSubscription = _environment.startDisplayChanges(
+            [this](const DisplayChangedEvent& event) { _onDisplayChanged(event); });
+        logMain("Screenrostering initialized");
+    } catch (const std::exception& error) {
+        logMain(std::string("Failed to initialize screenrostering: ") + error.what());
+    }
+}
+
+void MultipleWindowApp::_onDisplayChanged(const DisplayChangedEvent& event) {
+    logMain("Display configuration changed: " + std::to_string(event.displays.size()) +
+            " display(s)");
+    _displayChangeDebounce.start();
+}
+
+QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
+    if (_isUpdatingWindows) {
+        logMain("Display update already in progress, skipping");
+        co_return;
+    }
+    QPointer<MultipleWindowApp> self(this);
+    _isUpdatingWindows = true;
+    try {
+        auto displays = co_await _environment.getDisplays();
+        if (!self) co_return;
+        logMain("Refreshed display list: " + std::to_string(displays.size()) + " display(s)");
+        co_await _environment.refreshCoordinates();
+        if (!self) co_return;
+        logMain("CoordinateService refreshed");
+        _updateWindowsForDisplays(std::move(displays));
+    } catch (const std::exception& error) {
+        // A failed update must not block the next one, nor escape the event loop.
+        if (!self) co_return;
+        logMain(std::string("Display update failed: ") + error.what());
+    }
+    _isUpdatingWindows = false;
+}
+
+void MultipleWindowApp::_updateWindowsForDisplays(std::vector<DisplayInfo> displays) {
+    const int oldCount = static_cast<int>(_displays.size());
+    const int newCount = static_cast<int>(displays.size());
+    logMain("Updating windows: " + std::to_string(oldCount) + " \u2192 " +
+            std::to_string(newCount) + " displays");
+    _displays = std::move(displays);
+
+    if (oldCount < newCount) {
+        _addDrawingWindows(_displays, oldCount, newCount);
+    } else if (newCount < oldCount) {
+        _removeDrawingWindows(oldCount - 1, newCount);
+    } else {
+        // Geometry and DPI changes are followed by the coordinate service and the overlays.
+        logMain("Display count unchanged, checking for configuration changes...");
+    }
+    logMain("Window update complete. Now have " + std::to_string(_windowManager->windows().size()) +
+            " total window(s)");
+}
+
+void MultipleWindowApp::_addDrawingWindows(const std::vector<DisplayInfo>& displays, int from,
+                                           int to) {
+    for (int index = from; index < to; ++index) {
+        const DisplayInfo& display = displays[index];
+        const std::string title = drawingWindowTitle(index);
+        logMain("Adding window for new display: " + display.toString());
+        auto controller = _createDrawingWindow(requestFor(display, title));
+        _windowManager->add({_nextKey++, std::move(controller), false, title});
+        logMain("Added drawing window: " + quoted(title) + " at " + rectText(display.bounds));
+    }
+}
+
+void MultipleWindowApp::_removeDrawingWindows(int from, int to) {
+    for (int index = from; index >= to; --index) {
+        logMain("Removing window for removed display");
+        _removeDrawingWindow(drawingWindowTitle(index), "Removed window from manager: ");
+    }
+}
+
+void MultipleWindowApp::_removeDrawingWindow(const std::string& title,
+                                             const std::string& removedMessage) {
+    const auto window = _findDrawingWindowByTitle(title);
+    if (!window) return;
+    _windowManager->remove(window->key);
+    logMain(removedMessage + quoted(title));
+    // The host also reports windows that are gone already; those are not destroyed again.
+    if (!window->controller->isDestroyed()) window->controller->destroy();
+    logMain("Destroyed window controller: " + quoted(title));
+}
+
+std::optional<KeyedWindow> MultipleWindowApp::_findDrawingWindowByTitle(
+    const std::string& title) const {
+    for (const auto& window : _windowManager->drawingWindows()) {
+        if (window.title() == title) return window;
+    }
+    return std::nullopt;
+}
+
+void MultipleWindowApp::_onWindowEvent(const WindowInfo& window) {
+    if (window.eventType != "destroyed") return;
+    if (window.title == kToolbarTitle) {
+        logApp("Primary window destroyed, exiting app");
+        _environment.exit(0);
+    } else if (window.title.starts_with(kDrawingWindowTitle)) {
+        logApp("Drawing window destroyed, keeping app running: " + window.toString());
+        _removeDrawingWindowByTitle(window.title);
+    } else {
+        logApp("Dynamic window destroyed, keeping app running: " + window.toString());
+    }
+}
+
+void MultipleWindowApp::_removeDrawingWindowByTitle(const std::string& title) {
+    _removeDrawingWindow(title, "Removed drawing window from manager: ");
+}
+
+// Gives every window its view: the toolbar once, and each overlay the view of its
+// position among the overlays, rebuilt when that position changed.
+void MultipleWindowApp::_build() {
+    std::map<int, MountedContent> mounted;
+    if (const auto primary = _windowManager->primaryWindow()) {
+        const auto existing = _mounted.find(primary->key);
+        if (existing != _mounted.end()) {
+            mounted[primary->key] = existing->second;
+        } else {
+            QWidget* toolbar = _contents.makeToolbar();
+            _primaryController->setContent(toolbar);
+            mounted[primary->key] = {toolbar, -1};
+        }
+    }
+    const auto drawingWindows = _windowManager->drawingWindows();
+    for (int index = 0; index < static_cast<int>(drawingWindows.size()); ++index) {
+        const KeyedWindow& window = drawingWindows[index];
+        const auto display = index < static_cast<int>(_displays.size())
+                                 ? std::optional<DisplayInfo>(_displays[index])
+                                 : std::nullopt;
+        const auto existing = _mounted.find(window.key);
+        if (existing != _mounted.end() && existing->second.widget &&
+            existing->second.displayIndex == index) {
+            _contents.updateDrawingWindow(existing->second.widget, display);
+            mounted[window.key] = existing->second;
+        } else if (!window.controller->isDestroyed()) {
+            QWidget* content = _contents.makeDrawingWindow(index, display);
+            window.controller->setContent(content);
+            mounted[window.key] = {content, index};
+        }
+    }
+    _mounted = std::move(mounted);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+#include "windows/drawing/annotation_layer.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+// Pointer handling must not let an error out of a Qt event handler: the event is
+// dropped instead.
+template <typename Handler, typename... Args>
+void deliver(const Handler& handler, Args... args) {
+    if (!handler) return;
+    try {
+        handler(args...);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+AnnotationLayer::AnnotationLayer(PainterFactory makePainter, PointerHandlers handlers,
+                                 QWidget* parent)
+    : QWidget(parent), _makePainter(std::move(makePainter)), _handlers(std::move(handlers)) {
+    setMouseTracking(true);
+}
+
+QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
+    const QSize pixels(static_cast<int>(std::lround(width() * devicePixelRatio)),
+                       static_cast<int>(std::lround(height() * devicePixelRatio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Whoever draws the picture takes it pixel for pixel.
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+void AnnotationLayer::paintEvent(QPaintEvent*) {
+    try {
+        QPainter canvas(this);
+        _makePainter(&_filedStrokes).paint(canvas, QSizeF(size()));
+    } catch (...) {
+        // A frame that cannot be painted is skipped; the next one tries again.
+    }
+}
+
+void AnnotationLayer::mousePressEvent(QMouseEvent* event) {
+    deliver(_handlers.down, event->position());
+}
+
+void AnnotationLayer::mouseMoveEvent(QMouseEvent* event) {
+    const bool pressed = event->buttons() != Qt::NoButton;
+    deliver(pressed ? _handlers.move : _handlers.hover, event->position());
+}
+
+void AnnotationLayer::mouseReleaseEvent(QMouseEvent* event) {
+    deliver(_handlers.up, event->position());
+}
+
+bool AnnotationLayer::event(QEvent* event) {
+    if (event->type() == QEvent::TouchCancel) deliver(_handlers.cancel);
+    return QWidget::event(event);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+
+#include "widgets/annotation_painter.h"
+#include "widgets/filed_stroke_layer.h"
+
+namespace quorvel {
+
+// What the overlay does with the pointer over its annotation layer; positions in
+// the layer's logical pixels.
+struct PointerHandlers {
+    std::function<void(QPointF)> down;
+    std::function<void(QPointF)> move;
+    std::function<void(QPointF)> up;
+    std::function<void(QPointF)> hover;
+    std::function<void()> cancel;
+};
+
+// The overlay's annotation layer: the strokes of its display, under the later
+// elements (pictures, texts) that become its children. It is what a drawing
+// capture renders, and it is the bottom of its window, so it paints its cached
+// filed strokes in replace mode and needs no clear before a frame.
+class AnnotationLayer : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Makes the painter for one frame around the given cache of filed strokes.
+    using PainterFactory = std::function<AnnotationPainter(FiledStrokeLayer* filedLayer)>;
+
+    AnnotationLayer(PainterFactory makePainter, PointerHandlers handlers,
+                    QWidget* parent = nullptr);
+
+    // The layer with its children in physical pixels at `devicePixelRatio` (the
+    // image's own ratio is 1), transparent where nothing is drawn.
+    QImage renderToImage(qreal devicePixelRatio);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    PainterFactory _makePainter;
+    PointerHandlers _handlers;
+    FiledStrokeLayer _filedStrokes{FiledStrokeLayer::Compositing::replace};
+};
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#include "windows/drawing/drawing_capture.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "utils/errors.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+struct PlacedLayer {
+    QImage image;
+    QPoint offset;
+};
+
+}  // namespace
+
+std::vector<DrawingCapture::Entry>& DrawingCapture::_entries() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+void DrawingCapture::add(const AnnotationState& state, DrawingWindow& window) {
+    _entries().push_back({&state, &window});
+}
+
+void DrawingCapture::remove(DrawingWindow& window) {
+    std::erase_if(_entries(), [&window](const Entry& entry) { return entry.window == &window; });
+}
+
+QImage DrawingCapture::compose(const AnnotationState& state) {
+    std::vector<DrawingWindow*> windows;
+    for (const auto& entry : _entries()) {
+        if (entry.state == &state) windows.push_back(entry.window);
+    }
+    if (windows.empty()) throw StateError("No drawing overlay is open");
+    if (windows.size() == 1) return windows.front()->captureDrawingToImage();
+
+    const auto first = std::min_element(windows.begin(), windows.end(), [](auto* a, auto* b) {
+        return a->displayIndex() < b->displayIndex();
+    });
+    const Point anchor = (*first)->displayBounds().topLeft();
+    std::vector<PlacedLayer> layers;
+    std::exception_ptr firstError;
+    QSize size(0, 0);
+    for (DrawingWindow* window : windows) {
+        try {
+            const Point place = window->displayBounds().topLeft() - anchor;
+            PlacedLayer layer{window->captureDrawingToImage(),
+                              QPoint(static_cast<int>(std::lround(place.x)),
+                                     static_cast<int>(std::lround(place.y)))};
+            size = size.expandedTo(QSize(layer.offset.x() + layer.image.width(),
+                                         layer.offset.y() + layer.image.height()));
+            layers.push_back(std::move(layer));
+        } catch (...) {
+            // An overlay that cannot render leaves its display empty in the picture.
+            if (!firstError) firstError = std::current_exception();
+        }
+    }
+    if (layers.empty()) std::rethrow_exception(firstError);
+
+    QImage composed(size, QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::transparent);
+    QPainter painter(&composed);
+    for (const auto& layer : layers) painter.drawImage(layer.offset, layer.image);
+    return composed;
+}
+
+}  // namespace quorvel

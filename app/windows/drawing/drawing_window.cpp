@@ -1,0 +1,289 @@
+#include "windows/drawing/drawing_window.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <utility>
+
+#include "services/annotation_state.h"
+#include "services/coordinate_service.h"
+#include "services/window_manager_service.h"
+#include "utils/errors.h"
+#include "utils/number_text.h"
+#include "widgets/annotation_painter.h"
+#include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/drawing_capture.h"
+
+namespace quorvel {
+namespace {
+
+// Keeps the compositor from treating the window as empty until the host shows it.
+QWidget* makeStartupMarker(QWidget* parent) {
+    auto* marker = new QWidget(parent);
+    marker->setGeometry(0, 0, 1, 1);
+    QPalette palette = marker->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 1));
+    marker->setPalette(palette);
+    marker->setAutoFillBackground(true);
+    marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return marker;
+}
+
+std::optional<int> roundedToInt(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+DrawingWindowServices DrawingWindowServices::shared() {
+    return {AnnotationState::instance(), CoordinateService::instance()};
+}
+
+DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayIndex,
+                             std::optional<DisplayInfo> displayInfo, DrawingWindowServices services,
+                             OverlayStartupTiming timing, QWidget* parent)
+    : QWidget(parent),
+      _windowService(windowService),
+      _annotationState(services.annotationState),
+      _coordinateService(services.coordinateService),
+      _displayIndex(displayIndex),
+      _coordinates(services.coordinateService, std::move(displayInfo)),
+      _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
+      _annotationLayer(new AnnotationLayer(
+          [this](FiledStrokeLayer* filedLayer) {
+              return AnnotationPainter(
+                  _annotationState.strokeStore.strokes(), _annotationState.activeStroke,
+                  _annotationState.freehandOptions, _annotationState, globalOffset(),
+                  displayBounds(), displayScaleFactor(), filedLayer);
+          },
+          PointerHandlers{
+              [this](QPointF position) { _handlePointerDown(position); },
+              [this](QPointF position) { _handlePointerMove(position); },
+              [this](QPointF position) { _handlePointerUp(position); },
+              [this](QPointF position) { _handlePointerHover(position); },
+              [this] { _handlePointerCancel(); },
+          },
+          this)),
+      _startupMarker(makeStartupMarker(this)),
+      _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
+                                  _coordinates, timing, this)),
+      _overlayTool(_annotationState.currentTool()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    _applyMouseMode();
+
+    connect(_startup, &OverlayStartup::windowShown, this, [this] {
+        _windowShown = true;
+        _startupMarker->hide();
+        update();
+    });
+    connect(_startup, &OverlayStartup::positionFinalized, this,
+            [this] { _positionFinalized = true; });
+    connect(_startup, &OverlayStartup::registered, this, [this] { update(); });
+
+    _listenToAnnotationState();
+    _bookFirstFrameSteps();
+    QMetaObject::invokeMethod(
+        _startup, [startup = _startup] { startup->initializeCoordinateService(); },
+        Qt::QueuedConnection);
+    // A request made before this overlay existed is answered too, so none waits
+    // for an overlay that comes later.
+    _handleDrawingCaptureRequest();
+}
+
+DrawingWindow::~DrawingWindow() {
+    _annotationState.removeDpiChangeCallback(_dpiCallback);
+    for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
+    DrawingCapture::remove(*this);
+    _startup->unregisterFromCoordinateService();
+}
+
+void DrawingWindow::setDisplayInfo(std::optional<DisplayInfo> displayInfo) {
+    _coordinates.setDisplayInfo(std::move(displayInfo));
+    _fitToDisplay();
+    update();
+}
+
+Rect DrawingWindow::virtualScreenBounds() const {
+    return _coordinateService.virtualScreenBounds();
+}
+
+bool DrawingWindow::takesMouse() const {
+    return _overlayTool && *_overlayTool != Tools::cursor;
+}
+
+void DrawingWindow::_listen(ChangeNotifier& notifier, std::function<void()> reaction) {
+    _notifierListeners.emplace_back(&notifier, notifier.addListener(std::move(reaction)));
+}
+
+void DrawingWindow::_listenToAnnotationState() {
+    // The tool change runs before the stroke discard, which is registered after it.
+    _listen(_annotationState.currentTool, [this] { _onToolChanged(); });
+    _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
+    _listen(_annotationState.strokeStore, [this] { scheduleRepaint(); });
+    _listen(_annotationState.annotationsVersion, [this] { scheduleRepaint(); });
+    _listen(_annotationState.activeStrokeVersion, [this] { scheduleRepaint(); });
+    _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
+    _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
+    DrawingCapture::add(_annotationState, *this);
+}
+
+void DrawingWindow::_bookFirstFrameSteps() {
+    _frameCallbacks.book([this] { _devicePixelRatio = devicePixelRatioF(); });
+    _startup->showDrawingWindow();
+    _frameCallbacks.book([this] { _startup->finalizeWindowPositionWithRetry(); });
+    _frameCallbacks.book([this] { setFocus(); });
+}
+
+void DrawingWindow::_onToolChanged() {
+    _overlayTool = _annotationState.currentTool();
+    _applyMouseMode();
+    update();
+}
+
+void DrawingWindow::_discardActiveStroke() {
+    // A tool change drops a stroke still being drawn, without filing it.
+    if (!_annotationState.activeStroke) return;
+    _annotationState.activeStroke.reset();
+    _annotationState.notifyActiveStrokeChanged();
+    scheduleRepaint();
+}
+
+void DrawingWindow::_applyMouseMode() {
+    const bool drawing = takesMouse();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !drawing);
+    setCursor(drawing ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+// Stroke building hooks in here; until then the overlay only takes the mouse and,
+// at a press, the keyboard focus.
+void DrawingWindow::_handlePointerDown(QPointF) {
+    if (!hasFocus()) setFocus();
+}
+void DrawingWindow::_handlePointerMove(QPointF) {}
+void DrawingWindow::_handlePointerUp(QPointF) {}
+void DrawingWindow::_handlePointerHover(QPointF) {}
+void DrawingWindow::_handlePointerCancel() {}
+
+QImage DrawingWindow::captureDrawingToImage() {
+    if (!_annotationLayer->isVisible()) {
+        throw StateError("Drawing capture boundary is not mounted");
+    }
+    return _annotationLayer->renderToImage(devicePixelRatioF());
+}
+
+void DrawingWindow::_handleDrawingCaptureRequest() {
+    const auto request = _annotationState.drawingCaptureRequest();
+    if (!request) return;
+    update();
+    _frameCallbacks.book([this, request] {
+        if (!request->isCompleted()) {
+            try {
+                request->complete(DrawingCapture::compose(_annotationState));
+            } catch (...) {
+                request->fail(std::current_exception());
+            }
+        }
+        if (_annotationState.drawingCaptureRequest() == request) {
+            _annotationState.drawingCaptureRequest = nullptr;
+        }
+    });
+}
+
+void DrawingWindow::handleDpiChange() {
+    const double ratio = devicePixelRatioF();
+    if (ratio == _devicePixelRatio) return;
+    _devicePixelRatio = ratio;
+    _coordinates.clearCachedGeometry();
+    _resizeDrawingWindowForDpi();
+    _fitToDisplay();
+}
+
+QCoro::Task<> DrawingWindow::_resizeDrawingWindowForDpi() {
+    const QPointer<DrawingWindow> self(this);
+    try {
+        const auto window = _windowService.getDrawingWindowByDisplayIndex(_displayIndex);
+        if (!window) co_return;
+        if (const auto& info = _coordinates.displayInfo()) {
+            const Rect bounds = info->bounds;
+            std::cout << "[DrawingWindow] Resizing drawing window " << _displayIndex
+                      << " for DPI change: " << formatDouble(bounds.width()) << "x"
+                      << formatDouble(bounds.height()) << " at (" << formatDouble(bounds.left)
+                      << ", " << formatDouble(bounds.top) << ")" << std::endl;
+            const auto x = roundedToInt(bounds.left), y = roundedToInt(bounds.top);
+            const auto width = roundedToInt(bounds.width()), height = roundedToInt(bounds.height());
+            if (!x || !y || !width || !height) co_return;
+            co_await _windowService.setWindowBounds(window->hwnd, *x, *y, *width, *height);
+            co_return;
+        }
+        WindowManagerService& service = _windowService;
+        const double screenHeight = co_await service.getScreenHeight();
+        const double screenWidth = co_await service.getScreenWidth();
+        const auto width = roundedToInt(screenWidth), height = roundedToInt(screenHeight);
+        if (!width || !height) co_return;
+        co_await service.setWindowBounds(window->hwnd, 0, 0, *width, *height);
+    } catch (...) {
+        // The host keeps the old bounds; the next DPI change tries again.
+    }
+}
+
+QScreen* DrawingWindow::_displayScreen() const {
+    const Point origin = displayBounds().topLeft();
+    const auto screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        // Qt keeps each screen's top-left in native pixels, as the host reports it.
+        const QPoint topLeft = screen->geometry().topLeft();
+        if (topLeft.x() == origin.x && topLeft.y() == origin.y) return screen;
+    }
+    if (_displayIndex >= 0 && _displayIndex < screens.size()) return screens[_displayIndex];
+    return nullptr;
+}
+
+void DrawingWindow::_fitToDisplay() {
+    QScreen* screen = _displayScreen();
+    if (!screen) return;
+    QWidget* topLevel = window();
+    if (topLevel->geometry() != screen->geometry()) topLevel->setGeometry(screen->geometry());
+    _coordinates.setCachedDrawingSize(width(), height());
+}
+
+void DrawingWindow::_watchScreenChanges() {
+    QWindow* nativeWindow = window()->windowHandle();
+    if (!nativeWindow || nativeWindow == _watchedWindow) return;
+    _watchedWindow = nativeWindow;
+    connect(nativeWindow, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        _watchScreen(screen);
+        handleDpiChange();
+    });
+    _watchScreen(nativeWindow->screen());
+}
+
+void DrawingWindow::_watchScreen(QScreen* screen) {
+    disconnect(_screenConnection);
+    if (!screen) return;
+    _screenConnection =
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { handleDpiChange(); });
+}
+
+void DrawingWindow::paintEvent(QPaintEvent*) {
+    // Nothing of its own to paint: the layers are children. The frame is done once
+    // they painted, which the queued run of the booked steps waits for.
+    _frameCallbacks.frameDone();
+}
+
+void DrawingWindow::resizeEvent(QResizeEvent*) {
+    _annotationLayer->setGeometry(rect());
+    _coordinates.setCachedDrawingSize(width(), height());
+}
+
+void DrawingWindow::showEvent(QShowEvent*) {
+    _watchScreenChanges();
+    _fitToDisplay();
+}
+
+}  // namespace quorvel

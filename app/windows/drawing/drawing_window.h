@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "models/display_info.h"
+#include "models/geometry.h"
+#include "models/tool_enums.h"
+#include "utils/callback_list.h"
+#include "utils/change_notifier.h"
+#include "windows/drawing/frame_callbacks.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_startup.h"
+#include "windows/drawing/repaint_scheduler.h"
+
+class QScreen;
+class QWindow;
+
+namespace quorvel {
+
+class AnnotationLayer;
+class AnnotationState;
+class CoordinateService;
+class WindowManagerService;
+
+// The shared objects an overlay works with; the application passes the process's
+// instances, tests their own.
+struct DrawingWindowServices {
+    AnnotationState& annotationState;
+    CoordinateService& coordinateService;
+
+    static DrawingWindowServices shared();
+};
+
+// The content of one overlay window: it covers one display, is transparent where
+// nothing is drawn and shows the annotations of that display. The root creates the
+// native window ("Secondary Window (Display <N>)") through the engine's window
+// facility and puts one DrawingWindow into it with setContent; the window owns it
+// from then on and deleting it releases every registration it made. The overlay
+// never changes the native window's title.
+class DrawingWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    DrawingWindow(WindowManagerService& windowService, int displayIndex,
+                  std::optional<DisplayInfo> displayInfo,
+                  DrawingWindowServices services = DrawingWindowServices::shared(),
+                  OverlayStartupTiming timing = {}, QWidget* parent = nullptr);
+    ~DrawingWindow() override;
+
+    int displayIndex() const { return _displayIndex; }
+    // The root hands over its latest display list entry at every rebuild.
+    void setDisplayInfo(std::optional<DisplayInfo> displayInfo);
+
+    // Coordinate helpers: virtual-desktop physical pixels against this overlay's
+    // logical pixels.
+    Point localToGlobal(const Point& local) const { return _coordinates.localToGlobal(local); }
+    Point globalToLocal(const Point& global) const { return _coordinates.globalToLocal(global); }
+    Point globalOffset() const { return _coordinates.globalOffset(); }
+    double displayScaleFactor() const { return _coordinates.displayScaleFactor(); }
+    Rect displayBounds() const { return _coordinates.displayBounds(); }
+    // Raises StateError "No displays available" while no display is known.
+    Rect virtualScreenBounds() const;
+    const std::optional<std::string>& registeredDisplayId() const {
+        return _coordinates.registeredDisplayId();
+    }
+
+    // Rebuilds now, or once after the next frame when the last rebuild was recent.
+    void scheduleRepaint() { _repaint.request(); }
+
+    // Whether the overlay takes the mouse (a drawing tool) or lets it through to the
+    // windows below (no tool, or the cursor tool).
+    bool takesMouse() const;
+    bool windowShown() const { return _windowShown; }
+    bool positionFinalized() const { return _positionFinalized; }
+    double devicePixelRatio() const { return _devicePixelRatio; }
+
+    // The annotation layer alone, in physical pixels of this overlay's display.
+    // Raises StateError when the layer is not mounted.
+    QImage captureDrawingToImage();
+
+    // The DPI reaction: the toolbar's notifyDpiChanged and this window's own screen
+    // changes both end here.
+    void handleDpiChange();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
+    void _listenToAnnotationState();
+    void _bookFirstFrameSteps();
+    void _onToolChanged();
+    void _discardActiveStroke();
+    void _applyMouseMode();
+    void _handlePointerDown(QPointF position);
+    void _handlePointerMove(QPointF position);
+    void _handlePointerUp(QPointF position);
+    void _handlePointerHover(QPointF position);
+    void _handlePointerCancel();
+    void _handleDrawingCaptureRequest();
+    QCoro::Task<> _resizeDrawingWindowForDpi();
+    QScreen* _displayScreen() const;
+    void _fitToDisplay();
+    void _watchScreenChanges();
+    void _watchScreen(QScreen* screen);
+
+    WindowManagerService& _windowService;
+    AnnotationState& _annotationState;
+    CoordinateService& _coordinateService;
+    const int _displayIndex;
+    OverlayCoordinates _coordinates;
+    FrameCallbacks _frameCallbacks;
+    RepaintScheduler _repaint;
+    AnnotationLayer* _annotationLayer;
+    QWidget* _startupMarker;
+    OverlayStartup* _startup;
+
+    std::optional<Tools> _overlayTool;
+    bool _windowShown = false;
+    bool _positionFinalized = false;
+    double _devicePixelRatio = 1.0;
+
+    // Registrations on shared notifiers, released in the destructor.
+    std::vector<std::pair<ChangeNotifier*, ListenerToken>> _notifierListeners;
+    ListenerToken _dpiCallback = 0;
+    QPointer<QWindow> _watchedWindow;
+    QMetaObject::Connection _screenConnection;
+};
+
+}  // namespace quorvel

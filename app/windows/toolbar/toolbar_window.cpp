@@ -1,0 +1,429 @@
+#include "windows/toolbar/toolbar_window.h"
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "theme.h"
+#include "windows/toolbar/drag_to_move_area.h"
+#include "windows/toolbar/hover_area.h"
+#include "windows/toolbar/size_interceptor.h"
+#include "windows/toolbar/toolbar_layout.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kButtonsInset = 8;
+constexpr std::int64_t kCursorCheckIntervalMs = 400;
+constexpr std::chrono::milliseconds kFrameSettleDelay{50};
+// The drawing area when neither the displays nor an overlay are known.
+constexpr double kFallbackAreaWidth = 1920.0;
+constexpr double kFallbackAreaHeight = 1080.0;
+
+// Starts a task that the caller does not wait for; it ends on its own.
+void detach(QCoro::Task<> task) {
+    static_cast<void>(task);
+}
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+// One axis of the clamping: `start` moved so that [start, start + extent) keeps the
+// margin to the area's end, then to its start (the start wins when it does not fit).
+double clampAxis(double start, double extent, double areaStart, double areaEnd) {
+    constexpr double margin = ToolbarWindow::kAreaMargin;
+    if (start + extent > areaEnd - margin) start = areaEnd - extent - margin;
+    if (start < areaStart + margin) start = areaStart + margin;
+    return start;
+}
+
+}  // namespace
+
+bool ToolbarWindow::loadIconFont(const std::string& assetDirectory) {
+    const QString path = QDir(QString::fromStdString(assetDirectory))
+                             .filePath("fonts/FluentSystemIcons-Regular.ttf");
+    return QFontDatabase::addApplicationFont(path) >= 0;
+}
+
+ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
+                             engine::BinaryMessenger& messenger, ExitCallback exit,
+                             AnnotationState& annotationState, CoordinateService& coordinateService,
+                             QWidget* parent)
+    : QWidget(parent),
+      _windowService(windowService),
+      _messenger(messenger),
+      _exit(std::move(exit)),
+      _annotationState(annotationState),
+      _coordinateService(coordinateService) {
+    // Owned by this widget; everything below it takes its colours from it.
+    new ThemeProvider(_annotationState.isDarkMode, this);
+    _background =
+        new HoverArea({.onEnter = [this] { detach(enforceSystemCursorShownIfNeeded(true)); },
+                       .onHover = [this] { detach(enforceSystemCursorShownIfNeeded(false)); }},
+                      nullptr);
+    auto* backgroundLayout = new QVBoxLayout(_background);
+    backgroundLayout->setContentsMargins(0, 0, 0, 0);
+    _dragArea = new DragToMoveArea(
+        _messenger, [this] { return _toolbarHwnd; }, _background);
+    backgroundLayout->addWidget(_dragArea);
+    auto* buttonsLayout = new QVBoxLayout(_dragArea);
+    buttonsLayout->setContentsMargins(kButtonsInset, kButtonsInset, kButtonsInset, kButtonsInset);
+    _buildButtons();
+    _sizeInterceptor = new SizeInterceptor(
+        _background, [this](const Size& size) { resizeToolbarWindow(size); }, this);
+
+    // The overlays let the mouse through exactly while the cursor is the tool.
+    _toolToken = _annotationState.currentTool.addListener([this] { _onCurrentToolChanged(); });
+    selectedTool = std::nullopt;
+    selectedTool.addListener([this] { _buttons->update(); });
+    _recordingToken = _annotationState.isRecording.addListener([this] { _buttons->update(); });
+
+    QTimer::singleShot(0, this, [this] { _afterFirstFrame(); });
+    detach(_watchToolbarWindow());
+    QTimer::singleShot(0, this, [this] { detach(_initializeCoordinateService()); });
+}
+
+ToolbarWindow::~ToolbarWindow() {
+    _annotationState.currentTool.removeListener(_toolToken);
+    _annotationState.isRecording.removeListener(_recordingToken);
+    if (_displayChangeToken) _coordinateService.removeDisplayChangeListener(*_displayChangeToken);
+    if (_toolbarHwnd) _coordinateService.unregisterWindow(*_toolbarHwnd);
+    // The buttons read members of this object while they go.
+    delete _sizeInterceptor;
+}
+
+QWidget* ToolbarWindow::content() const {
+    return _sizeInterceptor;
+}
+
+void ToolbarWindow::_buildButtons() {
+    delete _buttons;
+    _buttons = new ToolbarButtons(*this, _annotationState, _isVertical, _dragArea);
+    _dragArea->layout()->addWidget(_buttons);
+}
+
+void ToolbarWindow::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), ThemeProvider::of(this).background);
+}
+
+// --- Tool selection ---
+
+void ToolbarWindow::_onCurrentToolChanged() {
+    std::optional<Tools> tool = _annotationState.currentTool();
+    if (tool == Tools::cursor) tool = std::nullopt;
+    selectedTool = tool;
+    _updatePassthrough(tool.has_value());
+}
+
+void ToolbarWindow::_updatePassthrough(bool drawingToolActive) {
+    detach(_windowService.updateDrawingWindowPassthrough(drawingToolActive));
+}
+
+void ToolbarWindow::_activateDrawingWindow() {
+    if (const auto overlay = _windowService.getDrawingWindow()) {
+        detach(_windowService.activateWindow(overlay->hwnd));
+    }
+}
+
+void ToolbarWindow::_cancelCaptureModesForToolSwitch() {
+    if (_annotationState.screenshotToolMode() || _annotationState.screenshotToolModeStarting()) {
+        cancelScreenshotModeForToolSwitch();
+    }
+    if (_annotationState.videoRecordingToolMode()) cancelVideoRecordingModeForToolSwitch();
+}
+
+void ToolbarWindow::_selectTool(Tools tool) {
+    selectedTool = tool;
+    _annotationState.setTool(tool);
+    _activateDrawingWindow();
+    _updatePassthrough(tool != Tools::cursor);
+}
+
+void ToolbarWindow::toggleTool(Tools tool) {
+    _cancelCaptureModesForToolSwitch();
+    if (selectedTool() == tool) {
+        selectedTool = std::nullopt;
+        _annotationState.setTool(Tools::cursor);
+        _annotationState.toolOptionsVisible = false;
+        _updatePassthrough(false);
+        return;
+    }
+    if (_annotationState.toolOptionsVisible() && selectedTool()) {
+        _annotationState.toolOptionsVisible = false;
+    }
+    if (tool == Tools::screenshot) {
+        startScreenshotToolMode();
+        return;
+    }
+    _selectTool(tool);
+}
+
+void ToolbarWindow::handleDropdownTap(Tools tool, QWidget* dropdown) {
+    _cancelCaptureModesForToolSwitch();
+    if (selectedTool() == tool) {
+        _annotationState.toolOptionsVisible = !_annotationState.toolOptionsVisible();
+        return;
+    }
+    updateButtonPositionForDialog(dropdown);
+    _selectTool(tool);
+    _annotationState.toolOptionsVisible = true;
+}
+
+void ToolbarWindow::selectCursor() {
+    _annotationState.toolOptionsVisible = false;
+    _annotationState.hideTextInput = !_annotationState.hideTextInput();
+    // Through none, so that every tool listener hears the cursor again.
+    if (!selectedTool()) _annotationState.currentTool = std::nullopt;
+    selectedTool = std::nullopt;
+    _annotationState.setTool(Tools::cursor);
+    _updatePassthrough(false);
+}
+
+void ToolbarWindow::clearAll() {
+    _annotationState.clearAllStrokes();
+}
+
+void ToolbarWindow::toggleTheme() {
+    _annotationState.isDarkMode = !_annotationState.isDarkMode();
+}
+
+void ToolbarWindow::rotate() {
+    _isVertical = !_isVertical;
+    _buildButtons();
+}
+
+void ToolbarWindow::exitApplication() {
+    _exit(0);
+}
+
+void ToolbarWindow::startScreenshotToolMode() {}
+
+void ToolbarWindow::stopRecording() {}
+
+void ToolbarWindow::cancelScreenshotModeForToolSwitch() {}
+
+void ToolbarWindow::cancelVideoRecordingModeForToolSwitch() {}
+
+void ToolbarWindow::updateButtonPositionForDialog(QWidget*) {}
+
+// --- Start-up and the toolbar's host window ---
+
+double ToolbarWindow::_viewDevicePixelRatio() const {
+    return devicePixelRatioF();
+}
+
+void ToolbarWindow::_afterFirstFrame() {
+    _devicePixelRatio = _viewDevicePixelRatio();
+    if (QWindow* handle = window()->windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, [this] { didChangeMetrics(); });
+    }
+    _updatePassthrough(false);
+}
+
+QCoro::Task<> ToolbarWindow::_watchToolbarWindow() {
+    QPointer<ToolbarWindow> self(this);
+    std::optional<WindowInfo> toolbar;
+    try {
+        toolbar = co_await _windowService.waitForToolbarWindow();
+    } catch (const TimeoutException&) {
+        co_return;  // the window never came: nothing to watch
+    }
+    if (!self) co_return;
+    _toolbarHwnd = toolbar->hwnd;
+    update();
+    _windowEventSubscription = _windowService.windowEvents().listen(
+        [this](const WindowInfo& event) { _onWindowEvent(event); });
+}
+
+void ToolbarWindow::_onWindowEvent(const WindowInfo& window) {
+    if (window.isDestroyed() && window.hwnd == _toolbarHwnd) _exit(0);
+}
+
+// --- Display tracking ---
+
+QCoro::Task<> ToolbarWindow::_initializeCoordinateService() {
+    QPointer<ToolbarWindow> self(this);
+    try {
+        co_await _coordinateService.initialize(_windowService);
+        if (!self) co_return;
+        const WindowInfo toolbar = co_await _windowService.waitForToolbarWindow();
+        if (!self) co_return;
+        co_await _updateToolbarDisplay(toolbar.hwnd);
+        if (!self) co_return;
+        _displayChangeToken = _coordinateService.addDisplayChangeListener(
+            [this](DisplayChangeType type, const std::string&,
+                   const std::optional<DisplayCoordinateSystem>&) {
+                if (type == DisplayChangeType::added || type == DisplayChangeType::removed ||
+                    type == DisplayChangeType::geometryChanged) {
+                    _onDisplaysChanged();
+                }
+            });
+    } catch (const std::exception&) {
+        // Display tracking is best effort; the toolbar works without it.
+    }
+}
+
+QCoro::Task<> ToolbarWindow::_updateToolbarDisplay(std::int64_t hwnd) {
+    QPointer<ToolbarWindow> self(this);
+    const bool moved = co_await _coordinateService.updateWindowDisplay(hwnd);
+    if (!self) co_return;
+    const std::optional<std::string> id = _coordinateService.getWindowDisplayId(hwnd);
+    if (id == _toolbarDisplayId) co_return;
+    _toolbarDisplayId = id;
+    update();
+    if (moved) {
+        // The options card closes when the toolbar has changed display.
+        _annotationState.toolOptionsAnchor = std::nullopt;
+        if (_annotationState.toolOptionsVisible()) {
+            _annotationState.toolOptionsVisible = false;
+            _annotationState.toolOptionsDisplayId = std::nullopt;
+        }
+    }
+}
+
+void ToolbarWindow::_onDisplaysChanged() {
+    _toolbarDisplayId = std::nullopt;
+    _annotationState.tooltipDisplayId = std::nullopt;
+    _annotationState.toolOptionsDisplayId = std::nullopt;
+    _annotationState.toolOptionsAnchor = std::nullopt;
+    if (_toolbarHwnd) detach(_updateToolbarDisplay(*_toolbarHwnd));
+}
+
+// --- Sizing ---
+
+int ToolbarWindow::physicalExtent(double logical, double ratio) {
+    const double physical = logical * ratio;
+    const bool fractional = std::fmod(physical, 1.0) != 0.0;
+    return static_cast<int>(std::round(physical)) + (fractional ? 1 : 0);
+}
+
+Point ToolbarWindow::clampToArea(const Rect& frame, const Rect& area, int width, int height) {
+    return {clampAxis(frame.left, width, area.left, area.right),
+            clampAxis(frame.top, height, area.top, area.bottom)};
+}
+
+void ToolbarWindow::resizeToolbarWindow(const Size& size) {
+    if (_lastSize == size) return;
+    _lastSize = size;
+    const double ratio = _viewDevicePixelRatio();
+    const int width = physicalExtent(size.width, ratio);
+    const int height = physicalExtent(size.height, ratio);
+    if (const auto toolbar = _windowService.getToolbarWindow()) {
+        detach(doResize(toolbar->hwnd, width, height));
+    } else {
+        detach(_resizeOnceToolbarKnown(width, height));
+    }
+}
+
+QCoro::Task<> ToolbarWindow::_resizeOnceToolbarKnown(int width, int height) {
+    QPointer<ToolbarWindow> self(this);
+    try {
+        const WindowInfo toolbar = co_await _windowService.waitForToolbarWindow();
+        if (!self) co_return;
+        co_await doResize(toolbar.hwnd, width, height);
+    } catch (const TimeoutException&) {
+        // No toolbar window to size.
+    }
+}
+
+QCoro::Task<Rect> ToolbarWindow::_drawingArea(const Rect& toolbarFrame) {
+    QPointer<ToolbarWindow> self(this);
+    try {
+        // Reads the displays once; the first sizing may come before the display tracking.
+        co_await _coordinateService.initialize(_windowService);
+    } catch (const std::exception&) {
+        // Without the displays the area falls back below.
+    }
+    if (!self) co_return Rect{};  // the caller sees that it is gone
+    // The display the toolbar is on, so that a toolbar on any display stays there.
+    if (const auto displayId = _coordinateService.getDisplayIdForWindowFrame(toolbarFrame)) {
+        if (const auto display = _coordinateService.getSystem(*displayId)) {
+            co_return display->bounds();
+        }
+    }
+    // Displays unknown: the overlay's size (or the screen's) from the origin.
+    const auto overlay = _windowService.getDrawingWindow();
+    if (!overlay) {
+        co_return Rect::fromLTWH(0, 0, kFallbackAreaWidth,
+                                 co_await _windowService.getScreenHeight());
+    }
+    const auto overlayFrame = co_await _windowService.getWindowFrame(overlay->hwnd);
+    co_return overlayFrame ? Rect::fromLTWH(0, 0, overlayFrame->width(), overlayFrame->height())
+                           : Rect::fromLTWH(0, 0, kFallbackAreaWidth, kFallbackAreaHeight);
+}
+
+QCoro::Task<> ToolbarWindow::doResize(std::int64_t hwnd, int width, int height) {
+    QPointer<ToolbarWindow> self(this);
+    // The service outlives the toolbar, which may go while the host answers.
+    WindowManagerService& service = _windowService;
+    try {
+        const auto frame = co_await service.getWindowFrame(hwnd);
+        if (!self) co_return;
+        if (!frame) {
+            co_await service.setWindowSize(hwnd, width, height);
+        } else {
+            const Rect area = co_await _drawingArea(*frame);
+            if (!self) co_return;
+            const Point topLeft = clampToArea(*frame, area, width, height);
+            co_await service.setWindowBounds(hwnd, static_cast<int>(std::round(topLeft.x)),
+                                             static_cast<int>(std::round(topLeft.y)), width,
+                                             height);
+        }
+        co_await sleepFor(kFrameSettleDelay);
+        if (!self) co_return;
+        // The overlays place the tooltip and the options card from the new frame.
+        co_await service.refreshToolbarWindowFrameCache();
+        if (!self || _windowShown) co_return;
+        // Set first, so that the first showing is attempted once.
+        _windowShown = true;
+        co_await service.centerWindow(hwnd);
+        co_await service.setAutoWindowEffect(hwnd);
+        co_await service.showWindow(hwnd);
+    } catch (const std::exception&) {
+        // The service logged the failed action; the next reported size tries again.
+    }
+}
+
+// --- System cursor and metrics ---
+
+QCoro::Task<> ToolbarWindow::enforceSystemCursorShownIfNeeded(bool force) {
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - _lastCursorCheckMs < kCursorCheckIntervalMs) co_return;
+    _lastCursorCheckMs = now;
+    // The service outlives the toolbar, which may go while the host answers.
+    WindowManagerService& service = _windowService;
+    try {
+        // An overlay may have hidden it for its software cursor.
+        if (!co_await service.isSystemCursorVisible()) co_await service.showSystemCursor();
+    } catch (const std::exception&) {
+        // The cursor check is best effort.
+    }
+}
+
+void ToolbarWindow::didChangeMetrics() {
+    const double ratio = _viewDevicePixelRatio();
+    if (ratio == _devicePixelRatio) return;
+    _devicePixelRatio = ratio;
+    _lastSize = std::nullopt;
+    _annotationState.notifyDpiChanged();
+    // Qt lays nothing out again for a new ratio: report the same logical size anew.
+    resizeToolbarWindow(Size{static_cast<double>(_sizeInterceptor->width()),
+                             static_cast<double>(_sizeInterceptor->height())});
+}
+
+}  // namespace quorvel

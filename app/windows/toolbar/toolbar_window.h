@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/channels/binary_messenger.h"
+#include "engine/qt/window_facility.h"
+#include "models/geometry.h"
+#include "models/tool_enums.h"
+#include "services/annotation_state.h"
+#include "services/coordinate_service.h"
+#include "services/window_manager_service.h"
+#include "utils/observable.h"
+#include "utils/stream.h"
+
+namespace quorvel {
+
+class DragToMoveArea;
+class HoverArea;
+class SizeInterceptor;
+class ToolbarButtons;
+
+// Ends the process with the given exit code (the engine context's requestExit).
+using ExitCallback = std::function<void(int exitCode)>;
+
+// The toolbar's window going away ends the process with exit code 0.
+class ToolbarWindowDelegate final : public engine::WindowDelegate {
+  public:
+    explicit ToolbarWindowDelegate(ExitCallback exit) : _exit(std::move(exit)) {}
+    void onWindowDestroyed() override { _exit(0); }
+
+  private:
+    ExitCallback _exit;
+};
+
+// The toolbar's view and its state: the row or column of buttons, the window sized
+// to that content and kept inside the display it is on, the theme, the display the
+// toolbar is on and the end of the process. The root puts it into the window it
+// made titled "Quorvel Toolbar"; it never paints annotations itself.
+class ToolbarWindow : public QWidget {
+  public:
+    static constexpr int kAreaMargin = 16;
+
+    // Loads the icon font from <assetDirectory>/fonts; false when it is missing.
+    static bool loadIconFont(const std::string& assetDirectory);
+
+    // `messenger` carries the drag calls to the host's window manager; `exit` ends the
+    // process (Exit button, the toolbar window destroyed).
+    ToolbarWindow(WindowManagerService& windowService, engine::BinaryMessenger& messenger,
+                  ExitCallback exit, AnnotationState& annotationState = AnnotationState::instance(),
+                  CoordinateService& coordinateService = CoordinateService::instance(),
+                  QWidget* parent = nullptr);
+    ~ToolbarWindow() override;
+
+    // The tool the buttons show as selected; none stands for the cursor.
+    Observable<std::optional<Tools>> selectedTool{std::nullopt};
+
+    bool isVertical() const { return _isVertical; }
+    std::optional<std::int64_t> toolbarHwnd() const { return _toolbarHwnd; }
+    const std::optional<std::string>& toolbarDisplayId() const { return _toolbarDisplayId; }
+    // The content: the background and the buttons; its size is the window's size.
+    QWidget* content() const;
+    ToolbarButtons* buttons() const { return _buttons; }
+    DragToMoveArea* dragArea() const { return _dragArea; }
+
+    // Button actions.
+    void toggleTool(Tools tool);
+    // `dropdown` is the tapped dropdown part, where the options card is anchored.
+    void handleDropdownTap(Tools tool, QWidget* dropdown);
+    void selectCursor();
+    void clearAll();
+    void toggleTheme();
+    void rotate();
+    void exitApplication();
+
+    // Hooks of the capture modes and the options card, which later work fills; for
+    // now they do nothing.
+    void startScreenshotToolMode();
+    void stopRecording();
+    void cancelScreenshotModeForToolSwitch();
+    void cancelVideoRecordingModeForToolSwitch();
+    void updateButtonPositionForDialog(QWidget* dropdown);
+
+    // Sizing: `size` in logical pixels, as the content reports it after a layout.
+    void resizeToolbarWindow(const Size& size);
+    QCoro::Task<> doResize(std::int64_t hwnd, int width, int height);
+    // Logical to physical, as the window's size is set: rounded, plus one when the
+    // product has a fractional part.
+    static int physicalExtent(double logical, double ratio);
+    // The toolbar's top-left kept 16 pixels inside `area` where it fits.
+    static Point clampToArea(const Rect& frame, const Rect& area, int width, int height);
+
+    QCoro::Task<> enforceSystemCursorShownIfNeeded(bool force);
+    // The view's device-pixel ratio may have changed.
+    void didChangeMetrics();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void _onCurrentToolChanged();
+    void _selectTool(Tools tool);
+    void _cancelCaptureModesForToolSwitch();
+    void _activateDrawingWindow();
+    void _updatePassthrough(bool drawingToolActive);
+    void _afterFirstFrame();
+    QCoro::Task<> _watchToolbarWindow();
+    void _onWindowEvent(const WindowInfo& window);
+    QCoro::Task<> _initializeCoordinateService();
+    QCoro::Task<> _updateToolbarDisplay(std::int64_t hwnd);
+    void _onDisplaysChanged();
+    QCoro::Task<> _resizeOnceToolbarKnown(int width, int height);
+    // Where the toolbar must stay: the display it is on, in physical pixels.
+    QCoro::Task<Rect> _drawingArea(const Rect& toolbarFrame);
+    void _buildButtons();
+    double _viewDevicePixelRatio() const;
+
+    WindowManagerService& _windowService;
+    engine::BinaryMessenger& _messenger;
+    ExitCallback _exit;
+    AnnotationState& _annotationState;
+    CoordinateService& _coordinateService;
+    SizeInterceptor* _sizeInterceptor = nullptr;
+    HoverArea* _background = nullptr;
+    DragToMoveArea* _dragArea = nullptr;
+    ToolbarButtons* _buttons = nullptr;
+
+    std::optional<Size> _lastSize;
+    bool _windowShown = false;
+    bool _isVertical = false;
+    std::optional<std::int64_t> _toolbarHwnd;
+    std::optional<std::string> _toolbarDisplayId;
+    std::int64_t _lastCursorCheckMs = 0;
+    double _devicePixelRatio = 1.0;
+    ListenerToken _toolToken = 0;
+    ListenerToken _recordingToken = 0;
+    std::optional<ListenerToken> _displayChangeToken;
+    Subscription _windowEventSubscription;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,26 @@
+#include "host/host_log.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace quorvel::host {
+
+void logLine(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void logError(const std::string& line) {
+    std::cerr << line << std::endl;
+}
+
+std::string hexHandle(std::int64_t handle) {
+    std::ostringstream text;
+    text << "0x" << std::hex << static_cast<std::uint64_t>(handle);
+    return text.str();
+}
+
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace quorvel::host

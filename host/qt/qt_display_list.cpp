@@ -1,0 +1,94 @@
+#include "host/qt/qt_display_list.h"
+
+#include <QGuiApplication>
+
+#include "host/host_log.h"
+#include "host/qt/qt_window_lookup.h"
+
+namespace quorvel::host {
+
+namespace {
+
+constexpr double kBaseDpi = 96.0;
+
+}  // namespace
+
+std::vector<DisplayRecord> QtDisplayList::displays() {
+    std::vector<DisplayRecord> records;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const std::optional<MonitorAreas> areas = areasOf(*monitorOf(screen));
+        // The pixel ratio is what the application divides by, so the DPI says it.
+        const double dpi = kBaseDpi * screen->devicePixelRatio();
+        DisplayRecord record{.id = *monitorOf(screen),
+                             .bounds = areas->bounds,
+                             .workArea = areas->workArea,
+                             .dpiX = dpi,
+                             .dpiY = dpi,
+                             .isPrimary = screen == QGuiApplication::primaryScreen(),
+                             .deviceName = screen->name().toStdString()};
+        logLine("[WindowManager] Enumerated display: " + record.deviceName + " (" +
+                std::to_string(record.bounds.width) + "x" + std::to_string(record.bounds.height) +
+                ") DPI: " + std::to_string(static_cast<int>(dpi)) + "x" +
+                std::to_string(static_cast<int>(dpi)) + (record.isPrimary ? " [PRIMARY]" : ""));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void QtDisplayList::refresh() {
+    _monitors.clear();
+    for (QScreen* screen : QGuiApplication::screens()) _monitors.emplace_back(screen);
+}
+
+std::size_t QtDisplayList::count() {
+    _fillIfEmpty();
+    return _monitors.size();
+}
+
+std::optional<MonitorHandle> QtDisplayList::monitorAt(std::size_t index) {
+    _fillIfEmpty();
+    if (index >= _monitors.size() || _monitors[index].isNull()) return std::nullopt;
+    return monitorOf(_monitors[index]);
+}
+
+QScreen* QtDisplayList::screenForDisplayIndex(std::size_t index) {
+    if (std::optional<MonitorHandle> monitor = monitorAt(index)) return screenOf(*monitor);
+    logLine("[WindowManager] Monitor index " + std::to_string(index) +
+            " out of bounds (current count: " + std::to_string(_monitors.size()) +
+            "), refreshing monitor list...");
+    refresh();
+    if (std::optional<MonitorHandle> monitor = monitorAt(index)) return screenOf(*monitor);
+    logLine("[WindowManager] Index " + std::to_string(index) +
+            " still out of bounds after refresh, using primary monitor");
+    return QGuiApplication::primaryScreen();
+}
+
+std::optional<MonitorHandle> QtDisplayList::monitorOf(const QScreen* screen) {
+    if (screen == nullptr) return std::nullopt;
+    const auto [entry, added] = _idsByName.try_emplace(screen->name(), _nextId);
+    if (added) ++_nextId;
+    return entry->second;
+}
+
+QScreen* QtDisplayList::screenOf(MonitorHandle monitor) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (monitorOf(screen) == monitor) return screen;
+    }
+    return nullptr;
+}
+
+std::optional<MonitorAreas> QtDisplayList::areasOf(MonitorHandle monitor) {
+    const QScreen* screen = screenOf(monitor);
+    if (screen == nullptr) return std::nullopt;
+    return MonitorAreas{toNativeRect(screen->geometry(), screen),
+                        toNativeRect(screen->availableGeometry(), screen)};
+}
+
+void QtDisplayList::_fillIfEmpty() {
+    if (!_monitors.empty()) return;
+    refresh();
+    logLine("[WindowManager] Refreshed monitor list: " + std::to_string(_monitors.size()) +
+            " monitor(s)");
+}
+
+}  // namespace quorvel::host

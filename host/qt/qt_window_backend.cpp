@@ -1,0 +1,272 @@
+#include "host/qt/qt_window_backend.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "host/host_log.h"
+#include "host/qt/qt_pointer_drag.h"
+#include "host/qt/qt_window_lookup.h"
+#include "host/window_manager.h"
+
+namespace quorvel::host {
+
+namespace {
+
+Qt::Edges edgesOf(ResizeEdge edge) {
+    switch (edge) {
+        case ResizeEdge::left:
+            return Qt::LeftEdge;
+        case ResizeEdge::right:
+            return Qt::RightEdge;
+        case ResizeEdge::top:
+            return Qt::TopEdge;
+        case ResizeEdge::topLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case ResizeEdge::topRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case ResizeEdge::bottom:
+            return Qt::BottomEdge;
+        case ResizeEdge::bottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case ResizeEdge::bottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+    }
+    return Qt::BottomEdge | Qt::RightEdge;
+}
+
+// Through the QWidget the engine made the window for, if any, so that the
+// widget's own state follows.
+void setShown(QWindow* window, bool shown) {
+    QWidget* widget = QWidget::find(window->winId());
+    if (widget != nullptr && widget->windowHandle() == window) {
+        widget->setVisible(shown);
+    } else {
+        window->setVisible(shown);
+    }
+}
+
+}  // namespace
+
+QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
+    : _registry(windowManager.registry()),
+      _setup(windowManager.registry(), _displays),
+      _watcher(windowManager, _setup) {}
+
+bool QtWindowBackend::isWindow(WindowHandle window) {
+    return findTopLevelWindow(window) != nullptr;
+}
+
+std::optional<WindowHandle> QtWindowBackend::foregroundWindow() {
+    // Without a window manager X11 has no active window to speak of: the window
+    // the user last pressed in is the one being dragged.
+    QWindow* window = _watcher.lastPressedWindow();
+    if (window == nullptr) window = QGuiApplication::focusWindow();
+    if (window == nullptr || window->handle() == nullptr) return std::nullopt;
+    return handleOf(window);
+}
+
+std::optional<ScreenRect> QtWindowBackend::windowRect(WindowHandle window) {
+    const QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return std::nullopt;
+    return toNativeRect(found->frameGeometry(), found->screen());
+}
+
+PlatformOutcome QtWindowBackend::setWindowRect(WindowHandle window, const ScreenRect& rect) {
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return PlatformOutcome::failure(0);
+    found->setGeometry(toLogicalRect(rect));
+    return PlatformOutcome::success();
+}
+
+PlatformOutcome QtWindowBackend::setWindowTopmost(WindowHandle window, bool topmost) {
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return PlatformOutcome::failure(0);
+    // Changing the stays-on-top flag of a native window makes Qt recreate it under
+    // a new id when it is next shown, which would orphan its handle: the flag stays
+    // as set up, and a window made topmost is raised.
+    if (topmost) found->raise();
+    return PlatformOutcome::success();
+}
+
+void QtWindowBackend::showWindow(WindowHandle window) {
+    if (QWindow* found = findTopLevelWindow(window)) {
+        setShown(found, true);
+        found->raise();
+    }
+}
+
+void QtWindowBackend::hideWindow(WindowHandle window) {
+    if (QWindow* found = findTopLevelWindow(window)) setShown(found, false);
+}
+
+void QtWindowBackend::activateWindow(WindowHandle window) {
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return;
+    found->raise();
+    found->requestActivate();
+    found->requestUpdate();
+}
+
+void QtWindowBackend::requestClose(WindowHandle window) {
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return;
+    // Posted, as a close message would be: the caller's reply goes out first.
+    QTimer::singleShot(0, found, [found] { found->close(); });
+}
+
+void QtWindowBackend::setMousePassthrough(WindowHandle window, bool passthrough) {
+    if (QWindow* found = findTopLevelWindow(window)) {
+        setWindowFlag(found, Qt::WindowTransparentForInput, passthrough);
+    }
+}
+
+void QtWindowBackend::setFocusable(WindowHandle window, bool focusable) {
+    if (QWindow* found = findTopLevelWindow(window)) {
+        setWindowFlag(found, Qt::WindowDoesNotAcceptFocus, !focusable);
+    }
+}
+
+void QtWindowBackend::enforcePrimaryAboveSecondary() {
+    const std::optional<WindowHandle> primary = _registry.primaryWindow();
+    if (_zOrderBusy || !primary || !isWindow(*primary)) return;
+    _zOrderBusy = true;
+    std::size_t restacked = 0;
+    for (const WindowHandle secondary : _registry.secondaryWindows()) {
+        if (!isWindow(secondary)) continue;
+        _raise(secondary);
+        ++restacked;
+    }
+    for (const WindowHandle panel : _registry.panelWindows()) _raise(panel);
+    _raise(*primary);
+    if (restacked > 0) {
+        logLine("[WindowManager] Ensured primary window stays above " + std::to_string(restacked) +
+                " secondary window(s)");
+    }
+    _zOrderBusy = false;
+}
+
+void QtWindowBackend::_raise(WindowHandle window) {
+    if (QWindow* found = findTopLevelWindow(window)) found->raise();
+}
+
+TransparencyChange QtWindowBackend::setTransparentBackground(WindowHandle, bool) {
+    // The windows are translucent from creation; X11 has no accent to switch.
+    return TransparencyChange::unavailable;
+}
+
+bool QtWindowBackend::applyWindowEffect(WindowHandle, std::int32_t, std::uint32_t) {
+    logError("[WindowManager] SetWindowCompositionAttribute not available");
+    return false;
+}
+
+MouseCaptureOutcome QtWindowBackend::captureMouse(WindowHandle window) {
+    const WindowHandle previous = _mouseGrabber ? handleOf(_mouseGrabber) : 0;
+    QWindow* found = findTopLevelWindow(window);
+    if (found != nullptr && found->setMouseGrabEnabled(true)) _mouseGrabber = found;
+    const WindowHandle holder = _mouseGrabber ? handleOf(_mouseGrabber) : 0;
+    return {holder == window, previous, holder};
+}
+
+PlatformOutcome QtWindowBackend::releaseMouseCapture() {
+    if (_mouseGrabber) _mouseGrabber->setMouseGrabEnabled(false);
+    _mouseGrabber.clear();
+    return PlatformOutcome::success();
+}
+
+SystemVersion QtWindowBackend::systemVersion() {
+    return {};
+}
+
+void QtWindowBackend::startMoveDrag(WindowHandle window) {
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return;
+    // Without a window manager there is no system move: follow the pointer here.
+    if (!found->startSystemMove()) QtPointerDrag::start(found);
+}
+
+void QtWindowBackend::startResizeDrag(WindowHandle window, ResizeEdge edge) {
+    if (QWindow* found = findTopLevelWindow(window)) found->startSystemResize(edgesOf(edge));
+}
+
+ScreenPoint QtWindowBackend::cursorPosition() {
+    const QPoint position = QCursor::pos();
+    return toNativePoint(position, QGuiApplication::screenAt(position));
+}
+
+void QtWindowBackend::setSystemCursorVisible(bool visible) {
+    if (visible == !_cursorHidden) return;  // an override cursor must not stack
+    _cursorHidden = !visible;
+    if (_cursorHidden) {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+std::optional<bool> QtWindowBackend::systemCursorVisible() {
+    return !_cursorHidden;
+}
+
+void QtWindowBackend::startCursorWatch() {
+    // The application follows the mouse system-wide with its own library here;
+    // the host has no hook of its own to install.
+    logError("[WindowManager] Failed to install mouse hook: not available on X11");
+    logLine("[WindowManager] Cursorwatch tracking started");
+}
+
+void QtWindowBackend::stopCursorWatch() {
+    logLine("[WindowManager] Cursorwatch tracking stopped");
+}
+
+std::vector<DisplayRecord> QtWindowBackend::displays() {
+    return _displays.displays();
+}
+
+void QtWindowBackend::refreshMonitorList() {
+    _displays.refresh();
+}
+
+std::size_t QtWindowBackend::monitorCount() {
+    return _displays.count();
+}
+
+std::optional<MonitorHandle> QtWindowBackend::monitorAt(std::size_t index) {
+    return _displays.monitorAt(index);
+}
+
+std::optional<MonitorHandle> QtWindowBackend::nearestMonitor(WindowHandle window) {
+    const QWindow* found = findTopLevelWindow(window);
+    return found ? _displays.monitorOf(found->screen()) : std::nullopt;
+}
+
+std::optional<MonitorHandle> QtWindowBackend::primaryMonitor() {
+    return _displays.monitorOf(QGuiApplication::primaryScreen());
+}
+
+std::optional<MonitorAreas> QtWindowBackend::monitorAreas(MonitorHandle monitor) {
+    return _displays.areasOf(monitor);
+}
+
+bool QtWindowBackend::showTooltip(const std::string&, std::int32_t, std::int32_t) {
+    logError("[WindowManager] ShowNativeTooltip: Tooltip window not created");
+    return false;
+}
+
+bool QtWindowBackend::hideTooltip() {
+    return false;
+}
+
+std::vector<WindowHandle> QtWindowBackend::openFileDialogs() {
+    std::vector<WindowHandle> dialogs;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->type() == Qt::Dialog && window->isVisible() && window->handle() != nullptr) {
+            dialogs.push_back(handleOf(window));
+        }
+    }
+    return dialogs;
+}
+
+}  // namespace quorvel::host

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <set>
+
+#include "host/window_events.h"
+
+class QTabletEvent;
+class QWidget;
+
+namespace quorvel::host {
+
+class QtDisplayList;
+class QtWindowSetup;
+class WindowManager;
+
+// Watches every top-level window of the application as the engine creates,
+// shows, moves and destroys it (an application-wide event filter): sets each up
+// by title before it is first mapped, reports "created", "moved" and "destroyed"
+// on the window events, and turns pen input on the overlays into stylus events.
+class QtWindowWatcher : public QObject {
+  public:
+    QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup);
+    ~QtWindowWatcher() override;
+    QtWindowWatcher(const QtWindowWatcher&) = delete;
+    QtWindowWatcher& operator=(const QtWindowWatcher&) = delete;
+
+    // The window the user last pressed a button in, while it exists.
+    QWindow* lastPressedWindow() const { return _lastPressed; }
+
+    // What the window events say about a window.
+    static WindowSnapshot snapshotOf(const QWindow* window);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void _onTitled(QWidget* widget);
+    void _onCreated(QWindow* window);
+    void _onShown(QWindow* window);
+    void _onDestroyed(QWindow* window);
+    void _onMoved(QWindow* window);
+    bool _onTablet(QWindow* window, QTabletEvent* event);
+    bool _continueStylusDrag(QTabletEvent* event);
+    bool _listening() const;
+
+    WindowManager& _windowManager;
+    QtWindowSetup& _setup;
+    // The engine windows seen so far; a handle leaves when its window goes.
+    std::set<WindowHandle> _seen;
+    QPointer<QWindow> _lastPressed;
+};
+
+}  // namespace quorvel::host

@@ -1,0 +1,249 @@
+// The whole application on a private virtual X server with two displays, driven
+// through the X input tools as a user would.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "probe_window.h"
+#include "x_rig.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::filesystem::path kBundle = QUORVEL_BUNDLE_DIR;
+constexpr int kTimeoutMs = 20000;
+const QString kToolbar = "Quorvel Toolbar";
+const QString kFirstOverlay = "Secondary Window (Display 1)";
+const QString kSecondOverlay = "Secondary Window (Display 2)";
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class QuorvelProcess {
+  public:
+    explicit QuorvelProcess(const QProcessEnvironment& environment) {
+        QProcessEnvironment xcb = environment;
+        xcb.insert("QT_QPA_PLATFORM", "xcb");
+        _process.setProcessEnvironment(xcb);
+        _process.start(QString::fromStdString((kBundle / "Quorvel").string()), {});
+    }
+    ~QuorvelProcess() {
+        if (_process.state() == QProcess::NotRunning) return;
+        _process.kill();
+        _process.waitForFinished();
+    }
+    QuorvelProcess(const QuorvelProcess&) = delete;
+    QuorvelProcess& operator=(const QuorvelProcess&) = delete;
+
+    bool waitForOutput(const std::string& text, std::size_t count = 1) {
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (occurrences(_drain(), text) < count && !deadline.hasExpired()) {
+            if (!_process.waitForReadyRead(100) && _process.state() == QProcess::NotRunning) break;
+        }
+        return occurrences(_drain(), text) >= count;
+    }
+
+    // The exit code, or -1 when it crashed or did not end in time.
+    int waitForExit() {
+        const bool ended = _process.waitForFinished(kTimeoutMs);
+        _drain();
+        if (!ended || _process.exitStatus() != QProcess::NormalExit) return -1;
+        return _process.exitCode();
+    }
+
+    const std::string& output() { return _drain(); }
+    std::string errors() { return _process.readAllStandardError().toStdString(); }
+
+  private:
+    const std::string& _drain() {
+        _stdout += _process.readAllStandardOutput().toStdString();
+        return _stdout;
+    }
+
+    QProcess _process;
+    std::string _stdout;
+};
+
+// The lines of `text` that contain `part`, for failure messages.
+std::string linesWith(const std::string& text, const std::string& part) {
+    std::istringstream in(text);
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(part) != std::string::npos) found += line + "\n";
+    }
+    return found;
+}
+
+// One run of the application for the whole suite; the tests follow one session in
+// order, from start-up to Exit.
+class ApplicationEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+        rig = std::make_unique<XRig>();
+        if (!rig->started() || !rig->hasTwoDisplays()) return;
+        // Made before the application, so that its windows come above the probe.
+        probe = std::make_unique<ProbeWindow>(rig->display().toStdString(), kProbeArea.x,
+                                              kProbeArea.y, kProbeArea.width, kProbeArea.height);
+        quorvel = std::make_unique<QuorvelProcess>(rig->environment());
+    }
+    static void TearDownTestSuite() {
+        quorvel.reset();
+        probe.reset();
+        rig.reset();
+    }
+
+    void SetUp() override {
+        if (!rig) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
+        if (!rig->started() || !rig->hasTwoDisplays()) {
+            GTEST_SKIP() << "the rig could not start Xorg with two displays: "
+                         << rig->startOutput();
+        }
+        ASSERT_TRUE(probe->valid());
+    }
+
+    static std::optional<XRig::Geometry> windowGeometry(const QString& title) {
+        const QStringList ids = rig->windowsNamed(title);
+        if (ids.size() != 1) return std::nullopt;
+        return rig->geometry(ids.front());
+    }
+
+    static bool windowCovers(const QString& title, const XRig::Geometry& area) {
+        return eventually([&] { return windowGeometry(title) == area; });
+    }
+
+    // Clicks the middle of the probe; true when the probe received the press.
+    static bool clickReachesProbe() {
+        probe->takeButtonPresses();
+        rig->click(kProbeArea.x + kProbeArea.width / 2, kProbeArea.y + kProbeArea.height / 2);
+        return eventually([] { return probe->takeButtonPresses() > 0; }, 2000);
+    }
+
+    // Toolbar buttons by their place: the buttons sit 8 pixels inside the toolbar,
+    // the Cursor button first (32 wide, then 4 of space) and Draw next; Exit last.
+    static void clickToolbar(int fromLeft, bool fromRight = false) {
+        const auto toolbar = windowGeometry(kToolbar);
+        ASSERT_TRUE(toolbar.has_value());
+        const int x = fromRight ? toolbar->x + toolbar->width - fromLeft : toolbar->x + fromLeft;
+        rig->click(x, toolbar->y + toolbar->height / 2);
+    }
+
+    static constexpr XRig::Geometry kProbeArea{100, 100, 200, 150};
+    static inline std::unique_ptr<XRig> rig;
+    static inline std::unique_ptr<ProbeWindow> probe;
+    static inline std::unique_ptr<QuorvelProcess> quorvel;
+};
+
+TEST_F(ApplicationEndToEnd, StartsWithTheToolbarAndOneOverlayCoveringEachDisplay) {
+    ASSERT_TRUE(quorvel->waitForOutput("[Main] Screenrostering initialized"))
+        << quorvel->output() << quorvel->errors();
+
+    const std::vector<std::string> startLines = {
+        "[Main] Found 2 display(s) for multi-display support",
+        ": 1920x1080 @ 96.0dpi [PRIMARY]",
+        ": 1024x768 @ 96.0dpi",
+        "[Main] Created drawing window: \"Secondary Window (Display 1)\" with size "
+        "Size(1920.0, 1080.0)",
+        "[Main] Created drawing window: \"Secondary Window (Display 2)\" with size "
+        "Size(1024.0, 768.0)",
+        "[Main] Window manager initialized with 3 window(s)",
+        "[Main] Screenrostering initialized",
+    };
+    for (const auto& line : startLines) EXPECT_THAT(quorvel->output(), HasSubstr(line));
+
+    EXPECT_TRUE(eventually([] { return rig->windowsNamed(kToolbar).size() == 1; }));
+    EXPECT_TRUE(windowCovers(kFirstOverlay, {0, 0, 1920, 1080}))
+        << "overlay 1 at " << windowGeometry(kFirstOverlay).value_or(XRig::Geometry{}).x;
+    EXPECT_TRUE(windowCovers(kSecondOverlay, {1920, 0, 1024, 768}));
+}
+
+TEST_F(ApplicationEndToEnd, SecondDisplayOffRemovesItsOverlayAndOnAddsItBack) {
+    const std::size_t refreshesBefore =
+        occurrences(quorvel->output(), "[Main] Refreshed display list:");
+
+    // A burst: three switches well within the debounce, ending with the display off.
+    ASSERT_TRUE(rig->setSecondDisplay(false));
+    ASSERT_TRUE(rig->setSecondDisplay(true));
+    ASSERT_TRUE(rig->setSecondDisplay(false));
+    ASSERT_TRUE(quorvel->waitForOutput("[Main] Window update complete. Now have 2 total window(s)"))
+        << quorvel->output();
+    QThread::msleep(1000);  // any second refresh would have come by now
+    const std::string afterOff = quorvel->output();
+    EXPECT_EQ(occurrences(afterOff, "[Main] Refreshed display list:"), refreshesBefore + 1);
+    for (const auto* line : {
+             "[Main] Display configuration changed: 1 display(s)",
+             "[Main] Refreshed display list: 1 display(s)",
+             "[Main] CoordinateService refreshed",
+             "[Main] Updating windows: 2 \u2192 1 displays",
+             "[Main] Removing window for removed display",
+             "[Main] Removed window from manager: \"Secondary Window (Display 2)\"",
+             "[Main] Destroyed window controller: \"Secondary Window (Display 2)\"",
+         }) {
+        EXPECT_THAT(afterOff, HasSubstr(line));
+    }
+    EXPECT_TRUE(eventually([] { return rig->windowsNamed(kSecondOverlay).empty(); }));
+
+    ASSERT_TRUE(rig->setSecondDisplay(true));
+    ASSERT_TRUE(quorvel->waitForOutput("[Main] Window update complete. Now have 3 total window(s)"))
+        << quorvel->output();
+    EXPECT_THAT(quorvel->output(), HasSubstr("[Main] Updating windows: 1 \u2192 2 displays"));
+    EXPECT_THAT(quorvel->output(),
+                HasSubstr("[Main] Added drawing window: \"Secondary Window (Display 2)\" at "
+                          "Rect.fromLTRB(1920.0, 0.0, 2944.0, 768.0)"));
+    EXPECT_TRUE(windowCovers(kSecondOverlay, {1920, 0, 1024, 768}));
+    EXPECT_TRUE(windowCovers(kFirstOverlay, {0, 0, 1920, 1080}));
+}
+
+TEST_F(ApplicationEndToEnd, AToolTakesTheMouseAndTheCursorButtonGivesItBack) {
+    ASSERT_TRUE(eventually([] { return windowGeometry(kToolbar).has_value(); }));
+    const auto hostErrors = [] {
+        return "host replies:\n" + linesWith(quorvel->output(), "Failed to");
+    };
+    EXPECT_TRUE(clickReachesProbe()) << "the overlays should let the mouse through at start\n"
+                                     << hostErrors();
+
+    clickToolbar(8 + 32 + 4 + 14);  // Draw, on its icon
+    EXPECT_TRUE(eventually([] { return !clickReachesProbe(); }, 5000))
+        << "with the pen selected the overlay should take the click\n"
+        << hostErrors();
+
+    clickToolbar(8 + 16);  // Cursor
+    EXPECT_TRUE(eventually([] { return clickReachesProbe(); }, 5000))
+        << "after the Cursor button the click should reach the window below\n"
+        << hostErrors();
+}
+
+TEST_F(ApplicationEndToEnd, ExitEndsTheProcessWithCodeZero) {
+    const auto toolbar = windowGeometry(kToolbar);
+    clickToolbar(8 + 16, true);  // Exit, the last button
+    EXPECT_EQ(quorvel->waitForExit(), 0)
+        << "toolbar at " << (toolbar ? toolbar->x : -1) << "," << (toolbar ? toolbar->y : -1)
+        << " size " << (toolbar ? toolbar->width : -1) << "x" << (toolbar ? toolbar->height : -1)
+        << "\n"
+        << linesWith(quorvel->output(), "[ToolbarWindow]");
+}
+
+}  // namespace

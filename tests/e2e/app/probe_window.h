@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// A plain X client window that records the button presses it receives: what lies
+// under the overlays. Kept apart because Xlib's macros clash with Qt and GoogleTest.
+class ProbeWindow {
+  public:
+    ProbeWindow(const std::string& display, int x, int y, int width, int height);
+    ~ProbeWindow();
+    ProbeWindow(const ProbeWindow&) = delete;
+    ProbeWindow& operator=(const ProbeWindow&) = delete;
+
+    bool valid() const { return _display != nullptr; }
+    // The presses that reached the window since the last call.
+    int takeButtonPresses();
+
+  private:
+    struct _XDisplay* _display = nullptr;
+    unsigned long _window = 0;
+};

@@ -1,0 +1,213 @@
+#include "windows/drawing/drawing_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <memory>
+
+#include "overlay_rig.h"
+#include "windows/drawing/annotation_layer.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::leftDisplay;
+using testing::output;
+using testing::processEventsUntil;
+using testing::rightDisplay;
+
+constexpr std::int64_t kLeftWindow = 0x3001;
+constexpr std::int64_t kRightWindow = 0x3002;
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+class DrawingWindowTest : public ::testing::Test {
+  protected:
+    testing::OverlayRig rig;
+};
+
+TEST_F(DrawingWindowTest, CoversItsDisplay) {
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "runs with two_screens.json";
+    const struct {
+        int index;
+        DisplayInfo display;
+        double ratio;
+    } cases[] = {{0, leftDisplay(), 1.0}, {1, rightDisplay(), 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto overlay = rig.makeOverlay(c.index, c.display);
+        rig.showAndPaint(*overlay);
+        EXPECT_EQ(overlay->geometry(), screens[c.index]->geometry());
+        EXPECT_EQ(overlay->devicePixelRatioF(), c.ratio);
+        // Physical size of the layer equals the display's bounds.
+        EXPECT_EQ(overlay->width() * c.ratio, c.display.bounds.width());
+    }
+}
+
+TEST_F(DrawingWindowTest, StartUpShowsPlacesAndRegistersWithRetries) {
+    rig.startMonitoring();
+    rig.reportOverlayWindow(kRightWindow, 1);
+    int showCalls = 0;
+    rig.host.answer("showWindow", [&showCalls](const auto&, engine::MethodResult& result) {
+        // The host does not know the window yet on the first try.
+        if (++showCalls == 1) return result.error("WINDOW_NOT_FOUND", "no such window");
+        result.success();
+    });
+
+    std::unique_ptr<DrawingWindow> overlay;
+    const std::string log = output([&] {
+        overlay = rig.makeOverlay(1, rightDisplay());
+        rig.showAndPaint(*overlay);
+        processEventsUntil([&] {
+            return overlay->windowShown() && overlay->positionFinalized() &&
+                   overlay->registeredDisplayId().has_value();
+        });
+    });
+
+    EXPECT_TRUE(overlay->windowShown());
+    EXPECT_TRUE(overlay->positionFinalized());
+    const auto system = rig.coordinates.getSystemByIndex(1);
+    ASSERT_TRUE(system.has_value());
+    EXPECT_EQ(overlay->registeredDisplayId(), system->id());
+    EXPECT_EQ(rig.coordinates.getWindowDisplayId(kRightWindow), system->id());
+    EXPECT_TRUE(rig.coordinates.loggingEnabled());
+    EXPECT_EQ(showCalls, 2);
+    EXPECT_THAT(log,
+                HasSubstr("[DrawingWindow] Waiting for secondary window (displayIndex: 1)..."));
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Trying to show window with hwnd: 12290"));
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Window not found on native side, retrying... "));
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Successfully showed window: "));
+    EXPECT_FALSE(rig.host.callsOf("finalizeWindowPosition").empty());
+}
+
+TEST_F(DrawingWindowTest, StartUpGivesUpQuietlyWithoutAWindow) {
+    rig.startMonitoring();
+    std::unique_ptr<DrawingWindow> overlay;
+    const std::string log = output([&] {
+        overlay = rig.makeOverlay(0, leftDisplay());
+        rig.showAndPaint(*overlay);
+        // Nothing reports giving up, so the test waits well past the last try.
+        processEventsUntil([] { return false; }, 2000);
+    });
+
+    EXPECT_FALSE(overlay->windowShown());
+    EXPECT_FALSE(overlay->positionFinalized());
+    EXPECT_FALSE(overlay->registeredDisplayId().has_value());
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Attempt 10: getDrawingWindowByDisplayIndex(0) "
+                               "returned: null"));
+    EXPECT_THAT(log,
+                HasSubstr("[DrawingWindow] Failed to show secondary window after 10 attempts"));
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] WARNING: Failed to finalize window position for "
+                               "display 0 after 10 attempts"));
+    // Without a registration the display record still places the overlay.
+    EXPECT_EQ(overlay->localToGlobal({10, 10}), (Point{10, 10}));
+}
+
+TEST_F(DrawingWindowTest, RepaintsWhenTheDocumentChanges) {
+    const auto overlay = rig.makeOverlay(0, leftDisplay());
+    rig.showAndPaint(*overlay);
+    const PaintCounter counter(overlay->findChild<AnnotationLayer*>());
+
+    rig.state.strokeStore.addStroke(testing::dotAt({50, 50}));
+    processEventsUntil([&counter] { return counter.paints > 0; }, 1000);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(qAlpha(overlay->captureDrawingToImage().pixel(50, 50)), 0);
+}
+
+TEST_F(DrawingWindowTest, TakesTheMouseOnlyWithADrawingTool) {
+    QWidget desktop;
+    auto* below = new QWidget(&desktop);
+    below->setGeometry(0, 0, 200, 200);
+    auto* overlay = new DrawingWindow(rig.windows, 0, leftDisplay(), {rig.state, rig.coordinates},
+                                      testing::quickTiming(), &desktop);
+    desktop.show();
+    overlay->setGeometry(desktop.rect());
+
+    const struct {
+        std::optional<Tools> tool;
+        bool takes;
+    } cases[] = {
+        {Tools::draw, true}, {Tools::cursor, false}, {Tools::shapes, true}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        rig.state.setTool(c.tool);
+        SCOPED_TRACE(c.takes ? "drawing tool" : "no drawing tool");
+        EXPECT_EQ(overlay->takesMouse(), c.takes);
+        QWidget* hit = desktop.childAt(100, 100);
+        EXPECT_EQ(hit == below, !c.takes);
+        EXPECT_EQ(overlay->isAncestorOf(hit), c.takes);
+    }
+}
+
+TEST_F(DrawingWindowTest, ToolChangeDropsTheStrokeBeingDrawn) {
+    const auto overlay = rig.makeOverlay(0, leftDisplay());
+    rig.state.activeStroke = std::make_shared<Stroke>(testing::dotAt({5, 5}));
+    const int version = rig.state.activeStrokeVersion();
+
+    rig.state.setTool(Tools::hightlight);
+    EXPECT_EQ(rig.state.activeStroke, nullptr);
+    EXPECT_EQ(rig.state.activeStrokeVersion(), version + 1);
+    EXPECT_EQ(rig.state.strokeStore.size(), 0u);
+}
+
+TEST_F(DrawingWindowTest, DpiChangeResizesToTheDisplayOnce) {
+    rig.startMonitoring();
+    rig.reportOverlayWindow(kRightWindow, 1);
+    std::unique_ptr<DrawingWindow> overlay;
+    // Moving onto the 1.5 display changes the ratio from the initial 1.
+    const std::string log = output([&] {
+        overlay = rig.makeOverlay(1, rightDisplay());
+        rig.showAndPaint(*overlay);
+        processEventsUntil([this] { return !rig.host.callsOf("setWindowBounds").empty(); });
+    });
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Resizing drawing window 1 for DPI change: "
+                               "1536.0x1152.0 at (1920.0, 0.0)"));
+    const auto calls = rig.host.callsOf("setWindowBounds");
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& arguments = std::get<engine::EncodableMap>(calls[0].arguments);
+    const auto argument = [&arguments](const char* key) {
+        return std::get<std::int32_t>(arguments.at(engine::EncodableValue(key)));
+    };
+    EXPECT_EQ(argument("x"), 1920);
+    EXPECT_EQ(argument("y"), 0);
+    EXPECT_EQ(argument("width"), 1536);
+    EXPECT_EQ(argument("height"), 1152);
+    EXPECT_EQ(overlay->devicePixelRatio(), 1.5);
+
+    // The same ratio again, as the toolbar's notice brings it, changes nothing.
+    rig.state.notifyDpiChanged();
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(rig.host.callsOf("setWindowBounds").size(), 1u);
+}
+
+TEST_F(DrawingWindowTest, ReleasesEveryRegistrationWhenDeleted) {
+    {
+        const auto overlay = rig.makeOverlay(0, leftDisplay());
+        rig.showAndPaint(*overlay);
+    }
+    EXPECT_FALSE(rig.state.currentTool.hasListeners());
+    EXPECT_FALSE(rig.state.strokeStore.hasListeners());
+    EXPECT_FALSE(rig.state.annotationsVersion.hasListeners());
+    EXPECT_FALSE(rig.state.activeStrokeVersion.hasListeners());
+    EXPECT_FALSE(rig.state.drawingCaptureRequest.hasListeners());
+    EXPECT_TRUE(rig.state.dpiChangeCallbacks.empty());
+    // Queued start-up steps of the deleted overlay must not run into it.
+    rig.state.strokeStore.addStroke(testing::dotAt({1, 1}));
+    processEventsUntil([] { return false; }, 100);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <functional>
+
+#include "engine/qt/qt_window_facility.h"
+#include "host_app_side.h"
+#include "x11_rig.h"
+
+extern quorvel::host::X11Rig* gRig;
+
+namespace quorvel::host {
+namespace {
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+// The Qt backend on Xorg with the dummy driver: DUMMY0 1920x1080 at 0,0 and
+// DUMMY1 1024x768 at 1920,0, in X11 root pixels.
+class QtWindowBackendX11Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gRig->running()) GTEST_SKIP() << "no X display with the rig's two displays";
+        ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
+    }
+    void TearDown() override {
+        if (!IsSkipped()) X11Rig::secondDisplay(true);
+    }
+
+    bool waitFor(const std::function<bool()>& condition) {
+        const QDeadlineTimer deadline(5000);
+        while (!condition()) {
+            if (deadline.hasExpired()) return false;
+            host.deliver();
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    EncodableList displays() {
+        const auto reply = host.call("getDisplays");
+        return reply.value ? std::get<EncodableList>(*reply.value) : EncodableList{};
+    }
+
+    HostAppSide host;
+    engine::QtWindowFacility facility;
+};
+
+TEST_F(QtWindowBackendX11Test, DisplaysAreTheOutputsInRootPixelsWithIdsThatStay) {
+    const EncodableList before = displays();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(*before[1].find("deviceName"), EncodableValue("DUMMY1"));
+    EXPECT_EQ(*before[1].find("boundsLeft"), EncodableValue(1920));
+    EXPECT_EQ(*before[1].find("boundsTop"), EncodableValue(0));
+    EXPECT_EQ(*before[1].find("boundsWidth"), EncodableValue(1024));
+    EXPECT_EQ(*before[1].find("boundsHeight"), EncodableValue(768));
+    EXPECT_EQ(*before[0].find("boundsWidth"), EncodableValue(1920));
+
+    X11Rig::secondDisplay(false);
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; }));
+    const EncodableList alone = displays();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(*alone[0].find("id"), *before[0].find("id"));
+
+    X11Rig::secondDisplay(true);
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
+    const EncodableList after = displays();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(*after[0].find("id"), *before[0].find("id"));
+    EXPECT_EQ(*after[1].find("id"), *before[1].find("id"));
+}
+
+TEST_F(QtWindowBackendX11Test, AnOverlayCoversTheDisplayOfItsTitle) {
+    host.listen();
+    const auto overlay = facility.createWindow(
+        {.width = 300, .height = 200, .title = "Secondary Window (Display 2)"}, nullptr);
+    const std::string id = std::to_string(overlay->nativeHandle());
+    ASSERT_TRUE(waitFor([&] {
+        return runCommand("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
+    }));
+
+    host.deliver();
+
+    const std::string info = runCommand("xwininfo -id " + id);
+    EXPECT_NE(info.find("Absolute upper-left X:  1920"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 1024"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 768"), std::string::npos) << info;
+    EXPECT_NE(runCommand("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
+              std::string::npos);
+
+    const auto created = host.windowEventsOfType("created");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(*created.front().find("hwnd"),
+              EncodableValue(static_cast<std::int64_t>(overlay->nativeHandle())));
+    EXPECT_EQ(
+        *created.front().find("dimensions"),
+        EncodableValue(EncodableMap{{"x", 1920}, {"y", 0}, {"width", 1024}, {"height", 768}}));
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(*created.front().find("processId")));
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(*created.front().find("threadId")));
+}
+
+}  // namespace
+}  // namespace quorvel::host
