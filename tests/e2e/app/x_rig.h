@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "private_x_server.h"
+
 // A private virtual X server with two displays, started through scripts/x-rig and
 // stopped with it, and the X tools run against it.
 class XRig {
@@ -18,20 +20,15 @@ class XRig {
         bool operator==(const Geometry&) const = default;
     };
 
-    XRig();
-    ~XRig();
-    XRig(const XRig&) = delete;
-    XRig& operator=(const XRig&) = delete;
-
     // False when no server came up; Xvfb has one display only.
-    bool started() const { return !_display.isEmpty(); }
-    bool hasTwoDisplays() const { return _server == "xorg"; }
-    const QString& display() const { return _display; }
-    const std::string& startOutput() const { return _output; }
+    bool started() const { return _server.started(); }
+    bool hasTwoDisplays() const { return _server.hasTwoDisplays(); }
+    QString display() const { return QString::fromStdString(_server.display()); }
+    const std::string& startOutput() const { return _server.startOutput(); }
     // The environment of a client of this server.
     QProcessEnvironment environment() const;
 
-    bool setSecondDisplay(bool on) const;
+    bool setSecondDisplay(bool on) const { return _server.setSecondDisplay(on); }
     // The ids of the windows whose name matches the pattern exactly.
     QStringList windowsNamed(const QString& title) const;
     std::optional<Geometry> geometry(const QString& windowId) const;
@@ -40,7 +37,5 @@ class XRig {
     std::optional<QString> run(const QString& program, const QStringList& arguments) const;
 
   private:
-    std::string _output;
-    QString _display;
-    QString _server;
+    quorvel::testing::PrivateXServer _server;
 };

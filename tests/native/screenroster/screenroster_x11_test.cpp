@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "private_x_server.h"
 #include "screenroster.h"
 
 namespace {
@@ -87,49 +88,26 @@ class CallbackLog {
     std::vector<std::thread::id> _threads;
 };
 
-std::string run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof(buffer), pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-// "export NAME=value" or "export NAME='value'" lines of the rig.
-std::string exported(const std::string& lines, const std::string& name) {
-    std::istringstream in(lines);
-    const std::string prefix = "export " + name + "=";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) != 0) continue;
-        std::string value = line.substr(prefix.size());
-        if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
 class ScreenrosterX11Test : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
-        _rigOutput = run(std::string(QUORVEL_X_RIG) + " start");
-        setenv("DISPLAY", exported(_rigOutput, "DISPLAY").c_str(), 1);
+        _rig = new quorvel::testing::PrivateXServer();
+        setenv("DISPLAY", _rig->display().c_str(), 1);
     }
     static void TearDownTestSuite() {
-        if (_rigOutput.empty()) return;
+        if (_rig == nullptr) return;
         screenroster_shutdown();
         std::this_thread::sleep_for(500ms);  // the worker closes its connection first
-        setenv("QUORVEL_RIG_PIDS", exported(_rigOutput, "QUORVEL_RIG_PIDS").c_str(), 1);
-        setenv("QUORVEL_RIG_DIR", exported(_rigOutput, "QUORVEL_RIG_DIR").c_str(), 1);
-        run(std::string(QUORVEL_X_RIG) + " stop");
+        delete _rig;
+        _rig = nullptr;
     }
 
     void SetUp() override {
-        if (_rigOutput.empty()) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
-        if (exported(_rigOutput, "QUORVEL_RIG_SERVER") != "xorg") {
-            GTEST_SKIP() << "the rig could not start Xorg with the dummy driver: " << _rigOutput;
+        if (_rig == nullptr) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
+        if (!_rig->hasTwoDisplays()) {
+            GTEST_SKIP() << "the rig could not start Xorg with the dummy driver: "
+                         << _rig->startOutput();
         }
         ASSERT_EQ(screenroster_init(), SCREENROSTER_OK);
         CallbackLog::instance().clear();
@@ -138,16 +116,13 @@ class ScreenrosterX11Test : public ::testing::Test {
     void TearDown() override {
         if (IsSkipped()) return;
         xrandr("--output DUMMY0 --primary");
-        rig("second-display on");
+        _rig->setSecondDisplay(true);
         screenroster_set_callback(nullptr);
     }
 
-    static void rig(const std::string& arguments) {
-        run(std::string(QUORVEL_X_RIG) + " " + arguments + " 2>&1");
-    }
-    static void xrandr(const std::string& arguments) { run("xrandr " + arguments + " 2>&1"); }
+    static void xrandr(const std::string& arguments) { _rig->run("xrandr " + arguments + " 2>&1"); }
     static void xrdb(const std::string& resources) {
-        run("echo '" + resources + "' | xrdb -nocpp -merge 2>&1");
+        _rig->run("echo '" + resources + "' | xrdb -nocpp -merge 2>&1");
     }
 
     static std::vector<display_info_t> currentDisplays() {
@@ -158,18 +133,18 @@ class ScreenrosterX11Test : public ::testing::Test {
         return records;
     }
 
-    static inline std::string _rigOutput;
+    static inline quorvel::testing::PrivateXServer* _rig = nullptr;
 };
 
 TEST_F(ScreenrosterX11Test, AddingAndRemovingASecondDisplayCallsBackWithTheList) {
     EXPECT_EQ(geometry(currentDisplays()), (std::vector{kFirst, kSecond}));
 
-    rig("second-display off");
+    _rig->setSecondDisplay(false);
     const auto one = CallbackLog::instance().waitFor({kFirst});
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].id, 0);
 
-    rig("second-display on");
+    _rig->setSecondDisplay(true);
     const auto two = CallbackLog::instance().waitFor({kFirst, kSecond});
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].id, 0);
@@ -213,14 +188,14 @@ TEST_F(ScreenrosterX11Test, ScaleFollowsTheXftDpiResource) {
 
 TEST_F(ScreenrosterX11Test, AfterShutdownNothingIsCalledAndInitWatchesAgain) {
     screenroster_shutdown();
-    rig("second-display off");
+    _rig->setSecondDisplay(false);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(CallbackLog::instance().size(), 0u);
 
     ASSERT_EQ(screenroster_init(), SCREENROSTER_OK);
     EXPECT_EQ(geometry(currentDisplays()), (std::vector{kFirst}));
     screenroster_set_callback(&CallbackLog::record);
-    rig("second-display on");
+    _rig->setSecondDisplay(true);
     EXPECT_EQ(CallbackLog::instance().waitFor({kFirst, kSecond}).size(), 2u);
 }
 

@@ -8,9 +8,10 @@
 
 #include "engine/qt/qt_window_facility.h"
 #include "host_app_side.h"
-#include "x11_rig.h"
+#include "private_x_server.h"
 
-extern quorvel::host::X11Rig* gRig;
+// The rig of the test main; null when no X server with two displays runs.
+extern quorvel::testing::PrivateXServer* gRig;
 
 namespace quorvel::host {
 namespace {
@@ -24,11 +25,11 @@ using engine::EncodableValue;
 class QtWindowBackendX11Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!gRig->running()) GTEST_SKIP() << "no X display with the rig's two displays";
+        if (gRig == nullptr) GTEST_SKIP() << "no X display with the rig's two displays";
         ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
     }
     void TearDown() override {
-        if (!IsSkipped()) X11Rig::secondDisplay(true);
+        if (!IsSkipped()) gRig->setSecondDisplay(true);
     }
 
     bool waitFor(const std::function<bool()>& condition) {
@@ -60,13 +61,13 @@ TEST_F(QtWindowBackendX11Test, DisplaysAreTheOutputsInRootPixelsWithIdsThatStay)
     EXPECT_EQ(*before[1].find("boundsHeight"), EncodableValue(768));
     EXPECT_EQ(*before[0].find("boundsWidth"), EncodableValue(1920));
 
-    X11Rig::secondDisplay(false);
+    gRig->setSecondDisplay(false);
     ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; }));
     const EncodableList alone = displays();
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(*alone[0].find("id"), *before[0].find("id"));
 
-    X11Rig::secondDisplay(true);
+    gRig->setSecondDisplay(true);
     ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
     const EncodableList after = displays();
     ASSERT_EQ(after.size(), 2u);
@@ -80,16 +81,16 @@ TEST_F(QtWindowBackendX11Test, AnOverlayCoversTheDisplayOfItsTitle) {
         {.width = 300, .height = 200, .title = "Secondary Window (Display 2)"}, nullptr);
     const std::string id = std::to_string(overlay->nativeHandle());
     ASSERT_TRUE(waitFor([&] {
-        return runCommand("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
+        return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
     }));
 
     host.deliver();
 
-    const std::string info = runCommand("xwininfo -id " + id);
+    const std::string info = gRig->run("xwininfo -id " + id);
     EXPECT_NE(info.find("Absolute upper-left X:  1920"), std::string::npos) << info;
     EXPECT_NE(info.find("Width: 1024"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 768"), std::string::npos) << info;
-    EXPECT_NE(runCommand("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
+    EXPECT_NE(gRig->run("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE"),
               std::string::npos);
 
     const auto created = host.windowEventsOfType("created");

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
+#include <optional>
 
-#include "x11_rig.h"
+#include "private_x_server.h"
 
-quorvel::host::X11Rig* gRig = nullptr;
+quorvel::testing::PrivateXServer* gRig = nullptr;
 
 int main(int argc, char** argv) {
-    quorvel::host::X11Rig rig;
-    gRig = &rig;
-    qputenv("QT_QPA_PLATFORM", rig.running() ? "xcb" : "offscreen");
+    std::optional<quorvel::testing::PrivateXServer> rig;
+    if (std::getenv("DISPLAY") != nullptr) rig.emplace();
+    const bool running = rig && rig->hasTwoDisplays();
+    if (running) {
+        gRig = &*rig;
+        setenv("DISPLAY", rig->display().c_str(), 1);
+    }
+    qputenv("QT_QPA_PLATFORM", running ? "xcb" : "offscreen");
     int result = 0;
     {
         QApplication application(argc, argv);
