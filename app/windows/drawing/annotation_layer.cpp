@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTabletEvent>
 #include <cmath>
 #include <utility>
 
@@ -49,20 +50,40 @@ void AnnotationLayer::paintEvent(QPaintEvent*) {
 }
 
 void AnnotationLayer::mousePressEvent(QMouseEvent* event) {
-    deliver(_handlers.down, event->position());
+    deliver(_handlers.down, PointerEvent::from(*event));
 }
 
 void AnnotationLayer::mouseMoveEvent(QMouseEvent* event) {
     const bool pressed = event->buttons() != Qt::NoButton;
-    deliver(pressed ? _handlers.move : _handlers.hover, event->position());
+    deliver(pressed ? _handlers.move : _handlers.hover, PointerEvent::from(*event));
 }
 
 void AnnotationLayer::mouseReleaseEvent(QMouseEvent* event) {
-    deliver(_handlers.up, event->position());
+    deliver(_handlers.up, PointerEvent::from(*event));
+}
+
+// Pen samples take the same way as the mouse, with their pressure; accepting them
+// keeps Qt from sending the synthesized mouse event as well.
+void AnnotationLayer::tabletEvent(QTabletEvent* event) {
+    const PointerEvent pointer = PointerEvent::from(*event);
+    switch (event->type()) {
+        case QEvent::TabletPress:
+            deliver(_handlers.down, pointer);
+            break;
+        case QEvent::TabletMove:
+            deliver(pointer.buttons != 0 ? _handlers.move : _handlers.hover, pointer);
+            break;
+        case QEvent::TabletRelease:
+            deliver(_handlers.up, pointer);
+            break;
+        default:
+            return;
+    }
+    event->accept();
 }
 
 bool AnnotationLayer::event(QEvent* event) {
-    if (event->type() == QEvent::TouchCancel) deliver(_handlers.cancel);
+    if (event->type() == QEvent::TouchCancel) deliver(_handlers.cancel, PointerEvent{});
     return QWidget::event(event);
 }
 

@@ -7,17 +7,18 @@
 
 #include "widgets/annotation_painter.h"
 #include "widgets/filed_stroke_layer.h"
+#include "windows/drawing/drawing_pointer.h"
 
 namespace quorvel {
 
 // What the overlay does with the pointer over its annotation layer; positions in
 // the layer's logical pixels.
 struct PointerHandlers {
-    std::function<void(QPointF)> down;
-    std::function<void(QPointF)> move;
-    std::function<void(QPointF)> up;
-    std::function<void(QPointF)> hover;
-    std::function<void()> cancel;
+    std::function<void(const PointerEvent&)> down;
+    std::function<void(const PointerEvent&)> move;
+    std::function<void(const PointerEvent&)> up;
+    std::function<void(const PointerEvent&)> hover;
+    std::function<void(const PointerEvent&)> cancel;
 };
 
 // The overlay's annotation layer: the strokes of its display, under the later
@@ -43,6 +44,7 @@ class AnnotationLayer : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
     bool event(QEvent* event) override;
 
   private:

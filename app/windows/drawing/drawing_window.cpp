@@ -17,6 +17,7 @@
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_capture.h"
+#include "windows/toolbar/undo_redo_keys.h"
 
 namespace quorvel {
 namespace {
@@ -54,6 +55,12 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
       _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
+      _pointer(_annotationState,
+               DrawingPointerHooks{
+                   .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
+                   .scheduleRepaint = [this] { scheduleRepaint(); },
+                   .restartCursorWatch = [this] { _restartCursorWatch(); },
+               }),
       _annotationLayer(new AnnotationLayer(
           [this](FiledStrokeLayer* filedLayer) {
               return AnnotationPainter(
@@ -62,11 +69,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                   displayBounds(), displayScaleFactor(), filedLayer);
           },
           PointerHandlers{
-              [this](QPointF position) { _handlePointerDown(position); },
-              [this](QPointF position) { _handlePointerMove(position); },
-              [this](QPointF position) { _handlePointerUp(position); },
-              [this](QPointF position) { _handlePointerHover(position); },
-              [this] { _handlePointerCancel(); },
+              [this](const PointerEvent& event) { _handlePointerDown(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerMove(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerHover(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
           },
           this)),
       _startupMarker(makeStartupMarker(this)),
@@ -160,15 +167,18 @@ void DrawingWindow::_applyMouseMode() {
     setCursor(drawing ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
-// Stroke building hooks in here; until then the overlay only takes the mouse and,
-// at a press, the keyboard focus.
-void DrawingWindow::_handlePointerDown(QPointF) {
+void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
+    // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
+    _pointer.handlePointerDown(event);
 }
-void DrawingWindow::_handlePointerMove(QPointF) {}
-void DrawingWindow::_handlePointerUp(QPointF) {}
-void DrawingWindow::_handlePointerHover(QPointF) {}
-void DrawingWindow::_handlePointerCancel() {}
+
+void DrawingWindow::_restartCursorWatch() {
+    // Events the tracking queued before this press (the press itself among them,
+    // reported as a button event) would otherwise end the new stroke at once.
+    _windowService.stopCursorWatch();
+    _windowService.startCursorWatch();
+}
 
 QImage DrawingWindow::captureDrawingToImage() {
     if (!_annotationLayer->isVisible()) {
@@ -274,6 +284,10 @@ void DrawingWindow::paintEvent(QPaintEvent*) {
     // Nothing of its own to paint: the layers are children. The frame is done once
     // they painted, which the queued run of the booked steps waits for.
     _frameCallbacks.frameDone();
+}
+
+void DrawingWindow::keyPressEvent(QKeyEvent* event) {
+    if (!handleUndoRedoKey(*event, _annotationState)) QWidget::keyPressEvent(event);
 }
 
 void DrawingWindow::resizeEvent(QResizeEvent*) {

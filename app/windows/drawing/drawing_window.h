@@ -16,6 +16,7 @@
 #include "models/tool_enums.h"
 #include "utils/callback_list.h"
 #include "utils/change_notifier.h"
+#include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/frame_callbacks.h"
 #include "windows/drawing/overlay_coordinates.h"
 #include "windows/drawing/overlay_startup.h"
@@ -94,6 +95,7 @@ class DrawingWindow : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -103,11 +105,8 @@ class DrawingWindow : public QWidget {
     void _onToolChanged();
     void _discardActiveStroke();
     void _applyMouseMode();
-    void _handlePointerDown(QPointF position);
-    void _handlePointerMove(QPointF position);
-    void _handlePointerUp(QPointF position);
-    void _handlePointerHover(QPointF position);
-    void _handlePointerCancel();
+    void _handlePointerDown(const PointerEvent& event);
+    void _restartCursorWatch();
     void _handleDrawingCaptureRequest();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;
@@ -122,6 +121,7 @@ class DrawingWindow : public QWidget {
     OverlayCoordinates _coordinates;
     FrameCallbacks _frameCallbacks;
     RepaintScheduler _repaint;
+    DrawingPointer _pointer;
     AnnotationLayer* _annotationLayer;
     QWidget* _startupMarker;
     OverlayStartup* _startup;

@@ -19,6 +19,7 @@
 #include "windows/toolbar/hover_area.h"
 #include "windows/toolbar/size_interceptor.h"
 #include "windows/toolbar/toolbar_layout.h"
+#include "windows/toolbar/undo_redo_keys.h"
 
 namespace quorvel {
 
@@ -72,6 +73,8 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
       _coordinateService(coordinateService) {
     // Owned by this widget; everything below it takes its colours from it.
     new ThemeProvider(_annotationState.isDarkMode, this);
+    // A click gives the toolbar the keyboard, for the undo and redo keys.
+    setFocusPolicy(Qt::ClickFocus);
     _background =
         new HoverArea({.onEnter = [this] { detach(enforceSystemCursorShownIfNeeded(true)); },
                        .onHover = [this] { detach(enforceSystemCursorShownIfNeeded(false)); }},
@@ -115,6 +118,10 @@ void ToolbarWindow::_buildButtons() {
     delete _buttons;
     _buttons = new ToolbarButtons(*this, _annotationState, _isVertical, _dragArea);
     _dragArea->layout()->addWidget(_buttons);
+}
+
+void ToolbarWindow::keyPressEvent(QKeyEvent* event) {
+    if (!handleUndoRedoKey(*event, _annotationState)) QWidget::keyPressEvent(event);
 }
 
 void ToolbarWindow::paintEvent(QPaintEvent*) {

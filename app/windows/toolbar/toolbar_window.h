@@ -101,6 +101,7 @@ class ToolbarWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _onCurrentToolChanged();

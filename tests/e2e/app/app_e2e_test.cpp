@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "probe_window.h"
 #include "x_rig.h"
 
@@ -21,26 +22,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::filesystem::path kBundle = QUORVEL_BUNDLE_DIR;
-constexpr int kTimeoutMs = 20000;
-const QString kToolbar = "Quorvel Toolbar";
+using e2e::eventually;
+using e2e::kBundle;
+using e2e::kTimeoutMs;
+using e2e::kToolbar;
+using e2e::occurrences;
 const QString kFirstOverlay = "Secondary Window (Display 1)";
 const QString kSecondOverlay = "Secondary Window (Display 2)";
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 class QuorvelProcess {
   public:

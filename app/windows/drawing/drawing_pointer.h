@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QSinglePointEvent>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "models/geometry.h"
+#include "models/tool_enums.h"
+#include "services/annotation_state.h"
+
+namespace quorvel {
+
+enum class PointerKind { mouse, pen, touch };
+
+// One pointer sample as the stroke handlers see it, whatever Qt event it came from.
+struct PointerEvent {
+    static constexpr int primaryButton = 1;
+    static constexpr int secondaryButton = 2;
+
+    // In the overlay's logical pixels.
+    Point position{};
+    // Bit 0 the primary button, bit 1 the secondary button.
+    int buttons = 0;
+    int pointerId = 0;
+    PointerKind kind = PointerKind::mouse;
+    // What the device reported; only pens report one.
+    std::optional<double> pressure{};
+
+    bool primaryPressed() const { return (buttons & primaryButton) != 0; }
+
+    // Mouse and tablet events alike (both are single-point events).
+    static PointerEvent from(const QSinglePointEvent& event);
+};
+
+// What the handlers need of the overlay they serve.
+struct DrawingPointerHooks {
+    // Overlay logical pixels to virtual-desktop physical pixels.
+    std::function<Point(const Point&)> localToGlobal;
+    std::function<void()> scheduleRepaint;
+    // Restarts the system-wide mouse tracking so that a stroke goes on outside the
+    // overlay; events the old tracking queued before the press are dropped with it.
+    std::function<void()> restartCursorWatch = [] {};
+    // The software cursor, in the overlay's logical pixels.
+    std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
+    // The window and region selection of the capture modes.
+    std::function<void(const PointerEvent&)> selectionPress = [](const PointerEvent&) {};
+    std::function<void(const PointerEvent&)> selectionDrag = [](const PointerEvent&) {};
+    std::function<void(const PointerEvent&)> selectionRelease = [](const PointerEvent&) {};
+    std::function<void(const PointerEvent&)> selectionHover = [](const PointerEvent&) {};
+};
+
+// Turns one overlay's pointer events into strokes, erasing and moving, all in the
+// shared editing state in virtual-desktop pixels. Every filed stroke, erase gesture
+// and move gesture is one undo step.
+class DrawingPointer {
+  public:
+    DrawingPointer(AnnotationState& state, DrawingPointerHooks hooks);
+
+    void handlePointerDown(const PointerEvent& event);
+    void handlePointerMove(const PointerEvent& event);
+    void handlePointerUp(const PointerEvent& event);
+    void handlePointerHover(const PointerEvent& event);
+    void handlePointerCancel(const PointerEvent& event);
+    // The common step of a press or a move of a drawing, erase or move gesture.
+    void handlePointerDrag(const PointerEvent& event);
+    // Files and commits the active stroke, then clears it.
+    void finalizeActiveStroke();
+
+    // Pen bookkeeping: the latest pressure of each pen, and the pen in range.
+    void setPenPressure(int penId, double pressure) { _penPressures[penId] = pressure; }
+    void setActivePenPointerId(std::optional<int> penId) { _activePenPointerId = penId; }
+
+    static bool isDrawingTool(std::optional<Tools> tool);
+
+  private:
+    bool _captureModeOn() const;
+    bool _hasWorkingTool() const;
+    double _pressureOf(const PointerEvent& event) const;
+    void _extendActiveStroke(Tools startTool, const Point& point, double pressure);
+    void _startStroke(Tools tool, const Point& point, double pressure);
+    void _beginMove(const PointerEvent& event);
+    void _moveStep(const PointerEvent& event);
+    void _clearMove();
+
+    AnnotationState& _state;
+    DrawingPointerHooks _hooks;
+
+    std::optional<AnnotationSnapshot> _editSnapshot;
+    std::optional<int> _movingStrokeId;
+    std::optional<std::size_t> _movingTextIndex;
+    std::optional<Point> _moveStart;
+    std::optional<Point> _moveLast;
+    std::optional<Point> _moveOrigin;
+
+    std::map<int, double> _penPressures;
+    std::map<int, int> _pointerPenIds;
+    std::optional<int> _activePenPointerId;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <memory>
+#include <string>
+
+#include "engine/channels/messenger_pair.h"
+#include "engine/qt/qt_task_runner.h"
+#include "fake_host.h"
+#include "overlay_rig.h"
+#include "services/annotation_state.h"
+#include "services/coordinate_service.h"
+#include "services/cursor_watch_source.h"
+#include "services/window_manager_service.h"
+#include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+using testing::processEventsUntil;
+
+// Counts how often the system-wide tracking was stopped and started.
+class CountingCursorWatch : public CursorWatchSource {
+  public:
+    bool start() override {
+        calls += "start ";
+        return true;
+    }
+    bool stop() override {
+        calls += "stop ";
+        return true;
+    }
+    std::string getLastError() override { return {}; }
+    Broadcast<CursorWatchEvent>& events() override { return _events; }
+
+    std::string calls;
+
+  private:
+    Broadcast<CursorWatchEvent> _events;
+};
+
+// One overlay on the left display, with real Qt mouse events on its layer.
+class OverlayPointerTest : public ::testing::Test {
+  protected:
+    OverlayPointerTest()
+        : messengers(runner),
+          host(messengers.host()),
+          windows(messengers.application(),
+                  [this]() -> CursorWatchSource& { return cursorWatch; }) {
+        host.reply("getDisplays", engine::EncodableList{testing::displayMap(
+                                      testing::kLeftId, testing::kLeftBounds, 96.0, true)});
+        overlay = std::make_unique<DrawingWindow>(windows, 0, testing::leftDisplay(),
+                                                  DrawingWindowServices{state, coordinates},
+                                                  testing::quickTiming());
+        testing::OverlayRig::showAndPaint(*overlay);
+        layer = overlay->findChild<AnnotationLayer*>();
+    }
+    ~OverlayPointerTest() override {
+        overlay.reset();
+        processEventsUntil([] { return false; }, 50);
+    }
+
+    void send(QEvent::Type type, QPointF position, Qt::MouseButton button,
+              Qt::MouseButtons buttons) {
+        QMouseEvent event(type, position, layer->mapToGlobal(position), button, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(layer, &event);
+    }
+    void press(QPointF p) { send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
+    void move(QPointF p) { send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void release(QPointF p) { send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+
+    engine::QtTaskRunner runner;
+    engine::MessengerPair messengers;
+    testing::FakeHost host;
+    CountingCursorWatch cursorWatch;
+    WindowManagerService windows;
+    AnnotationState state;
+    CoordinateService coordinates;
+    std::unique_ptr<DrawingWindow> overlay;
+    AnnotationLayer* layer = nullptr;
+};
+
+TEST_F(OverlayPointerTest, MouseDragOnTheLayerFilesOneStroke) {
+    ASSERT_NE(layer, nullptr);
+    state.setTool(Tools::draw);
+    press({10, 10});
+    move({20, 15});
+    move({30, 20});
+    release({30, 20});
+
+    ASSERT_EQ(state.strokeStore.size(), 1u);
+    EXPECT_EQ(state.strokeStore.strokes().front()->points.back(), (Point{30, 20}));
+    EXPECT_TRUE(state.canUndo());
+}
+
+TEST_F(OverlayPointerTest, EveryDrawingPressRestartsSystemWideTracking) {
+    ASSERT_NE(layer, nullptr);
+    state.setTool(Tools::draw);
+    press({10, 10});
+    release({10, 10});
+    press({40, 10});
+    release({40, 10});
+    // The first stop finds no tracking yet and does nothing.
+    EXPECT_EQ(cursorWatch.calls, "start stop start ");
+}
+
+TEST_F(OverlayPointerTest, ToolChangeMidStrokeDiscardsIt) {
+    ASSERT_NE(layer, nullptr);
+    state.setTool(Tools::draw);
+    press({10, 10});
+    move({50, 50});
+    state.setTool(Tools::line);
+    release({50, 50});
+
+    EXPECT_FALSE(state.activeStroke);
+    EXPECT_EQ(state.strokeStore.size(), 0u);
+    EXPECT_FALSE(state.canUndo());
+}
+
+TEST_F(OverlayPointerTest, CtrlZUndoesAndCtrlShiftZRedoes) {
+    ASSERT_NE(layer, nullptr);
+    state.setTool(Tools::draw);
+    press({10, 10});
+    release({10, 10});
+    const auto key = [this](Qt::KeyboardModifiers modifiers, bool autoRepeat = false) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Z, modifiers, QString(), autoRepeat);
+        QCoreApplication::sendEvent(overlay.get(), &event);
+    };
+
+    key(Qt::ControlModifier);
+    EXPECT_EQ(state.strokeStore.size(), 0u);
+    key(Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state.strokeStore.size(), 1u);
+    // A held key acts once; Z alone is no undo.
+    key(Qt::ControlModifier, true);
+    key(Qt::NoModifier);
+    EXPECT_EQ(state.strokeStore.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel
