@@ -16,6 +16,7 @@
 
 #include "e2e_support.h"
 #include "probe_window.h"
+#include "quorvel_process.h"
 #include "x_rig.h"
 
 namespace {
@@ -27,53 +28,9 @@ using e2e::kBundle;
 using e2e::kTimeoutMs;
 using e2e::kToolbar;
 using e2e::occurrences;
+using e2e::QuorvelProcess;
 const QString kFirstOverlay = "Secondary Window (Display 1)";
 const QString kSecondOverlay = "Secondary Window (Display 2)";
-
-class QuorvelProcess {
-  public:
-    explicit QuorvelProcess(const QProcessEnvironment& environment) {
-        QProcessEnvironment xcb = environment;
-        xcb.insert("QT_QPA_PLATFORM", "xcb");
-        _process.setProcessEnvironment(xcb);
-        _process.start(QString::fromStdString((kBundle / "Quorvel").string()), {});
-    }
-    ~QuorvelProcess() {
-        if (_process.state() == QProcess::NotRunning) return;
-        _process.kill();
-        _process.waitForFinished();
-    }
-    QuorvelProcess(const QuorvelProcess&) = delete;
-    QuorvelProcess& operator=(const QuorvelProcess&) = delete;
-
-    bool waitForOutput(const std::string& text, std::size_t count = 1) {
-        QDeadlineTimer deadline(kTimeoutMs);
-        while (occurrences(_drain(), text) < count && !deadline.hasExpired()) {
-            if (!_process.waitForReadyRead(100) && _process.state() == QProcess::NotRunning) break;
-        }
-        return occurrences(_drain(), text) >= count;
-    }
-
-    // The exit code, or -1 when it crashed or did not end in time.
-    int waitForExit() {
-        const bool ended = _process.waitForFinished(kTimeoutMs);
-        _drain();
-        if (!ended || _process.exitStatus() != QProcess::NormalExit) return -1;
-        return _process.exitCode();
-    }
-
-    const std::string& output() { return _drain(); }
-    std::string errors() { return _process.readAllStandardError().toStdString(); }
-
-  private:
-    const std::string& _drain() {
-        _stdout += _process.readAllStandardOutput().toStdString();
-        return _stdout;
-    }
-
-    QProcess _process;
-    std::string _stdout;
-};
 
 // The lines of `text` that contain `part`, for failure messages.
 std::string linesWith(const std::string& text, const std::string& part) {

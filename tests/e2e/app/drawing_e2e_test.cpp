@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "quorvel_process.h"
 #include "x_rig.h"
 
 namespace {
@@ -40,17 +41,9 @@ class DrawingEndToEnd : public ::testing::Test {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
         rig = std::make_unique<XRig>();
         if (!rig->started() || !rig->hasTwoDisplays()) return;
-        app = std::make_unique<QProcess>();
-        QProcessEnvironment environment = rig->environment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        app->setProcessEnvironment(environment);
-        app->start(QString::fromStdString((kBundle / "Quorvel").string()), {});
+        app = std::make_unique<e2e::QuorvelProcess>(rig->environment());
     }
     static void TearDownTestSuite() {
-        if (app) {
-            app->kill();
-            app->waitForFinished();
-        }
         app.reset();
         rig.reset();
     }
@@ -61,19 +54,11 @@ class DrawingEndToEnd : public ::testing::Test {
             GTEST_SKIP() << "the rig could not start Xorg with two displays: "
                          << rig->startOutput();
         }
-        ASSERT_TRUE(waitForOutput("[Main] Screenrostering initialized", 1))
-            << output() << app->readAllStandardError().toStdString();
+        ASSERT_TRUE(app->waitForOutput("[Main] Screenrostering initialized", 1))
+            << output() << app->errors();
     }
 
-    static const std::string& output() {
-        // QProcess reads its pipe only inside a wait or an event loop.
-        app->waitForReadyRead(50);
-        appOutput += app->readAllStandardOutput().toStdString();
-        return appOutput;
-    }
-    static bool waitForOutput(const std::string& text, std::size_t count) {
-        return eventually([&] { return occurrences(output(), text) >= count; });
-    }
+    static const std::string& output() { return app->output(); }
 
     static void xdotool(const QStringList& arguments) {
         ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
@@ -136,8 +121,7 @@ class DrawingEndToEnd : public ::testing::Test {
     }
 
     static inline std::unique_ptr<XRig> rig;
-    static inline std::unique_ptr<QProcess> app;
-    static inline std::string appOutput;
+    static inline std::unique_ptr<e2e::QuorvelProcess> app;
     static inline QTemporaryDir scratch;
 };
 
