@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "application_environment.h"
+#include "base/number_text.h"
 #include "engine/qt/engine_context.h"
 #include "multiple_window_app.h"
 #include "services/window_manager_service.h"
-#include "utils/number_text.h"
 #include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {

@@ -5,8 +5,8 @@
 #include <exception>
 #include <iostream>
 
+#include "base/number_text.h"
 #include "display_changed_event.h"
-#include "utils/number_text.h"
 
 namespace quorvel {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/stream.h"
 #include "engine/qt/window_facility.h"
 #include "models/display_info.h"
 #include "models/window_info.h"
 #include "utils/change_notifier.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QString>
 
-#include "utils/callback_list.h"
+#include "base/callback_list.h"
 #include "utils/observable.h"
 
 class QWidget;

@@ -1,7 +1,7 @@
 #include "models/display_info.h"
 
+#include "base/number_text.h"
 #include "models/host_map.h"
-#include "utils/number_text.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "utils/number_text.h"
+#include "base/number_text.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/hash_combine.h"
+#include "base/hash_combine.h"
 
 std::size_t std::hash<quorvel::GridCell>::operator()(const quorvel::GridCell& cell) const noexcept {
     std::size_t seed = 0;

@@ -1,6 +1,6 @@
 #include "models/window_frame.h"
 
-#include "utils/number_text.h"
+#include "base/number_text.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/callback_list.h"
 #include "models/annotation.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "models/tool_options.h"
 #include "services/drawing_capture_request.h"
-#include "utils/callback_list.h"
 #include "utils/inkline/stroke_options.h"
 #include "utils/observable.h"
 #include "utils/undo/undo_stack.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/errors.h"
 #include "models/host_map.h"
 #include "services/window_manager_service.h"
-#include "utils/errors.h"
 
 namespace quorvel {
 

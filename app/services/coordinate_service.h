@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/callback_list.h"
 #include "models/coordinate_system.h"
 #include "models/display_info.h"
 #include "models/geometry.h"
-#include "utils/callback_list.h"
 
 namespace quorvel {
 

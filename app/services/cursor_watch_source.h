@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/stream.h"
 #include "cursor_watch.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

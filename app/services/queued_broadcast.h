@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "utils/stream.h"
+#include "base/stream.h"
 
 namespace quorvel {
 

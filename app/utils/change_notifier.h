@@ -1,13 +1,13 @@
 #pragma once
 
-#include "utils/callback_list.h"
+#include "base/callback_list.h"
 
 namespace quorvel {
 
 // Base of objects whose listeners are told "something changed" and then read
 // what they need from the object.
 class ChangeNotifier {
-public:
+  public:
     ChangeNotifier() = default;
     ChangeNotifier(const ChangeNotifier&) = delete;
     ChangeNotifier& operator=(const ChangeNotifier&) = delete;
@@ -19,10 +19,10 @@ public:
     bool removeListener(ListenerToken token) { return _listeners.remove(token); }
     bool hasListeners() const { return !_listeners.empty(); }
 
-protected:
+  protected:
     void notifyListeners() const { _listeners.call(); }
 
-private:
+  private:
     CallbackList<> _listeners;
 };
 

@@ -1,7 +1,7 @@
 #include "utils/inkline/point_vector.h"
 
-#include "utils/hash_combine.h"
-#include "utils/number_text.h"
+#include "base/hash_combine.h"
+#include "base/number_text.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #include "utils/inkline/stroke_options.h"
 
-#include "utils/hash_combine.h"
+#include "base/hash_combine.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <exception>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 #include "windows/drawing/drawing_window.h"
 
 namespace quorvel {

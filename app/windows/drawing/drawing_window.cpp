@@ -9,11 +9,11 @@
 #include <iostream>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/number_text.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/window_manager_service.h"
-#include "utils/errors.h"
-#include "utils/number_text.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_capture.h"

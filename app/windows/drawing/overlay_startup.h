@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "utils/callback_list.h"
+#include "base/callback_list.h"
 
 namespace quorvel {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/stream.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/qt/window_facility.h"
 #include "models/geometry.h"
@@ -16,7 +17,6 @@
 #include "services/coordinate_service.h"
 #include "services/window_manager_service.h"
 #include "utils/observable.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

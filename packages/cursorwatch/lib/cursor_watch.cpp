@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "utils/number_text.h"
+#include "base/number_text.h"
 
 namespace quorvel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/stream.h"
 #include "cursor_watch_library.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

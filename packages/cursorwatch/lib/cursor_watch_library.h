@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 namespace {

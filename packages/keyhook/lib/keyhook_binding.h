@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dynamic_library.h"
+#include "base/stream.h"
 #include "keyhook_bindings.h"
 #include "keyhook_event.h"
 #include "native_hotkey_callback.h"
-#include "utils/dynamic_library.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/dynamic_library.h"
 #include "keyhook.h"
-#include "utils/dynamic_library.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #include "display_changed_event.h"
 
-#include "utils/hash_combine.h"
-#include "utils/number_text.h"
+#include "base/hash_combine.h"
+#include "base/number_text.h"
 
 namespace quorvel {
 namespace screenroster {

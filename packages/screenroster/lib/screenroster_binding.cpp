@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 

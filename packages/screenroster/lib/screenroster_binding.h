@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/dynamic_library.h"
+#include "base/stream.h"
 #include "display_changed_event.h"
 #include "native_display_callback.h"
 #include "screenroster_bindings.h"
-#include "utils/dynamic_library.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 

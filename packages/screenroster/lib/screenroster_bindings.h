@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/dynamic_library.h"
 #include "screenroster.h"
-#include "utils/dynamic_library.h"
 
 namespace quorvel {
 

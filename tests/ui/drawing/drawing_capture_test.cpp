@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <memory>
 
+#include "base/errors.h"
 #include "overlay_rig.h"
-#include "utils/errors.h"
 #include "widgets/annotation_painter.h"
 
 namespace quorvel {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 namespace {

@@ -1,8 +1,8 @@
 // The binding when no screenroster library can be found anywhere it looks.
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "screenroster_binding.h"
-#include "utils/errors.h"
 
 namespace quorvel {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "screenroster_binding.h"
-#include "utils/errors.h"
 
 namespace quorvel {
 namespace {

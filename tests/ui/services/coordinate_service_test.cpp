@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/channels/messenger_pair.h"
 #include "engine/qt/qt_task_runner.h"
 #include "fake_host.h"
 #include "models/host_map.h"
 #include "services/window_manager_service.h"
-#include "utils/errors.h"
 
 namespace quorvel {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "utils/callback_list.h"
+#include "base/callback_list.h"
+#include "base/stream.h"
 #include "utils/observable.h"
-#include "utils/stream.h"
 
 namespace quorvel {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/errors.h"
 #include "services/annotation_state.h"
-#include "utils/errors.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -41,8 +41,12 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& fileName
     return nullptr;
 }
 
-DynamicLibrary::~DynamicLibrary() { dlclose(_handle); }
+DynamicLibrary::~DynamicLibrary() {
+    dlclose(_handle);
+}
 
-void* DynamicLibrary::rawSymbol(const char* name) const { return dlsym(_handle, name); }
+void* DynamicLibrary::rawSymbol(const char* name) const {
+    return dlsym(_handle, name);
+}
 
 }  // namespace quorvel

@@ -10,7 +10,7 @@ namespace quorvel {
 // A native library opened at run time. The file is looked for first in the
 // folder of the running executable, then at each candidate path in order.
 class DynamicLibrary {
-public:
+  public:
     // fileName: the platform's file name ("libcursorwatch.so" / "cursorwatch.dll").
     // Returns null and fills `error` (when given) with the loader's last message.
     static std::unique_ptr<DynamicLibrary> open(const std::string& fileName,
@@ -31,7 +31,7 @@ public:
     }
     const std::string& path() const { return _path; }
 
-private:
+  private:
     DynamicLibrary(void* handle, std::string path) : _handle(handle), _path(std::move(path)) {}
     void* _handle;
     std::string _path;

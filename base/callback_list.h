@@ -18,7 +18,7 @@ using ListenerToken = std::uint64_t;
 // would otherwise run for an owner that is gone.
 template <typename... Args>
 class CallbackList {
-public:
+  public:
     using Callback = std::function<void(Args...)>;
 
     CallbackList() = default;
@@ -77,7 +77,7 @@ public:
     bool empty() const { return _entries.empty(); }
     std::size_t size() const { return _entries.size(); }
 
-private:
+  private:
     struct Entry {
         ListenerToken token;
         Callback callback;

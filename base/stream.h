@@ -4,13 +4,13 @@
 #include <memory>
 #include <utility>
 
-#include "utils/callback_list.h"
+#include "base/callback_list.h"
 
 namespace quorvel {
 
 // Ends one listening to a stream when it is destroyed or cancelled.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : _cancel(std::move(cancel)) {}
     Subscription(Subscription&& other) noexcept : _cancel(std::exchange(other._cancel, {})) {}
@@ -30,7 +30,7 @@ public:
     }
     bool active() const { return static_cast<bool>(_cancel); }
 
-private:
+  private:
     std::function<void()> _cancel;
 };
 
@@ -38,7 +38,7 @@ private:
 // Subscriptions may outlive the stream; cancelling them then does nothing.
 template <typename T>
 class Broadcast {
-public:
+  public:
     Broadcast()
         : _listeners(std::make_shared<CallbackList<const T&>>()),
           _doneListeners(std::make_shared<CallbackList<>>()) {}
@@ -80,7 +80,7 @@ public:
     bool isClosed() const { return _closed; }
     bool hasListeners() const { return !_listeners->empty(); }
 
-private:
+  private:
     std::shared_ptr<CallbackList<const T&>> _listeners;
     std::shared_ptr<CallbackList<>> _doneListeners;
     bool _closed = false;
