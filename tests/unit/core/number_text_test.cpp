@@ -7,7 +7,7 @@
 namespace quorvel {
 namespace {
 
-TEST(FormatDoubleTest, ShortestTextWithWholeNumbersKeepingAFraction) {
+TEST(FormatDoubleTest, ShortestTextAsDecimalsWithExponentsOnlyAtTheExtremes) {
     struct Case {
         double value;
         const char* text;
@@ -19,7 +19,18 @@ TEST(FormatDoubleTest, ShortestTextWithWholeNumbersKeepingAFraction) {
         {1.25, "1.25"},
         {0.1, "0.1"},
         {1.0 / 3.0, "0.3333333333333333"},
+        {100000.0, "100000.0"},
+        {2000000.0, "2000000.0"},
+        {123456789012.5, "123456789012.5"},
+        {1e20, "100000000000000000000.0"},
+        {0.0001, "0.0001"},
+        {-0.000001, "-0.000001"},
         {1e21, "1e+21"},
+        {1.5e300, "1.5e+300"},
+        {1e-7, "1e-7"},
+        {-2.5e-10, "-2.5e-10"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "Infinity"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
