@@ -26,7 +26,7 @@ void HotkeyGrabs::remove(int32_t id) {
         }
     }
     XSync(_display, False);
-    XErrorTrap::takeError();
+    x11::XErrorTrap::takeError(_display);
 }
 
 std::optional<int32_t> HotkeyGrabs::press(const XKeyEvent& event) {
@@ -58,16 +58,16 @@ HotkeyGrabs::Grab* HotkeyGrabs::freeSlot() {
 }
 
 bool HotkeyGrabs::grabKey(KeyCode keyCode, unsigned int state) {
-    XErrorTrap::takeError();
+    x11::XErrorTrap::takeError(_display);
     for (const unsigned int locks : _masks.lockCombinations()) {
         XGrabKey(_display, keyCode, state | locks, _root, False, GrabModeAsync, GrabModeAsync);
     }
     // Another client's grab of the combination shows up here as BadAccess.
     XSync(_display, False);
-    if (XErrorTrap::takeError() == Success) return true;
+    if (x11::XErrorTrap::takeError(_display) == Success) return true;
     ungrabKey(keyCode, state);
     XSync(_display, False);
-    XErrorTrap::takeError();
+    x11::XErrorTrap::takeError(_display);
     return false;
 }
 

@@ -82,7 +82,7 @@ void runHotkeyWorker(const WorkerContext& context) {
         context.state.store(WorkerState::stopped);
         return;
     }
-    XErrorTrap::trap(display);
+    x11::XErrorTrap::trap(display);
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     HotkeyWorker worker(context, display);
     context.state.store(WorkerState::ready);

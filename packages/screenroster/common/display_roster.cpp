@@ -19,6 +19,22 @@ void DisplayRoster::ensurePrimary() {
     if (!anyPrimary && _count > 0) _displays[0].is_primary = 1;
 }
 
+DisplayRoster::Snapshot DisplayRoster::snapshot() const {
+    Snapshot copy{{}, _count};
+    std::copy_n(_displays, _count, copy.displays.begin());
+    return copy;
+}
+
+bool DisplayRoster::Snapshot::operator==(const Snapshot& other) const {
+    const auto same = [](const display_info_t& a, const display_info_t& b) {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.width == b.width &&
+               a.height == b.height && a.is_primary == b.is_primary &&
+               a.scale_factor == b.scale_factor;
+    };
+    return count == other.count &&
+           std::equal(displays.begin(), displays.begin() + count, other.displays.begin(), same);
+}
+
 void DisplayRoster::forgetCallbackAndList() {
     std::lock_guard lock(_mutex);
     _callback.store(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -26,14 +27,20 @@ bool waitForWorker(Ready ready) {
 // allocated after start-up.
 class DisplayRoster {
   public:
+    enum class Report { never, always, whenChanged };
+
     // Replaces the list with what `enumerate` appends, under the lock; then, still
-    // holding it, hands the list to the callback when asked and one is set.
+    // holding it, hands the list to the callback when `report` asks for it and one
+    // is set.
     template <typename Enumerate>
-    void rebuild(Enumerate enumerate, bool callBack) {
+    void rebuild(Enumerate enumerate, Report report) {
         std::lock_guard lock(_mutex);
+        const Snapshot before = snapshot();
         _count = 0;
         enumerate(*this);
-        if (!callBack) return;
+        if (report == Report::never || (report == Report::whenChanged && before == snapshot())) {
+            return;
+        }
         if (display_callback_t callback = _callback.load()) callback(_displays, _count);
     }
 
@@ -53,6 +60,13 @@ class DisplayRoster {
     int32_t count();
 
   private:
+    struct Snapshot {
+        std::array<display_info_t, SCREENROSTER_MAX_DISPLAYS> displays;
+        int32_t count;
+        bool operator==(const Snapshot& other) const;
+    };
+    Snapshot snapshot() const;
+
     std::mutex _mutex;
     std::atomic<display_callback_t> _callback{nullptr};
     display_info_t _displays[SCREENROSTER_MAX_DISPLAYS] = {};

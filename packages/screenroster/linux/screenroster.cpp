@@ -1,7 +1,7 @@
 // The display list on X11: a worker thread with its own X connection selects the
-// RandR change events on the root window, enumerates the RandR monitors and calls
-// the host back from there. A pipe plays the part of the Win32 worker window's
-// message queue: refresh and shutdown post one byte each.
+// RandR change events and the configuration of the root window, enumerates the
+// RandR monitors and calls the host back from there. A pipe plays the part of the Win32 worker
+// window's message queue: refresh and shutdown post one byte each.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -13,11 +13,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "common/display_roster.h"
 #include "screenroster.h"
+#include "x_error_trap.h"
 
 namespace {
 
@@ -77,47 +79,80 @@ double resourceScale(Display* display) {
     return scale;
 }
 
-// Without RandR monitors (an old or minimal server) the root window is the one display.
-void enumerate_displays(Display* display, bool randr, DisplayRoster& displays) {
+// The root window's size as the server has it now (the connection's own copy is
+// from when it opened).
+bool rootSize(Display* display, unsigned int& width, unsigned int& height) {
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    return XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height,
+                        &border, &depth) != 0;
+}
+
+// The RandR monitors where the server lists them (RandR 1.5); else, or when the
+// query fails, the root window is the one display.
+void enumerate_displays(Display* display, bool monitorsListed, DisplayRoster& displays) {
     const double scale = resourceScale(display);
     const Window root = DefaultRootWindow(display);
     int monitorCount = 0;
-    XRRMonitorInfo* monitors = randr ? XRRGetMonitors(display, root, True, &monitorCount) : nullptr;
+    XRRMonitorInfo* monitors =
+        monitorsListed ? XRRGetMonitors(display, root, True, &monitorCount) : nullptr;
     for (int i = 0; i < monitorCount && !displays.full(); ++i) {
         const XRRMonitorInfo& monitor = monitors[i];
         displays.append(monitor.x, monitor.y, monitor.width, monitor.height, monitor.primary,
                         scale);
     }
     if (monitors) XRRFreeMonitors(monitors);
-    if (monitorCount == 0) {
-        const int screen = DefaultScreen(display);
-        displays.append(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), true,
+    if (monitorCount <= 0) {
+        unsigned int width = 0;
+        unsigned int height = 0;
+        if (!rootSize(display, width, height)) {
+            const int screen = DefaultScreen(display);
+            width = static_cast<unsigned int>(DisplayWidth(display, screen));
+            height = static_cast<unsigned int>(DisplayHeight(display, screen));
+        }
+        displays.append(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height), true,
                         scale);
     }
     displays.ensurePrimary();
+    // A failed query has been answered by the fallback; its error must not linger.
+    x11::XErrorTrap::takeError(display);
 }
 
 class WorkerLoop {
   public:
     WorkerLoop(Display* display, const Worker& worker) : _display(display), _worker(worker) {
-        _randr = XRRQueryExtension(_display, &_randrEventBase, &_randrErrorBase);
-        if (_randr) {
+        int major = 0;
+        int minor = 0;
+        const bool randr = XRRQueryExtension(_display, &_randrEventBase, &_randrErrorBase) &&
+                           XRRQueryVersion(_display, &major, &minor);
+        _randrEvents = randr && (major > 1 || minor >= 2);
+        _monitorsListed = randr && (major > 1 || minor >= 5);
+        if (_randrEvents) {
             XRRSelectInput(
                 _display, DefaultRootWindow(_display),
                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         }
+        // Monitors can change without any RandR event (a monitor defined or removed on
+        // an output, a dock re-tiling one output): the root window's configuration
+        // changes with them.
+        XSelectInput(_display, DefaultRootWindow(_display), StructureNotifyMask);
     }
 
-    void enumerate(bool callBack) {
+    void enumerate(DisplayRoster::Report report) {
         roster().rebuild(
-            [this](DisplayRoster& displays) { enumerate_displays(_display, _randr, displays); },
-            callBack);
+            [this](DisplayRoster& displays) {
+                enumerate_displays(_display, _monitorsListed, displays);
+            },
+            report);
     }
 
     // Until the mailbox says quit. Change events that arrive together are one change.
     void run() {
         for (;;) {
-            if (takeDisplayChanges()) enumerate(true);
+            if (const auto report = takeDisplayChanges()) enumerate(*report);
             pollfd sources[] = {{ConnectionNumber(_display), POLLIN, 0},
                                 {_worker.mailboxRead, POLLIN, 0}};
             if (poll(sources, 2, -1) < 0) continue;
@@ -126,17 +161,22 @@ class WorkerLoop {
     }
 
   private:
-    bool takeDisplayChanges() {
-        bool changed = false;
+    // A RandR change reports the list whatever it holds, as every display change
+    // does; a change of the root window alone reports it only when it differs.
+    std::optional<DisplayRoster::Report> takeDisplayChanges() {
+        std::optional<DisplayRoster::Report> report;
         while (XPending(_display) > 0) {
             XEvent event;
             XNextEvent(_display, &event);
-            if (!_randr) continue;
-            XRRUpdateConfiguration(&event);
+            if (_randrEvents) XRRUpdateConfiguration(&event);
             const int kind = event.type - _randrEventBase;
-            changed = changed || kind == RRScreenChangeNotify || kind == RRNotify;
+            if (_randrEvents && (kind == RRScreenChangeNotify || kind == RRNotify)) {
+                report = DisplayRoster::Report::always;
+            } else if (event.type == ConfigureNotify && !report) {
+                report = DisplayRoster::Report::whenChanged;
+            }
         }
-        return changed;
+        return report;
     }
 
     // False once a quit message was read.
@@ -145,25 +185,31 @@ class WorkerLoop {
         const ssize_t count = read(_worker.mailboxRead, messages, sizeof(messages));
         for (ssize_t i = 0; i < count; ++i) {
             if (messages[i] == kMsgQuit) return false;
-            if (messages[i] == kMsgRefreshDisplays) enumerate(true);
+            if (messages[i] == kMsgRefreshDisplays) enumerate(DisplayRoster::Report::always);
         }
         return true;
     }
 
     Display* _display;
     const Worker& _worker;
-    bool _randr = false;
+    bool _randrEvents = false;
+    bool _monitorsListed = false;
     int _randrEventBase = 0;
     int _randrErrorBase = 0;
 };
 
 void screenroster_window_thread(std::shared_ptr<Worker> worker) {
     if (Display* display = XOpenDisplay(nullptr)) {
+        // An X error (a monitor gone between two requests) is a failed query, never
+        // the end of the process.
+        x11::XErrorTrap::trap(display);
         XrmInitialize();
         WorkerLoop loop(display, *worker);
+        loop.enumerate(DisplayRoster::Report::never);
+        // Ready only once the list is there, so the first read after init finds it.
         worker->ready.store(true);
-        loop.enumerate(false);
         loop.run();
+        x11::XErrorTrap::release(display);
         XCloseDisplay(display);
     }
     worker->ended.store(true);

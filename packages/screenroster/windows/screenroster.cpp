@@ -67,7 +67,7 @@ LRESULT CALLBACK screenroster_window_proc(HWND window, UINT message, WPARAM wPar
             PostMessageW(window, kMsgRefreshDisplays, 0, 0);
             return 0;
         case kMsgRefreshDisplays:
-            roster().rebuild(enumerate_displays, true);
+            roster().rebuild(enumerate_displays, DisplayRoster::Report::always);
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -98,7 +98,7 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
     if (!window) return 1;
     ShowWindow(window, SW_HIDE);
 
-    roster().rebuild(enumerate_displays, false);
+    roster().rebuild(enumerate_displays, DisplayRoster::Report::never);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

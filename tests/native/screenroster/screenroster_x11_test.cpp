@@ -186,6 +186,29 @@ TEST_F(ScreenrosterX11Test, ScaleFollowsTheXftDpiResource) {
     }
 }
 
+// A monitor defined on an output changes no RandR output or CRTC, only the monitor
+// list and the root window's configuration; a dock that re-tiles one output does
+// the same.
+TEST_F(ScreenrosterX11Test, AMonitorOnlyChangeCallsBackWithTheNewList) {
+    // Not marked primary by xrandr: the library makes the first display primary.
+    const Geometry leftHalf{0, 0, 960, 1080, 1};
+    xrandr("--setmonitor left-half 960/254x1080/286+0+0 DUMMY0");
+    EXPECT_EQ(CallbackLog::instance().waitFor({leftHalf, kSecond}).size(), 2u);
+    EXPECT_EQ(geometry(currentDisplays()), (std::vector{leftHalf, kSecond}));
+
+    xrandr("--delmonitor left-half");
+    EXPECT_EQ(CallbackLog::instance().waitFor({kFirst, kSecond}).size(), 2u);
+}
+
+TEST_F(ScreenrosterX11Test, TheListIsThereAsSoonAsInitReturns) {
+    screenroster_shutdown();
+    ASSERT_EQ(screenroster_init(), SCREENROSTER_OK);
+    display_info_t records[SCREENROSTER_MAX_DISPLAYS];
+    int32_t count = SCREENROSTER_MAX_DISPLAYS;
+    ASSERT_EQ(screenroster_get_displays(records, &count), SCREENROSTER_OK);
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(ScreenrosterX11Test, AfterShutdownNothingIsCalledAndInitWatchesAgain) {
     screenroster_shutdown();
     _rig->setSecondDisplay(false);
