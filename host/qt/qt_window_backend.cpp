@@ -53,7 +53,8 @@ void setShown(QWindow* window, bool shown) {
 QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
     : _registry(windowManager.registry()),
       _setup(windowManager.registry(), _displays),
-      _watcher(windowManager, _setup) {}
+      _readiness([this](QWindow* window) { _onReady(window); }),
+      _watcher(windowManager, _setup, _readiness) {}
 
 bool QtWindowBackend::isWindow(WindowHandle window) {
     return findTopLevelWindow(window) != nullptr;
@@ -92,9 +93,18 @@ PlatformOutcome QtWindowBackend::setWindowTopmost(WindowHandle window, bool topm
 }
 
 void QtWindowBackend::showWindow(WindowHandle window) {
-    if (QWindow* found = findTopLevelWindow(window)) {
-        setShown(found, true);
-        found->raise();
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr || _readiness.showWhenReady(found)) return;
+    setShown(found, true);
+    found->raise();
+}
+
+void QtWindowBackend::_onReady(QWindow* window) {
+    window->raise();
+    // A window that comes up on top must not cover the toolbar.
+    const WindowHandle handle = handleOf(window);
+    if (_registry.primaryWindow() == handle || _registry.isSecondary(handle)) {
+        enforcePrimaryAboveSecondary();
     }
 }
 
@@ -158,8 +168,9 @@ TransparencyChange QtWindowBackend::setTransparentBackground(WindowHandle, bool)
 }
 
 bool QtWindowBackend::applyWindowEffect(WindowHandle, std::int32_t, std::uint32_t) {
-    logError("[WindowManager] SetWindowCompositionAttribute not available");
-    return false;
+    // X11 has no backdrop material to apply, and the windows paint their own
+    // background: every effect is done as soon as asked.
+    return true;
 }
 
 MouseCaptureOutcome QtWindowBackend::captureMouse(WindowHandle window) {

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "host/qt/qt_display_list.h"
+#include "host/qt/qt_window_readiness.h"
 #include "host/qt/qt_window_setup.h"
 #include "host/qt/qt_window_watcher.h"
 #include "host/window_backend.h"
@@ -13,9 +14,9 @@ namespace quorvel::host {
 class WindowManager;
 
 // The window manager's platform on Linux: Qt's window API on X11. Geometry is in
-// device pixels of the X11 root window. Leaving windows out of screen capture,
-// background effects and the native tooltip do not exist here and answer as
-// unavailable.
+// device pixels of the X11 root window. Leaving windows out of screen capture and
+// the native tooltip do not exist here and answer as unavailable; X11 has no
+// backdrop material, so a background effect succeeds with nothing to do.
 class QtWindowBackend final : public WindowBackend {
   public:
     // Starts watching the application's windows at once; the window manager
@@ -62,10 +63,12 @@ class QtWindowBackend final : public WindowBackend {
 
   private:
     void _raise(WindowHandle window);
+    void _onReady(QWindow* window);
 
     WindowRegistry& _registry;
     QtDisplayList _displays;
     QtWindowSetup _setup;
+    QtWindowReadiness _readiness;
     QtWindowWatcher _watcher;
     QPointer<QWindow> _mouseGrabber;
     bool _cursorHidden = false;

@@ -12,6 +12,7 @@
 
 #include "host/host_log.h"
 #include "host/qt/qt_window_lookup.h"
+#include "host/qt/qt_window_readiness.h"
 #include "host/qt/qt_window_setup.h"
 #include "host/window_manager.h"
 
@@ -44,8 +45,9 @@ StylusPhase phaseOf(const QTabletEvent* event) {
 
 }  // namespace
 
-QtWindowWatcher::QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup)
-    : _windowManager(windowManager), _setup(setup) {
+QtWindowWatcher::QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup,
+                                 QtWindowReadiness& readiness)
+    : _windowManager(windowManager), _setup(setup), _readiness(readiness) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -77,6 +79,16 @@ bool QtWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::WindowTitleChange) {
         _onTitled(qobject_cast<QWidget*>(watched));
         return false;
+    }
+    // A window held until it is ready gets no show of its own when the engine shows
+    // its widget; the widget's show comes before the window would be mapped.
+    if (event->type() == QEvent::Show) {
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+            if (QWindow* window = widget->windowHandle(); window && isEngineWindow(window)) {
+                _onShown(window);
+            }
+            return false;
+        }
     }
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !isEngineWindow(window)) return false;
@@ -119,6 +131,7 @@ void QtWindowWatcher::_onCreated(QWindow* window) {
     const WindowHandle handle = handleOf(window);
     logLine("[WindowManager] Intercepting window creation for HWND: " + hexHandle(handle));
     _seen.insert(handle);
+    _readiness.hold(window);
     // A title given before the native window exists is known now; others are
     // set up when first shown, still before they are mapped.
     if (!window->title().isEmpty()) _onShown(window);
@@ -136,6 +149,7 @@ void QtWindowWatcher::_onShown(QWindow* window) {
 
 void QtWindowWatcher::_onDestroyed(QWindow* window) {
     const WindowHandle handle = handleOf(window);
+    _readiness.forget(handle);
     if (_seen.erase(handle) == 0 || !_listening()) return;
     WindowRegistry& registry = _windowManager.registry();
     if (registry.primaryWindow() == handle) {

@@ -13,16 +13,19 @@ class QWidget;
 namespace quorvel::host {
 
 class QtDisplayList;
+class QtWindowReadiness;
 class QtWindowSetup;
 class WindowManager;
 
 // Watches every top-level window of the application as the engine creates,
 // shows, moves and destroys it (an application-wide event filter): sets each up
-// by title before it is first mapped, reports "created", "moved" and "destroyed"
-// on the window events, and turns pen input on the overlays into stylus events.
+// by title and holds it unmapped until it is ready, reports "created", "moved" and
+// "destroyed" on the window events, and turns pen input on the overlays into
+// stylus events.
 class QtWindowWatcher : public QObject {
   public:
-    QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup);
+    QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup,
+                    QtWindowReadiness& readiness);
     ~QtWindowWatcher() override;
     QtWindowWatcher(const QtWindowWatcher&) = delete;
     QtWindowWatcher& operator=(const QtWindowWatcher&) = delete;
@@ -48,6 +51,7 @@ class QtWindowWatcher : public QObject {
 
     WindowManager& _windowManager;
     QtWindowSetup& _setup;
+    QtWindowReadiness& _readiness;
     // The engine windows seen so far; a handle leaves when its window goes.
     std::set<WindowHandle> _seen;
     QPointer<QWindow> _lastPressed;

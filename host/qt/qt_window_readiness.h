@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <set>
+
+#include "host/window_backend.h"
+
+class QWindow;
+
+namespace quorvel::host {
+
+// Keeps every new window of the engine unmapped until it is ready: until the
+// application shows it through the window manager, or the ready timer fires for a
+// window it never shows. The engine shows its windows as soon as it makes them, so
+// without this the user would see each one before its final place and size.
+class QtWindowReadiness {
+  public:
+    // Only a window the application never shows waits this long. The toolbar is
+    // shown after its first sizing and centring, which takes a few hundred
+    // milliseconds of start-up: a shorter wait would show it before its place.
+    static constexpr std::chrono::milliseconds kReadyDelay{2000};
+
+    // `onShown` runs each time a window has been shown on becoming ready.
+    explicit QtWindowReadiness(std::function<void(QWindow*)> onShown)
+        : _onShown(std::move(onShown)) {}
+
+    // Once its native window exists, before the engine shows it. Only windows made
+    // for a QWidget can be held; others are ready at once.
+    void hold(QWindow* window);
+    bool isReady(const QWindow* window) const;
+    // Marks the window ready and shows it; false when it was ready already.
+    bool showWhenReady(QWindow* window);
+    // The window is gone.
+    void forget(WindowHandle window);
+
+  private:
+    std::function<void(QWindow*)> _onShown;
+    std::set<WindowHandle> _held;
+    // Ends the pending ready timers with this object.
+    QObject _timers;
+};
+
+}  // namespace quorvel::host

@@ -1,0 +1,75 @@
+// The application's start on a private virtual X server with two displays, watched
+// from before it starts: what the user sees of each window, from its first map on.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <memory>
+#include <ostream>
+
+#include "e2e_support.h"
+#include "map_recorder.h"
+#include "quorvel_process.h"
+#include "x_rig.h"
+
+// What a failure shows of a geometry.
+inline void PrintTo(const MapRecorder::Geometry& geometry, std::ostream* out) {
+    *out << "(" << geometry.x << ", " << geometry.y << ", " << geometry.width << "x"
+         << geometry.height << ")";
+}
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Geometry = MapRecorder::Geometry;
+
+// Watches the screen for a while after the last window was shown: a later jump
+// would come by then.
+constexpr int kSettleMs = 1500;
+
+void watchFor(MapRecorder& recorder, int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        recorder.poll();
+        QThread::msleep(20);
+    }
+    recorder.poll();
+}
+
+TEST(StartupEndToEnd, EveryWindowIsFirstShownAtItsFinalPlaceAndSize) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started() || !rig.hasTwoDisplays()) {
+        GTEST_SKIP() << "the rig could not start Xorg with two displays: " << rig.startOutput();
+    }
+    MapRecorder recorder(rig.display().toStdString());
+    ASSERT_TRUE(recorder.valid());
+
+    e2e::QuorvelProcess quorvel(rig.environment());
+    // The toolbar after its first sizing, each overlay after its start-up.
+    ASSERT_TRUE(quorvel.waitForOutput("[WindowManagerService] Showed window", 3))
+        << quorvel.output() << quorvel.errors();
+    watchFor(recorder, kSettleMs);
+
+    const std::vector<Geometry> toolbar = recorder.shownGeometries("Quorvel Toolbar");
+    ASSERT_EQ(toolbar.size(), 1u) << "the toolbar moved or changed size while shown: "
+                                  << ::testing::PrintToString(toolbar);
+    const Geometry& shown = toolbar.front();
+    EXPECT_GT(shown.width, 32) << "shown before it was sized to its buttons";
+    // Centred in the first display's work area, which the rig's displays fill.
+    EXPECT_EQ(shown.x, (1920 - shown.width) / 2);
+    EXPECT_EQ(shown.y, (1080 - shown.height) / 2);
+
+    EXPECT_THAT(recorder.shownGeometries("Secondary Window (Display 1)"),
+                ElementsAre(Geometry{0, 0, 1920, 1080}));
+    EXPECT_THAT(recorder.shownGeometries("Secondary Window (Display 2)"),
+                ElementsAre(Geometry{1920, 0, 1024, 768}));
+    // The centre, effect and show steps of the toolbar's start all succeed.
+    EXPECT_THAT(quorvel.output(), Not(HasSubstr("Failed to")));
+}
+
+}  // namespace
