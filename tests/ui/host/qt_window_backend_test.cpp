@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -144,9 +146,48 @@ TEST_F(QtWindowBackendTest, DestroyedEventsCarryIdentityAndTimeOnly) {
         host.windowManager.registry().indexOf(static_cast<WindowHandle>(next->nativeHandle())), 1);
 }
 
+TEST_F(QtWindowBackendTest, ANewWindowStaysHiddenUntilShownThenAppearsWhereItWasPut) {
+    host.listen();
+    // The engine shows the window as it makes it.
+    const auto toolbar = createWindow("Quorvel Toolbar", 32, 32);
+    QWindow* window = windowOf(*toolbar);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(*host.windowEventsOfType("created").front().find("isVisible"), EncodableValue(false));
+
+    host.call("setWindowBounds",
+              withHandle(*toolbar, {{"x", 300}, {"y", 200}, {"width", 627}, {"height", 48}}));
+    host.deliver();
+    EXPECT_FALSE(window->isVisible());
+
+    EXPECT_FALSE(host.call("showWindow", withHandle(*toolbar)).error);
+    host.deliver();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(300, 200, 627, 48));
+    EXPECT_EQ(toolbar->widget()->geometry(), QRect(300, 200, 627, 48));
+
+    // Once ready, hiding and showing are plain.
+    host.call("hideWindow", withHandle(*toolbar));
+    EXPECT_FALSE(window->isVisible());
+    host.call("showWindow", withHandle(*toolbar));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(QtWindowBackendTest, AWindowTheApplicationNeverShowsAppearsAfterTheReadyDelay) {
+    const auto window = createWindow("An untracked window");
+    EXPECT_FALSE(windowOf(*window)->isVisible());
+    const QDeadlineTimer deadline(2 * QtWindowReadiness::kReadyDelay);
+    while (!windowOf(*window)->isVisible() && !deadline.hasExpired()) {
+        host.deliver();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(windowOf(*window)->isVisible());
+}
+
 TEST_F(QtWindowBackendTest, MovesAreReportedWithTheNewPlace) {
     host.listen();
     const auto toolbar = createWindow("Quorvel Toolbar");
+    host.call("showWindow", withHandle(*toolbar));
+    host.deliver();
     host.receivedWindowEvents.clear();
 
     const auto reply =
@@ -265,7 +306,6 @@ TEST_F(QtWindowBackendTest, WhatX11CannotDoAnswersAsUnavailable) {
         EncodableValue arguments;
         const char* code;
     } cases[] = {
-        {"setWindowEffect", withHandle(*toolbar, {{"effect", "auto"}}), "EFFECT_FAILED"},
         {"setWindowTransparent", withHandle(*toolbar, {{"transparent", true}}),
          "FUNCTION_NOT_LOADED"},
         {"showTooltip", EncodableMap{{"text", "Pen"}}, "TOOLTIP_FAILED"},
@@ -277,6 +317,16 @@ TEST_F(QtWindowBackendTest, WhatX11CannotDoAnswersAsUnavailable) {
     }
     EXPECT_EQ(host.call("getWindowsVersion", withHandle(*toolbar)).value,
               EncodableValue(EncodableMap{{"buildNumber", 0}, {"isWindows11", false}}));
+}
+
+TEST_F(QtWindowBackendTest, WindowEffectsSucceedWithNothingToApply) {
+    host.listen();
+    const auto toolbar = createWindow("Quorvel Toolbar");
+    for (const char* effect : {"auto", "mica", "acrylic", "disabled", "none of these"}) {
+        EXPECT_FALSE(host.call("setWindowEffect", withHandle(*toolbar, {{"effect", effect}})).error)
+            << effect;
+    }
+    EXPECT_FALSE(host.call("setAutoWindowEffect", withHandle(*toolbar)).error);
 }
 
 class StylusTest : public QtWindowBackendTest {

@@ -75,11 +75,37 @@ TEST_F(QtWindowBackendX11Test, DisplaysAreTheOutputsInRootPixelsWithIdsThatStay)
     EXPECT_EQ(*after[1].find("id"), *before[1].find("id"));
 }
 
+TEST_F(QtWindowBackendX11Test, ANewWindowIsFirstMappedWhenShownAtThePlaceItWasGiven) {
+    host.listen();
+    const auto toolbar =
+        facility.createWindow({.width = 32, .height = 32, .title = "Quorvel Toolbar"}, nullptr);
+    const auto handle = static_cast<std::int64_t>(toolbar->nativeHandle());
+    const std::string id = std::to_string(handle);
+    host.call(
+        "setWindowBounds",
+        EncodableMap{{"hwnd", handle}, {"x", 500}, {"y", 300}, {"width", 627}, {"height", 48}});
+    host.deliver();
+    EXPECT_NE(gRig->run("xwininfo -id " + id).find("Map State: IsUnMapped"), std::string::npos);
+
+    host.call("showWindow", EncodableMap{{"hwnd", handle}});
+    ASSERT_TRUE(waitFor([&] {
+        return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
+    }));
+    host.deliver();
+    const std::string info = gRig->run("xwininfo -id " + id);
+    EXPECT_NE(info.find("Absolute upper-left X:  500"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  300"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 627"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 48"), std::string::npos) << info;
+}
+
 TEST_F(QtWindowBackendX11Test, AnOverlayCoversTheDisplayOfItsTitle) {
     host.listen();
     const auto overlay = facility.createWindow(
         {.width = 300, .height = 200, .title = "Secondary Window (Display 2)"}, nullptr);
     const std::string id = std::to_string(overlay->nativeHandle());
+    host.call("showWindow",
+              EncodableMap{{"hwnd", static_cast<std::int64_t>(overlay->nativeHandle())}});
     ASSERT_TRUE(waitFor([&] {
         return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
     }));
