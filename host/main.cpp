@@ -11,17 +11,25 @@
 #include "host/qt/qt_window_backend.h"
 #include "host/quit_on_signals.h"
 #include "host/window_manager.h"
+#include "host/x11_session.h"
 
 namespace {
 
 // Without the module there is nothing to show and nothing that could end the
 // process, so it ends at once, and says that it failed.
 constexpr int kEngineStartFailedExitCode = 1;
+constexpr int kNoDisplayExitCode = 1;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace quorvel;
+
+    if (const auto line = host::preferX11OnWayland()) std::cout << *line << std::endl;
+    if (const auto problem = host::x11DisplayProblem()) {
+        std::cerr << *problem << std::endl;
+        return kNoDisplayExitCode;
+    }
 
     engine::ProjectDescription project;
     project.dataDirectory = "data";

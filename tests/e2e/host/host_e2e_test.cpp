@@ -44,11 +44,19 @@ std::vector<std::string> linesInOrder(const std::string& output,
 class QuorvelProcess {
   public:
     QuorvelProcess(const std::filesystem::path& bundle, const QString& platform,
+                   const QStringList& arguments = {})
+        : QuorvelProcess(bundle, withPlatform(platform), arguments) {}
+
+    QuorvelProcess(const std::filesystem::path& bundle, const QProcessEnvironment& environment,
                    const QStringList& arguments = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", platform);
         _process.setProcessEnvironment(environment);
         _process.start(QString::fromStdString((bundle / "Quorvel").string()), arguments);
+    }
+
+    static QProcessEnvironment withPlatform(const QString& platform) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", platform);
+        return environment;
     }
 
     ~QuorvelProcess() {
@@ -135,6 +143,29 @@ TEST(HostEndToEnd, WithoutTheModuleItSaysSoAndEndsWithAFailureCode) {
         "[WindowManager] Cleaning up...", "[WindowManager] Cleanup completed"};
     EXPECT_EQ(linesInOrder(quorvel.standardOutput(), expected), expected);
     EXPECT_THAT(quorvel.standardOutput(), Not(HasSubstr("[Main]")));
+}
+
+TEST(HostEndToEnd, WithoutAReachableXDisplayItSaysSoAndEndsWithAFailureCode) {
+    const std::string advice = ". Set DISPLAY, or use scripts/run.sh to start virtual displays.\n";
+    const struct {
+        const char* display;  // null: unset
+        std::string message;
+    } cases[] = {
+        {":999", "Quorvel needs an X11 display: cannot open ':999'" + advice},
+        {nullptr, "Quorvel needs an X11 display: DISPLAY is not set" + advice},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+            environment.remove(name);
+        }
+        if (c.display) environment.insert("DISPLAY", c.display);
+        QuorvelProcess quorvel(kBundle, environment);
+        // Ended by itself, not by a signal: no abort and no core dump.
+        EXPECT_EQ(quorvel.waitForExit(), 1) << c.message;
+        EXPECT_EQ(quorvel.standardError(), c.message);
+        EXPECT_EQ(quorvel.standardOutput(), "");
+    }
 }
 
 TEST(HostEndToEnd, OnAnXDisplayTheWindowHandleIsTheX11WindowId) {
