@@ -128,6 +128,9 @@ class WindowBackend {
     virtual std::optional<MonitorHandle> primaryMonitor() = 0;
     // Empty when the monitor's information cannot be read.
     virtual std::optional<MonitorAreas> monitorAreas(MonitorHandle monitor) = 0;
+    // The system's error code of the last platform call that failed; 0 where the
+    // platform keeps none.
+    virtual std::int64_t lastSystemError() = 0;
 
     // Native tooltip. hideTooltip is false when no tooltip window exists.
     virtual bool showTooltip(const std::string& text, std::int32_t x, std::int32_t y) = 0;

@@ -433,6 +433,9 @@ void WindowMethodDispatcher::_finalizeWindowPosition(WindowHandle window,
         return _backend.monitorAt(static_cast<std::size_t>(index));
     };
     const auto available = [&] { return std::to_string(_backend.monitorCount()) + " monitors)"; };
+    const auto errorText = [&] {
+        return " (error: " + std::to_string(_backend.lastSystemError()) + ")";
+    };
     const auto place = [&](const MonitorAreas& areas, const std::string& retrySuffix,
                            const std::string& failureText) {
         const PlatformOutcome outcome = _backend.setWindowRect(window, areas.bounds);
@@ -460,7 +463,7 @@ void WindowMethodDispatcher::_finalizeWindowPosition(WindowHandle window,
         return;
     }
 
-    logError("[WindowManager] GetMonitorInfo failed for display " + indexText +
+    logError("[WindowManager] GetMonitorInfo failed for display " + indexText + errorText() +
              ", refreshing monitor list and retrying...");
     _backend.refreshMonitorList();
     monitor = monitorOfIndex();
@@ -474,7 +477,8 @@ void WindowMethodDispatcher::_finalizeWindowPosition(WindowHandle window,
     const std::optional<MonitorAreas> areas = _backend.monitorAreas(*monitor);
     if (!areas) {
         logError("[WindowManager] GetMonitorInfo still failed after retry for display " +
-                 indexText + ", available monitors: " + std::to_string(_backend.monitorCount()));
+                 indexText + errorText() +
+                 ", available monitors: " + std::to_string(_backend.monitorCount()));
         result.error("GET_MONITOR_INFO_FAILED", "Failed to get monitor info after retry");
         return;
     }

@@ -65,9 +65,18 @@ QScreen* QtDisplayList::screenForDisplayIndex(std::size_t index) {
 
 std::optional<MonitorHandle> QtDisplayList::monitorOf(const QScreen* screen) {
     if (screen == nullptr) return std::nullopt;
-    const auto [entry, added] = _idsByName.try_emplace(screen->name(), _nextId);
-    if (added) ++_nextId;
-    return entry->second;
+    std::vector<std::string> names;
+    std::optional<std::size_t> index;
+    for (const QScreen* listed : QGuiApplication::screens()) {
+        if (listed == screen) index = names.size();
+        names.push_back(listed->name().toStdString());
+    }
+    // A screen on its way out is no longer listed.
+    if (!index) {
+        index = names.size();
+        names.push_back(screen->name().toStdString());
+    }
+    return _ids.idsFor(names)[*index];
 }
 
 QScreen* QtDisplayList::screenOf(MonitorHandle monitor) {

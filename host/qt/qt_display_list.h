@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QString>
-#include <map>
 #include <optional>
 #include <vector>
 
+#include "host/qt/display_ids.h"
 #include "host/window_backend.h"
 
 class QWindow;
@@ -16,7 +16,7 @@ namespace quorvel::host {
 // The displays as Qt's screens, in device pixels of the X11 root window, the
 // space the capture and input libraries use. A display keeps its id for as long
 // as the process runs, across refreshes and a display going off and on again:
-// the id follows the output's name.
+// see DisplayIds.
 class QtDisplayList {
   public:
     std::vector<DisplayRecord> displays();
@@ -37,8 +37,7 @@ class QtDisplayList {
   private:
     void _fillIfEmpty();
 
-    std::map<QString, MonitorHandle> _idsByName;
-    MonitorHandle _nextId = 0x10001;
+    DisplayIds _ids;
     std::vector<QPointer<QScreen>> _monitors;
 };
 

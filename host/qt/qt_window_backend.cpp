@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "host/host_log.h"
 #include "host/qt/qt_pointer_drag.h"
@@ -85,10 +86,16 @@ PlatformOutcome QtWindowBackend::setWindowRect(WindowHandle window, const Screen
 PlatformOutcome QtWindowBackend::setWindowTopmost(WindowHandle window, bool topmost) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return PlatformOutcome::failure(0);
-    // Changing the stays-on-top flag of a native window makes Qt recreate it under
-    // a new id when it is next shown, which would orphan its handle: the flag stays
-    // as set up, and a window made topmost is raised.
-    if (topmost) found->raise();
+    // On the window only, so that its native window stays the same; a window
+    // manager moves it in or out of its layer above the others.
+    setWindowFlag(found, Qt::WindowStaysOnTopHint, topmost);
+    found->raise();
+    if (topmost) return PlatformOutcome::success();
+    // Without a window manager X11 has no such layer, only the stacking order: the
+    // window goes to the top of the rest, below every window still kept on top.
+    for (const WindowHandle other : _windowsOnTop()) {
+        if (other != window) _raise(other);
+    }
     return PlatformOutcome::success();
 }
 
@@ -143,14 +150,11 @@ void QtWindowBackend::enforcePrimaryAboveSecondary() {
     const std::optional<WindowHandle> primary = _registry.primaryWindow();
     if (_zOrderBusy || !primary || !isWindow(*primary)) return;
     _zOrderBusy = true;
-    std::size_t restacked = 0;
-    for (const WindowHandle secondary : _registry.secondaryWindows()) {
-        if (!isWindow(secondary)) continue;
-        _raise(secondary);
-        ++restacked;
-    }
-    for (const WindowHandle panel : _registry.panelWindows()) _raise(panel);
-    _raise(*primary);
+    const std::vector<WindowHandle> onTop = _windowsOnTop();
+    for (const WindowHandle window : onTop) _raise(window);
+    const auto restacked = std::count_if(onTop.begin(), onTop.end(), [this](WindowHandle window) {
+        return _registry.isSecondary(window);
+    });
     if (restacked > 0) {
         logLine("[WindowManager] Ensured primary window stays above " + std::to_string(restacked) +
                 " secondary window(s)");
@@ -160,6 +164,17 @@ void QtWindowBackend::enforcePrimaryAboveSecondary() {
 
 void QtWindowBackend::_raise(WindowHandle window) {
     if (QWindow* found = findTopLevelWindow(window)) found->raise();
+}
+
+std::vector<WindowHandle> QtWindowBackend::_windowsOnTop() const {
+    std::vector<WindowHandle> windows;
+    const auto addLive = [&windows](WindowHandle window) {
+        if (findTopLevelWindow(window) != nullptr) windows.push_back(window);
+    };
+    for (const WindowHandle secondary : _registry.secondaryWindows()) addLive(secondary);
+    for (const WindowHandle panel : _registry.panelWindows()) addLive(panel);
+    if (const std::optional<WindowHandle> primary = _registry.primaryWindow()) addLive(*primary);
+    return windows;
 }
 
 TransparencyChange QtWindowBackend::setTransparentBackground(WindowHandle, bool) {
@@ -259,6 +274,11 @@ std::optional<MonitorHandle> QtWindowBackend::primaryMonitor() {
 
 std::optional<MonitorAreas> QtWindowBackend::monitorAreas(MonitorHandle monitor) {
     return _displays.areasOf(monitor);
+}
+
+std::int64_t QtWindowBackend::lastSystemError() {
+    // Qt reports no error codes of the window system.
+    return 0;
 }
 
 bool QtWindowBackend::showTooltip(const std::string&, std::int32_t, std::int32_t) {

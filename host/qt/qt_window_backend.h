@@ -56,6 +56,7 @@ class QtWindowBackend final : public WindowBackend {
     std::optional<MonitorHandle> nearestMonitor(WindowHandle window) override;
     std::optional<MonitorHandle> primaryMonitor() override;
     std::optional<MonitorAreas> monitorAreas(MonitorHandle monitor) override;
+    std::int64_t lastSystemError() override;
 
     bool showTooltip(const std::string& text, std::int32_t x, std::int32_t y) override;
     bool hideTooltip() override;
@@ -63,6 +64,9 @@ class QtWindowBackend final : public WindowBackend {
 
   private:
     void _raise(WindowHandle window);
+    // The windows kept on top, in the order they are stacked: the overlays, the
+    // panels, the toolbar last.
+    std::vector<WindowHandle> _windowsOnTop() const;
     void _onReady(QWindow* window);
 
     WindowRegistry& _registry;

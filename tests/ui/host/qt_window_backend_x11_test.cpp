@@ -5,6 +5,11 @@
 #include <QScreen>
 #include <QThread>
 #include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/qt/qt_window_facility.h"
 #include "host_app_side.h"
@@ -45,6 +50,40 @@ class QtWindowBackendX11Test : public ::testing::Test {
     EncodableList displays() {
         const auto reply = host.call("getDisplays");
         return reply.value ? std::get<EncodableList>(*reply.value) : EncodableList{};
+    }
+
+    // A window shown as the application shows it, once it is mapped.
+    std::unique_ptr<engine::WindowController> shownWindow(const std::string& title) {
+        auto controller =
+            facility.createWindow({.width = 200, .height = 100, .title = title}, nullptr);
+        host.call("showWindow", withHandle(*controller));
+        const std::string id = std::to_string(controller->nativeHandle());
+        EXPECT_TRUE(waitFor([&] {
+            return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") !=
+                   std::string::npos;
+        }));
+        return controller;
+    }
+
+    static EncodableMap withHandle(const engine::WindowController& controller,
+                                   EncodableMap arguments = {}) {
+        arguments["hwnd"] = static_cast<std::int64_t>(controller.nativeHandle());
+        return arguments;
+    }
+
+    // The windows in the server's stacking order, the topmost first.
+    std::vector<std::string> stacking(const std::vector<const engine::WindowController*>& windows) {
+        host.deliver();
+        std::map<std::size_t, std::string> byPlace;
+        const std::string tree = gRig->run("xwininfo -root -children");
+        for (const engine::WindowController* window : windows) {
+            std::ostringstream id;
+            id << "0x" << std::hex << window->nativeHandle() << " ";
+            byPlace[tree.find(id.str())] = window->title();
+        }
+        std::vector<std::string> titles;
+        for (const auto& [place, title] : byPlace) titles.push_back(title);
+        return titles;
     }
 
     HostAppSide host;
@@ -128,6 +167,31 @@ TEST_F(QtWindowBackendX11Test, AnOverlayCoversTheDisplayOfItsTitle) {
         EncodableValue(EncodableMap{{"x", 1920}, {"y", 0}, {"width", 1024}, {"height", 768}}));
     EXPECT_TRUE(std::holds_alternative<std::int64_t>(*created.front().find("processId")));
     EXPECT_TRUE(std::holds_alternative<std::int64_t>(*created.front().find("threadId")));
+}
+
+TEST_F(QtWindowBackendX11Test, AWindowNoLongerTopmostGoesBelowTheWindowsKeptOnTop) {
+    host.listen();
+    const auto plain = shownWindow("Image picker");
+    const auto toolbar = shownWindow("Quorvel Toolbar");
+    const auto overlay = shownWindow("Secondary Window (Display 1)");
+    host.call("ensurePrimaryAboveSecondary", EncodableMap{});
+    using Titles = std::vector<std::string>;
+    const std::vector<const engine::WindowController*> windows{plain.get(), toolbar.get(),
+                                                               overlay.get()};
+    ASSERT_EQ(stacking(windows),
+              (Titles{"Quorvel Toolbar", "Secondary Window (Display 1)", "Image picker"}));
+
+    EXPECT_FALSE(host.call("setWindowTopmost", withHandle(*toolbar, {{"topmost", false}})).error);
+    EXPECT_EQ(stacking(windows),
+              (Titles{"Secondary Window (Display 1)", "Quorvel Toolbar", "Image picker"}));
+    const QWindow* window = toolbar->widget()->windowHandle();
+    EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(static_cast<std::uint64_t>(window->winId()), toolbar->nativeHandle());
+
+    EXPECT_FALSE(host.call("setWindowTopmost", withHandle(*toolbar, {{"topmost", true}})).error);
+    EXPECT_EQ(stacking(windows),
+              (Titles{"Quorvel Toolbar", "Secondary Window (Display 1)", "Image picker"}));
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 }  // namespace

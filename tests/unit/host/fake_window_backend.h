@@ -19,6 +19,7 @@ class FakeWindowBackend final : public WindowBackend {
     std::vector<MonitorAreas> monitors;  // monitor handle = 100 + position
     // Reads of a monitor's areas that fail before they succeed again.
     std::map<MonitorHandle, int> failingAreaReads;
+    std::int64_t systemError = 0;
     PlatformOutcome placeOutcome;
     TransparencyChange transparencyChange = TransparencyChange::applied;
     bool effectsWork = true;
@@ -99,6 +100,7 @@ class FakeWindowBackend final : public WindowBackend {
         if (index >= monitors.size()) return std::nullopt;
         return monitors[index];
     }
+    std::int64_t lastSystemError() override { return systemError; }
 
     bool showTooltip(const std::string&, std::int32_t, std::int32_t) override { return false; }
     bool hideTooltip() override { return false; }

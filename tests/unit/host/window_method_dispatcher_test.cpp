@@ -284,7 +284,14 @@ TEST_F(WindowMethodsTest, FinalizeRetriesOnceAfterAFailedMonitorRead) {
     EXPECT_EQ(backend.windows[kWindow], (ScreenRect{1920, 0, 1024, 768}));
 
     backend.failingAreaReads[101] = 2;
+    backend.systemError = 1461;
+    ::testing::internal::CaptureStderr();
     const Reply twice = call("finalizeWindowPosition", withWindow({{"displayIndex", 1}}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[WindowManager] GetMonitorInfo failed for display 1 (error: 1461), refreshing "
+              "monitor list and retrying...\n"
+              "[WindowManager] GetMonitorInfo still failed after retry for display 1 (error: "
+              "1461), available monitors: 2\n");
     EXPECT_EQ(twice.code(), "GET_MONITOR_INFO_FAILED");
     EXPECT_EQ(twice.message(), "Failed to get monitor info after retry");
 
