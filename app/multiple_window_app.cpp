@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "display_changed_event.h"
+#include "engine/host_contract.h"
 
 namespace quorvel {
 
@@ -84,20 +85,18 @@ MultipleWindowApp::~MultipleWindowApp() {
     _environment.stopDisplayChanges();
 }
 
-std::string MultipleWindowApp::drawingWindowTitle(int displayIndex) {
-    return std::string(kDrawingWindowTitle) + " (Display " + std::to_string(displayIndex + 1) + ")";
-}
-
 void MultipleWindowApp::_initializeWindowManager() {
     _primaryController = _environment.windows().createWindow(
-        {.width = 32, .height = 32, .title = kToolbarTitle}, _contents.toolbarDelegate());
-    std::vector<KeyedWindow> windows{{_nextKey++, _primaryController, true, kToolbarTitle}};
+        {.width = 32, .height = 32, .title = contract::kToolbarTitle}, _contents.toolbarDelegate());
+    std::vector<KeyedWindow> windows{
+        {_nextKey++, _primaryController, true, contract::kToolbarTitle}};
 
     const int count = _displays.empty() ? 1 : static_cast<int>(_displays.size());
     for (int index = 0; index < count; ++index) {
         const auto display =
             _displays.empty() ? std::nullopt : std::optional<DisplayInfo>(_displays[index]);
-        const std::string title = count == 1 ? kDrawingWindowTitle : drawingWindowTitle(index);
+        const std::string title =
+            count == 1 ? contract::kOverlayTitle : contract::overlayTitleForDisplay(index);
         const auto request = requestFor(display, title);
         windows.push_back({_nextKey++, _createDrawingWindow(request), false, title});
         logMain("Created drawing window: " + quoted(title) + " with size " + sizeText(request));
@@ -175,7 +174,7 @@ void MultipleWindowApp::_addDrawingWindows(const std::vector<DisplayInfo>& displ
                                            int to) {
     for (int index = from; index < to; ++index) {
         const DisplayInfo& display = displays[index];
-        const std::string title = drawingWindowTitle(index);
+        const std::string title = contract::overlayTitleForDisplay(index);
         logMain("Adding window for new display: " + display.toString());
         auto controller = _createDrawingWindow(requestFor(display, title));
         _windowManager->add({_nextKey++, std::move(controller), false, title});
@@ -186,7 +185,8 @@ void MultipleWindowApp::_addDrawingWindows(const std::vector<DisplayInfo>& displ
 void MultipleWindowApp::_removeDrawingWindows(int from, int to) {
     for (int index = from; index >= to; --index) {
         logMain("Removing window for removed display");
-        _removeDrawingWindow(drawingWindowTitle(index), "Removed window from manager: ");
+        _removeDrawingWindow(contract::overlayTitleForDisplay(index),
+                             "Removed window from manager: ");
     }
 }
 
@@ -211,10 +211,10 @@ std::optional<KeyedWindow> MultipleWindowApp::_findDrawingWindowByTitle(
 
 void MultipleWindowApp::_onWindowEvent(const WindowInfo& window) {
     if (window.eventType != "destroyed") return;
-    if (window.title == kToolbarTitle) {
+    if (window.title == contract::kToolbarTitle) {
         logApp("Primary window destroyed, exiting app");
         _environment.exit(0);
-    } else if (window.title.starts_with(kDrawingWindowTitle)) {
+    } else if (window.title.starts_with(contract::kOverlayTitle)) {
         logApp("Drawing window destroyed, keeping app running: " + window.toString());
         _removeDrawingWindowByTitle(window.title);
     } else {

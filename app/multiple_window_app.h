@@ -88,8 +88,6 @@ class RootEnvironment {
 // the toolbar's window goes. UI thread only.
 class MultipleWindowApp : public QObject {
   public:
-    static constexpr const char* kToolbarTitle = "Quorvel Toolbar";
-    static constexpr const char* kDrawingWindowTitle = "Secondary Window";
     static constexpr std::chrono::milliseconds kDisplayChangeDebounce{500};
 
     // Creates the windows at once.
@@ -100,9 +98,6 @@ class MultipleWindowApp : public QObject {
     const WindowManager& windowManager() const { return *_windowManager; }
     const std::vector<DisplayInfo>& displays() const { return _displays; }
     bool isUpdatingWindows() const { return _isUpdatingWindows; }
-
-    // "Secondary Window (Display <index + 1>)".
-    static std::string drawingWindowTitle(int displayIndex);
 
   private:
     void _initializeWindowManager();

@@ -1,5 +1,6 @@
 #include "host/window_manager.h"
 
+#include "engine/host_contract.h"
 #include "host/host_log.h"
 
 namespace quorvel::host {
@@ -7,9 +8,10 @@ namespace quorvel::host {
 bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend& backend) {
     if (initialized()) return true;
 
-    _windowEvents = std::make_unique<HostEventStream>(messenger, kWindowEventsChannel);
+    _windowEvents = std::make_unique<HostEventStream>(messenger, contract::channel::kWindowEvents);
 
-    _methodChannel = std::make_unique<engine::MethodChannel>(messenger, kWindowManagerChannel);
+    _methodChannel =
+        std::make_unique<engine::MethodChannel>(messenger, contract::channel::kWindowManager);
     _dispatcher = std::make_unique<WindowMethodDispatcher>(backend, _registry, _stylusDrag);
     _methodChannel->setMethodCallHandler(
         [dispatcher = _dispatcher.get()](const engine::MethodCall& call,
@@ -18,11 +20,11 @@ bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend
         });
     logLine("[WindowManager] Window control method channel created");
 
-    _stylusEvents = std::make_unique<HostEventStream>(messenger, kStylusEventsChannel);
+    _stylusEvents = std::make_unique<HostEventStream>(messenger, contract::channel::kStylusEvents);
     logLine("[WindowManager] Stylus event channel created");
 
     _cursorWatchEvents = std::make_unique<HostEventStream>(
-        messenger, kCursorWatchEventsChannel,
+        messenger, contract::channel::kCursorWatchEvents,
         HostEventStream::LogLines{"[WindowManager] Cursorwatch event stream started",
                                   "[WindowManager] Cursorwatch event stream stopped"});
     logLine("[WindowManager] Cursorwatch event channel created");

@@ -11,11 +11,6 @@
 
 namespace quorvel::host {
 
-inline constexpr const char* kWindowManagerChannel = "app.quorvel/window_manager";
-inline constexpr const char* kWindowEventsChannel = "app.quorvel/window_events";
-inline constexpr const char* kStylusEventsChannel = "app.quorvel/stylus_events";
-inline constexpr const char* kCursorWatchEventsChannel = "app.quorvel/cursorwatch_events";
-
 // The host's window manager: the method channel through which the application
 // steers its windows and the three event channels through which the host reports
 // windows, pen samples and system-wide mouse events.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/host_contract.h"
 #include "host/host_log.h"
 #include "host/method_arguments.h"
 
@@ -14,6 +15,7 @@ using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
 using D = WindowMethodDispatcher;
+namespace method = contract::method;
 
 bool isMap(const EncodableValue& value) {
     return std::holds_alternative<EncodableMap>(value);
@@ -70,58 +72,58 @@ void invalidSize(D::Result& result) {
 
 const D::HandlerTable<D::GeneralHandler>& WindowMethodDispatcher::_withoutMap() {
     static const HandlerTable<GeneralHandler> handlers{
-        {"startDragging", &D::_startDragging},
-        {"startStylusDragging", &D::_startStylusDragging},
-        {"stopStylusDragging", &D::_stopStylusDragging},
-        {"getWindowPosition", &D::_getWindowPosition},
-        {"showTooltip", &D::_showTooltip},
-        {"hideTooltip", &D::_hideTooltip},
-        {"hideSystemCursor", &D::_hideSystemCursor},
-        {"showSystemCursor", &D::_showSystemCursor},
-        {"isSystemCursorVisible", &D::_isSystemCursorVisible},
-        {"startResizing", &D::_startResizing},
-        {"getDisplays", &D::_getDisplays},
-        {"getScreenHeight", &D::_getScreenHeight},
-        {"getScreenWidth", &D::_getScreenWidth},
+        {method::kStartDragging, &D::_startDragging},
+        {method::kStartStylusDragging, &D::_startStylusDragging},
+        {method::kStopStylusDragging, &D::_stopStylusDragging},
+        {method::kGetWindowPosition, &D::_getWindowPosition},
+        {method::kShowTooltip, &D::_showTooltip},
+        {method::kHideTooltip, &D::_hideTooltip},
+        {method::kHideSystemCursor, &D::_hideSystemCursor},
+        {method::kShowSystemCursor, &D::_showSystemCursor},
+        {method::kIsSystemCursorVisible, &D::_isSystemCursorVisible},
+        {method::kStartResizing, &D::_startResizing},
+        {method::kGetDisplays, &D::_getDisplays},
+        {method::kGetScreenHeight, &D::_getScreenHeight},
+        {method::kGetScreenWidth, &D::_getScreenWidth},
     };
     return handlers;
 }
 
 const D::HandlerTable<D::GeneralHandler>& WindowMethodDispatcher::_withMap() {
     static const HandlerTable<GeneralHandler> handlers{
-        {"ensurePrimaryAboveSecondary", &D::_ensurePrimaryAboveSecondary},
-        {"cancelFilePicker", &D::_cancelFilePicker},
-        {"registerTitlelessWindow", &D::_registerTitlelessWindow},
-        {"registerPanelWindow", &D::_registerPanelWindow},
-        {"registerOverlayWindow", &D::_registerOverlayWindow},
-        {"markWindowAsReplacement", &D::_markWindowAsReplacement},
+        {method::kEnsurePrimaryAboveSecondary, &D::_ensurePrimaryAboveSecondary},
+        {method::kCancelFilePicker, &D::_cancelFilePicker},
+        {method::kRegisterTitlelessWindow, &D::_registerTitlelessWindow},
+        {method::kRegisterPanelWindow, &D::_registerPanelWindow},
+        {method::kRegisterOverlayWindow, &D::_registerOverlayWindow},
+        {method::kMarkWindowAsReplacement, &D::_markWindowAsReplacement},
     };
     return handlers;
 }
 
 const D::HandlerTable<D::WindowHandler>& WindowMethodDispatcher::_withWindow() {
     static const HandlerTable<WindowHandler> handlers{
-        {"setWindowSize", &D::_setWindowSize},
-        {"setWindowPosition", &D::_setWindowPosition},
-        {"setWindowBounds", &D::_setWindowBounds},
-        {"finalizeWindowPosition", &D::_finalizeWindowPosition},
-        {"setWindowTopmost", &D::_setWindowTopmost},
-        {"setWindowTransparent", &D::_setWindowTransparent},
-        {"setWindowMousePassthrough", &D::_setWindowMousePassthrough},
-        {"setWindowMaximized", &D::_setWindowMaximized},
-        {"showWindow", &D::_showWindow},
-        {"centerWindow", &D::_centerWindow},
-        {"getWindowsVersion", &D::_getWindowsVersion},
-        {"setMouseCapture", &D::_setMouseCapture},
-        {"startCursorWatch", &D::_startCursorWatch},
-        {"stopCursorWatch", &D::_stopCursorWatch},
-        {"setWindowEffect", &D::_setWindowEffect},
-        {"setAutoWindowEffect", &D::_setAutoWindowEffect},
-        {"getWindowSize", &D::_getWindowSize},
-        {"hideWindow", &D::_hideWindow},
-        {"activateWindow", &D::_activateWindow},
-        {"closeWindow", &D::_closeWindow},
-        {"setWindowFocusable", &D::_setWindowFocusable},
+        {method::kSetWindowSize, &D::_setWindowSize},
+        {method::kSetWindowPosition, &D::_setWindowPosition},
+        {method::kSetWindowBounds, &D::_setWindowBounds},
+        {method::kFinalizeWindowPosition, &D::_finalizeWindowPosition},
+        {method::kSetWindowTopmost, &D::_setWindowTopmost},
+        {method::kSetWindowTransparent, &D::_setWindowTransparent},
+        {method::kSetWindowMousePassthrough, &D::_setWindowMousePassthrough},
+        {method::kSetWindowMaximized, &D::_setWindowMaximized},
+        {method::kShowWindow, &D::_showWindow},
+        {method::kCenterWindow, &D::_centerWindow},
+        {method::kGetWindowsVersion, &D::_getWindowsVersion},
+        {method::kSetMouseCapture, &D::_setMouseCapture},
+        {method::kStartCursorWatch, &D::_startCursorWatch},
+        {method::kStopCursorWatch, &D::_stopCursorWatch},
+        {method::kSetWindowEffect, &D::_setWindowEffect},
+        {method::kSetAutoWindowEffect, &D::_setAutoWindowEffect},
+        {method::kGetWindowSize, &D::_getWindowSize},
+        {method::kHideWindow, &D::_hideWindow},
+        {method::kActivateWindow, &D::_activateWindow},
+        {method::kCloseWindow, &D::_closeWindow},
+        {method::kSetWindowFocusable, &D::_setWindowFocusable},
     };
     return handlers;
 }

@@ -8,7 +8,7 @@
 namespace quorvel::host {
 
 std::int32_t parseDisplayIndexFromTitle(const std::string& title) {
-    static const std::string marker = "(Display ";
+    const std::string marker = contract::kDisplayNumberMarker;
     if (title.size() <= 8) return 0;
     const std::size_t markerAt = title.find(marker);
     if (markerAt == std::string::npos) return 0;
@@ -33,11 +33,11 @@ std::optional<WindowRegistry::Role> WindowRegistry::track(WindowHandle window,
     _indexByHandle[window] = static_cast<std::int32_t>(_tracked.size());
     _tracked.emplace_back(window);
 
-    if (title.find(kToolbarTitle) != std::string::npos) {
+    if (title.find(contract::kToolbarTitle) != std::string::npos) {
         _primary = window;
         return Role::primary;
     }
-    if (title.find(kOverlayTitle) != std::string::npos) {
+    if (title.find(contract::kOverlayTitle) != std::string::npos) {
         if (!_firstSecondary) _firstSecondary = window;
         _secondaries.push_back(window);
         return Role::secondary;

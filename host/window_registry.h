@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/host_contract.h"
 #include "host/window_backend.h"
 
 namespace quorvel::host {
-
-// The title fragments by which the host recognises the application's windows.
-inline constexpr const char* kToolbarTitle = "Quorvel Toolbar";
-inline constexpr const char* kOverlayTitle = "Secondary Window";
 
 // 0 for a title without "(Display <N>)"; else N - 1, so "(Display 0)" gives -1.
 std::int32_t parseDisplayIndexFromTitle(const std::string& title);

@@ -10,5 +10,6 @@ add_library(quorvel_services STATIC
     ${CMAKE_CURRENT_LIST_DIR}/host_channel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_manager_service.cpp)
 target_link_libraries(quorvel_services
-    PUBLIC quorvel_model quorvel_channels quorvel_cursorwatch Qt6::Core QCoro6::Core)
+    PUBLIC quorvel_model quorvel_channels quorvel_host_contract quorvel_cursorwatch Qt6::Core
+           QCoro6::Core)
 quorvel_target_defaults(quorvel_services)

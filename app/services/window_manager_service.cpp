@@ -18,8 +18,7 @@ using engine::EncodableValue;
 
 namespace {
 
-constexpr const char* kMethodChannel = "app.quorvel/window_manager";
-constexpr const char* kWindowEventChannel = "app.quorvel/window_events";
+namespace method = contract::method;
 constexpr int kCancelFilePickerAttempts = 5;
 constexpr std::chrono::milliseconds kCancelFilePickerRetryDelay{100};
 
@@ -57,8 +56,8 @@ std::string windowListText(const std::vector<WindowInfo>& windows) {
 
 WindowManagerService::WindowManagerService(engine::BinaryMessenger& messenger,
                                            CursorWatchProvider cursorWatch)
-    : _channel(messenger, kMethodChannel),
-      _windowEventChannel(messenger, kWindowEventChannel),
+    : _channel(messenger, contract::channel::kWindowManager),
+      _windowEventChannel(messenger, contract::channel::kWindowEvents),
       _cursorWatchProvider(std::move(cursorWatch)) {}
 
 void WindowManagerService::startMonitoring() {
@@ -116,7 +115,8 @@ void WindowManagerService::_trackWindow(const WindowInfo& window) {
 void WindowManagerService::_updateCachedToolbarFrame(const WindowInfo& window) {
     const bool placesWindow = window.eventType == "created" || window.eventType == "moved" ||
                               window.eventType == "resized";
-    if (!contains(window.title, kToolbarTitle) || !window.dimensions || !placesWindow) return;
+    if (!contains(window.title, contract::kToolbarTitle) || !window.dimensions || !placesWindow)
+        return;
     const auto& dimensions = *window.dimensions;
     _cachedToolbarFrame =
         WindowFrame{static_cast<double>(dimensions.x), static_cast<double>(dimensions.y),
@@ -125,7 +125,7 @@ void WindowManagerService::_updateCachedToolbarFrame(const WindowInfo& window) {
 }
 
 EncodableValue WindowManagerService::_onHostCall(const engine::MethodCall& call) {
-    if (call.method != "markWindowAsReplacement") {
+    if (call.method != method::kMarkWindowAsReplacement) {
         log("Unknown native method call: " + call.method);
         return {};
     }
@@ -141,7 +141,7 @@ EncodableValue WindowManagerService::_onHostCall(const engine::MethodCall& call)
 
 std::optional<WindowInfo> WindowManagerService::getToolbarWindow() const {
     const auto found = std::ranges::find_if(_trackedWindows, [](const WindowInfo& window) {
-        return contains(window.title, kToolbarTitle);
+        return contains(window.title, contract::kToolbarTitle);
     });
     if (found == _trackedWindows.end()) return std::nullopt;
     return *found;
@@ -151,7 +151,7 @@ std::vector<WindowInfo> WindowManagerService::getDrawingWindows() const {
     std::vector<WindowInfo> drawingWindows;
     std::ranges::copy_if(
         _trackedWindows, std::back_inserter(drawingWindows),
-        [](const WindowInfo& window) { return contains(window.title, kDrawingWindowTitle); });
+        [](const WindowInfo& window) { return contains(window.title, contract::kOverlayTitle); });
     return drawingWindows;
 }
 
@@ -176,14 +176,13 @@ std::optional<WindowInfo> WindowManagerService::getDrawingWindowByDisplayIndex(
     };
     const std::string prefix =
         "getDrawingWindowByDisplayIndex(" + std::to_string(displayIndex) + ")";
-    const std::string displayTitle =
-        std::string(kDrawingWindowTitle) + " (Display " + std::to_string(displayIndex + 1) + ")";
+    const std::string displayTitle = contract::overlayTitleForDisplay(displayIndex);
     if (auto window = titled(displayTitle)) {
         log(prefix + " found: " + window->toString());
         return window;
     }
     if (displayIndex == 0) {
-        if (auto window = titled(kDrawingWindowTitle)) {
+        if (auto window = titled(contract::kOverlayTitle)) {
             log(prefix + " fallback to single mode: " + window->toString());
             return window;
         }
@@ -225,7 +224,7 @@ QCoro::Task<WindowInfo> WindowManagerService::waitForWindowByTitle(std::string t
 }
 
 QCoro::Task<WindowInfo> WindowManagerService::waitForToolbarWindow() {
-    return waitForWindowByTitle(kToolbarTitle);
+    return waitForWindowByTitle(contract::kToolbarTitle);
 }
 
 QCoro::Task<std::optional<WindowFrame>> WindowManagerService::getToolbarWindowFrame() {
@@ -290,7 +289,7 @@ QCoro::Task<std::optional<EncodableValue>> WindowManagerService::_invokeQuery(
 }
 
 QCoro::Task<std::vector<DisplayInfo>> WindowManagerService::getDisplays() {
-    const auto reply = co_await _invokeQuery("getDisplays", {}, "get displays");
+    const auto reply = co_await _invokeQuery(method::kGetDisplays, {}, "get displays");
     if (!reply) co_return std::vector<DisplayInfo>{};
     const auto* entries = std::get_if<EncodableList>(&*reply);
     if (!entries) {
@@ -321,15 +320,15 @@ WindowManagerService::_queryIntegerPair(std::string method, std::int64_t hwnd, s
 
 QCoro::Task<std::optional<WindowPosition>> WindowManagerService::getWindowPosition(
     std::int64_t hwnd) {
-    const auto xy =
-        co_await _queryIntegerPair("getWindowPosition", hwnd, "get window position", "x", "y");
+    const auto xy = co_await _queryIntegerPair(method::kGetWindowPosition, hwnd,
+                                               "get window position", "x", "y");
     if (!xy) co_return std::nullopt;
     co_return WindowPosition{xy->first, xy->second};
 }
 
 QCoro::Task<std::optional<WindowSize>> WindowManagerService::getWindowSize(std::int64_t hwnd) {
-    const auto size =
-        co_await _queryIntegerPair("getWindowSize", hwnd, "get window size", "width", "height");
+    const auto size = co_await _queryIntegerPair(method::kGetWindowSize, hwnd, "get window size",
+                                                 "width", "height");
     if (!size) co_return std::nullopt;
     co_return WindowSize{size->first, size->second};
 }
@@ -344,31 +343,31 @@ QCoro::Task<double> WindowManagerService::_screenDimension(std::string method, s
 }
 
 QCoro::Task<double> WindowManagerService::getScreenWidth() {
-    return _screenDimension("getScreenWidth", "get screen width", 2560.0);
+    return _screenDimension(method::kGetScreenWidth, "get screen width", 2560.0);
 }
 
 QCoro::Task<double> WindowManagerService::getScreenHeight() {
-    return _screenDimension("getScreenHeight", "get screen height", 1440.0);
+    return _screenDimension(method::kGetScreenHeight, "get screen height", 1440.0);
 }
 
 QCoro::Task<bool> WindowManagerService::isSystemCursorVisible() {
     const auto reply =
-        co_await _invokeAction("isSystemCursorVisible", {}, "get system cursor visibility");
+        co_await _invokeAction(method::kIsSystemCursorVisible, {}, "get system cursor visibility");
     co_return reply == EncodableValue(true);
 }
 
 QCoro::Task<> WindowManagerService::showWindow(std::int64_t hwnd) {
-    co_await _invokeAction("showWindow", handleArguments(hwnd), "show window");
+    co_await _invokeAction(method::kShowWindow, handleArguments(hwnd), "show window");
     log("Showed window " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::activateWindow(std::int64_t hwnd) {
-    co_await _invokeAction("activateWindow", handleArguments(hwnd), "activate window");
+    co_await _invokeAction(method::kActivateWindow, handleArguments(hwnd), "activate window");
     log("Activated window " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::centerWindow(std::int64_t hwnd) {
-    co_await _invokeAction("centerWindow", handleArguments(hwnd), "center window");
+    co_await _invokeAction(method::kCenterWindow, handleArguments(hwnd), "center window");
     log("Centered window " + handleText(hwnd));
 }
 
@@ -378,21 +377,21 @@ QCoro::Task<> WindowManagerService::setWindowBounds(std::int64_t hwnd, int x, in
     // literals across a suspension.
     auto arguments =
         handleArguments(hwnd, {{"x", x}, {"y", y}, {"width", width}, {"height", height}});
-    co_await _invokeAction("setWindowBounds", std::move(arguments), "set window bounds");
+    co_await _invokeAction(method::kSetWindowBounds, std::move(arguments), "set window bounds");
     log("Set bounds for window " + handleText(hwnd) + " to (" + std::to_string(x) + ", " +
         std::to_string(y) + ", " + std::to_string(width) + "x" + std::to_string(height) + ")");
 }
 
 QCoro::Task<> WindowManagerService::setWindowSize(std::int64_t hwnd, int width, int height) {
     auto arguments = handleArguments(hwnd, {{"width", width}, {"height", height}});
-    co_await _invokeAction("setWindowSize", std::move(arguments), "resize window");
+    co_await _invokeAction(method::kSetWindowSize, std::move(arguments), "resize window");
     log("Resized window " + handleText(hwnd) + " to " + std::to_string(width) + "x" +
         std::to_string(height));
 }
 
 QCoro::Task<> WindowManagerService::setWindowEffect(std::int64_t hwnd, std::string effect) {
     auto arguments = handleArguments(hwnd, {{"effect", effect}});
-    co_await _invokeAction("setWindowEffect", std::move(arguments), "set window effect");
+    co_await _invokeAction(method::kSetWindowEffect, std::move(arguments), "set window effect");
     log("Set window effect to " + effect + " for " + handleText(hwnd));
 }
 
@@ -402,7 +401,7 @@ QCoro::Task<> WindowManagerService::setAutoWindowEffect(std::int64_t hwnd) {
 
 QCoro::Task<> WindowManagerService::finalizeWindowPosition(std::int64_t hwnd, int displayIndex) {
     auto arguments = handleArguments(hwnd, {{"displayIndex", displayIndex}});
-    co_await _invokeAction("finalizeWindowPosition", std::move(arguments),
+    co_await _invokeAction(method::kFinalizeWindowPosition, std::move(arguments),
                            "finalize window position");
     log("Finalized window " + handleText(hwnd) + " position for display " +
         std::to_string(displayIndex));
@@ -410,17 +409,17 @@ QCoro::Task<> WindowManagerService::finalizeWindowPosition(std::int64_t hwnd, in
 
 QCoro::Task<> WindowManagerService::setWindowMousePassthrough(std::int64_t hwnd, bool passthrough) {
     auto arguments = handleArguments(hwnd, {{"passthrough", passthrough}});
-    co_await _invokeAction("setWindowMousePassthrough", std::move(arguments),
+    co_await _invokeAction(method::kSetWindowMousePassthrough, std::move(arguments),
                            "set window mouse passthrough");
     log("Set window " + handleText(hwnd) + " mouse passthrough to " + boolText(passthrough));
 }
 
 QCoro::Task<> WindowManagerService::showSystemCursor() {
-    co_await _invokeAction("showSystemCursor", {}, "show system cursor");
+    co_await _invokeAction(method::kShowSystemCursor, {}, "show system cursor");
 }
 
 QCoro::Task<> WindowManagerService::hideSystemCursor() {
-    co_await _invokeAction("hideSystemCursor", {}, "hide system cursor");
+    co_await _invokeAction(method::kHideSystemCursor, {}, "hide system cursor");
 }
 
 QCoro::Task<> WindowManagerService::updateDrawingWindowPassthrough(bool drawingToolActive,
@@ -452,7 +451,7 @@ void WindowManagerService::setFilePickerActive(bool active) {
 QCoro::Task<bool> WindowManagerService::cancelFilePicker() {
     for (int attempt = 1; attempt <= kCancelFilePickerAttempts; ++attempt) {
         const auto reply =
-            co_await _invokeQuery("cancelFilePicker", EncodableMap{}, "cancel file picker");
+            co_await _invokeQuery(method::kCancelFilePicker, EncodableMap{}, "cancel file picker");
         if (!reply) co_return false;
         if (*reply == EncodableValue(true)) {
             log("Cancel file picker: success (attempt " + std::to_string(attempt) + ")");

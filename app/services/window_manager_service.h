@@ -12,6 +12,7 @@
 
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/event_channel.h"
+#include "engine/host_contract.h"
 #include "models/display_info.h"
 #include "models/geometry.h"
 #include "models/window_frame.h"
@@ -66,8 +67,6 @@ class WindowManagerService {
 
     using CursorWatchProvider = std::function<CursorWatchSource&()>;
 
-    static constexpr const char* kToolbarTitle = "Quorvel Toolbar";
-    static constexpr const char* kDrawingWindowTitle = "Secondary Window";
     static constexpr std::chrono::milliseconds kWindowWaitLimit{5000};
 
     // The cursorwatch provider is asked once, at the first startCursorWatch.

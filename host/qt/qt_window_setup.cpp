@@ -20,9 +20,9 @@ bool contains(const std::string& title, const char* fragment) {
 
 Qt::WindowFlags QtWindowSetup::_flagsForTitle(const std::string& title) const {
     Qt::WindowFlags flags;
-    if (contains(title, kToolbarTitle)) {
+    if (contains(title, contract::kToolbarTitle)) {
         flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    } else if (contains(title, kOverlayTitle)) {
+    } else if (contains(title, contract::kOverlayTitle)) {
         flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput;
     }
     if (_registry.isPanelTitle(title)) flags |= Qt::WindowStaysOnTopHint;

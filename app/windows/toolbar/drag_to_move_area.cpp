@@ -5,11 +5,15 @@
 #include <iostream>
 #include <utility>
 
+#include "engine/host_contract.h"
+
 namespace quorvel {
 
 DragToMoveArea::DragToMoveArea(engine::BinaryMessenger& messenger, HandleSource hwnd,
                                QWidget* parent)
-    : QWidget(parent), _channel(messenger, kChannelName), _hwnd(std::move(hwnd)) {}
+    : QWidget(parent),
+      _channel(messenger, contract::channel::kWindowManager),
+      _hwnd(std::move(hwnd)) {}
 
 engine::EncodableValue DragToMoveArea::_dragArguments(std::optional<std::int64_t> hwnd) {
     engine::EncodableMap arguments;
@@ -20,7 +24,7 @@ engine::EncodableValue DragToMoveArea::_dragArguments(std::optional<std::int64_t
 
 QCoro::Task<> DragToMoveArea::startDragging(std::optional<std::int64_t> hwnd) {
     try {
-        co_await _channel.invoke("startDragging", _dragArguments(hwnd));
+        co_await _channel.invoke(contract::method::kStartDragging, _dragArguments(hwnd));
     } catch (const PlatformException& error) {
         std::cout << "[DragToMoveArea] Failed to start dragging: " << error.message() << std::endl;
     }
@@ -28,7 +32,7 @@ QCoro::Task<> DragToMoveArea::startDragging(std::optional<std::int64_t> hwnd) {
 
 QCoro::Task<> DragToMoveArea::startStylusDragging(std::optional<std::int64_t> hwnd) {
     try {
-        co_await _channel.invoke("startStylusDragging", _dragArguments(hwnd));
+        co_await _channel.invoke(contract::method::kStartStylusDragging, _dragArguments(hwnd));
     } catch (const PlatformException& error) {
         std::cout << "[DragToMoveArea] Failed to start stylus dragging: " << error.message()
                   << std::endl;

@@ -17,8 +17,6 @@ class DragToMoveArea : public QWidget {
   public:
     using HandleSource = std::function<std::optional<std::int64_t>()>;
 
-    static constexpr const char* kChannelName = "app.quorvel/window_manager";
-
     // `hwnd` gives the toolbar window's handle, none while it is unknown.
     DragToMoveArea(engine::BinaryMessenger& messenger, HandleSource hwnd, QWidget* parent);
 

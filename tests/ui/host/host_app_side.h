@@ -74,9 +74,9 @@ class HostAppSide {
     engine::MessengerPair messengers{runner};
     WindowManager windowManager;
     QtWindowBackend backend{windowManager};
-    engine::EventChannel windowEvents{messengers.application(), kWindowEventsChannel};
-    engine::EventChannel stylusEvents{messengers.application(), kStylusEventsChannel};
-    engine::MethodChannel methods{messengers.application(), kWindowManagerChannel};
+    engine::EventChannel windowEvents{messengers.application(), contract::channel::kWindowEvents};
+    engine::EventChannel stylusEvents{messengers.application(), contract::channel::kStylusEvents};
+    engine::MethodChannel methods{messengers.application(), contract::channel::kWindowManager};
     std::vector<engine::EncodableValue> receivedWindowEvents;
     std::vector<engine::EncodableValue> receivedStylusEvents;
 };

@@ -60,8 +60,8 @@ TEST_F(WindowManagerTest, InitializeCreatesTheChannelsInOrderAndLogsEachOnce) {
 
 TEST_F(WindowManagerTest, ApplicationCanListenOnEveryEventChannel) {
     initializeCapturingOutput();
-    for (const char* name :
-         {kWindowEventsChannel, kStylusEventsChannel, kCursorWatchEventsChannel}) {
+    for (const char* name : {contract::channel::kWindowEvents, contract::channel::kStylusEvents,
+                             contract::channel::kCursorWatchEvents}) {
         SCOPED_TRACE(name);
         EventChannel channel(messengers.application(), name);
         AppListener app;
@@ -74,7 +74,7 @@ TEST_F(WindowManagerTest, ApplicationCanListenOnEveryEventChannel) {
 TEST_F(WindowManagerTest, EventsReachTheApplicationOnlyWhileItListens) {
     initializeCapturingOutput();
     HostEventStream& stream = *windowManager.windowEvents();
-    EventChannel channel(messengers.application(), kWindowEventsChannel);
+    EventChannel channel(messengers.application(), contract::channel::kWindowEvents);
     AppListener app;
 
     EXPECT_FALSE(stream.hasListener());
@@ -95,7 +95,7 @@ TEST_F(WindowManagerTest, EventsReachTheApplicationOnlyWhileItListens) {
 
 TEST_F(WindowManagerTest, CursorWatchStreamLogsItsStartAndStop) {
     initializeCapturingOutput();
-    EventChannel channel(messengers.application(), kCursorWatchEventsChannel);
+    EventChannel channel(messengers.application(), contract::channel::kCursorWatchEvents);
     AppListener app;
 
     ::testing::internal::CaptureStdout();
@@ -110,7 +110,7 @@ TEST_F(WindowManagerTest, CursorWatchStreamLogsItsStartAndStop) {
 
 TEST_F(WindowManagerTest, MethodCallsAreServedUntilCleanup) {
     initializeCapturingOutput();
-    engine::MethodChannel channel(messengers.application(), kWindowManagerChannel);
+    engine::MethodChannel channel(messengers.application(), contract::channel::kWindowManager);
     int answers = 0;
     bool notImplemented = false;
     const auto callScreenWidth = [&] {
@@ -138,7 +138,7 @@ TEST_F(WindowManagerTest, CleanupReleasesTheChannels) {
               "[WindowManager] Cleaning up...\n[WindowManager] Cleanup completed\n");
     EXPECT_FALSE(windowManager.initialized());
 
-    EventChannel channel(messengers.application(), kWindowEventsChannel);
+    EventChannel channel(messengers.application(), contract::channel::kWindowEvents);
     AppListener app;
     channel.listen(app.listener());
     runner.runAll();

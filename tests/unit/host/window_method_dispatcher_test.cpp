@@ -75,7 +75,7 @@ class WindowMethodsTest : public ::testing::Test {
     engine::MessengerPair messengers{runner};
     FakeWindowBackend backend;
     WindowManager windowManager;
-    engine::MethodChannel channel{messengers.application(), kWindowManagerChannel};
+    engine::MethodChannel channel{messengers.application(), contract::channel::kWindowManager};
 };
 
 struct DispatchCase {
