@@ -4,19 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "x_rig.h"
+
 // Watches every top-level window of an X server from before the application starts,
 // as a user's eyes would: where each window is when it is first mapped and every
 // place and size it takes while it is mapped. Kept apart because Xlib's macros clash
 // with Qt and GoogleTest.
 class MapRecorder {
   public:
-    struct Geometry {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        bool operator==(const Geometry&) const = default;
-    };
+    using Geometry = XRig::Geometry;
 
     explicit MapRecorder(const std::string& display);
     ~MapRecorder();

@@ -15,7 +15,7 @@
 #include "x_rig.h"
 
 // What a failure shows of a geometry.
-inline void PrintTo(const MapRecorder::Geometry& geometry, std::ostream* out) {
+inline void PrintTo(const XRig::Geometry& geometry, std::ostream* out) {
     *out << "(" << geometry.x << ", " << geometry.y << ", " << geometry.width << "x"
          << geometry.height << ")";
 }

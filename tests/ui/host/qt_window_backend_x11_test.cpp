@@ -52,16 +52,21 @@ class QtWindowBackendX11Test : public ::testing::Test {
         return reply.value ? std::get<EncodableList>(*reply.value) : EncodableList{};
     }
 
-    // A window shown as the application shows it, once it is mapped.
+    // Shows the window as the application does; what xwininfo says of it once it is
+    // mapped.
+    std::string showAndWaitMapped(const engine::WindowController& window) {
+        host.call("showWindow", withHandle(window));
+        const std::string info = "xwininfo -id " + std::to_string(window.nativeHandle());
+        EXPECT_TRUE(waitFor(
+            [&] { return gRig->run(info).find("Map State: IsViewable") != std::string::npos; }));
+        host.deliver();
+        return gRig->run(info);
+    }
+
     std::unique_ptr<engine::WindowController> shownWindow(const std::string& title) {
         auto controller =
             facility.createWindow({.width = 200, .height = 100, .title = title}, nullptr);
-        host.call("showWindow", withHandle(*controller));
-        const std::string id = std::to_string(controller->nativeHandle());
-        EXPECT_TRUE(waitFor([&] {
-            return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") !=
-                   std::string::npos;
-        }));
+        showAndWaitMapped(*controller);
         return controller;
     }
 
@@ -126,12 +131,7 @@ TEST_F(QtWindowBackendX11Test, ANewWindowIsFirstMappedWhenShownAtThePlaceItWasGi
     host.deliver();
     EXPECT_NE(gRig->run("xwininfo -id " + id).find("Map State: IsUnMapped"), std::string::npos);
 
-    host.call("showWindow", EncodableMap{{"hwnd", handle}});
-    ASSERT_TRUE(waitFor([&] {
-        return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
-    }));
-    host.deliver();
-    const std::string info = gRig->run("xwininfo -id " + id);
+    const std::string info = showAndWaitMapped(*toolbar);
     EXPECT_NE(info.find("Absolute upper-left X:  500"), std::string::npos) << info;
     EXPECT_NE(info.find("Absolute upper-left Y:  300"), std::string::npos) << info;
     EXPECT_NE(info.find("Width: 627"), std::string::npos) << info;
@@ -143,15 +143,7 @@ TEST_F(QtWindowBackendX11Test, AnOverlayCoversTheDisplayOfItsTitle) {
     const auto overlay = facility.createWindow(
         {.width = 300, .height = 200, .title = "Secondary Window (Display 2)"}, nullptr);
     const std::string id = std::to_string(overlay->nativeHandle());
-    host.call("showWindow",
-              EncodableMap{{"hwnd", static_cast<std::int64_t>(overlay->nativeHandle())}});
-    ASSERT_TRUE(waitFor([&] {
-        return gRig->run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos;
-    }));
-
-    host.deliver();
-
-    const std::string info = gRig->run("xwininfo -id " + id);
+    const std::string info = showAndWaitMapped(*overlay);
     EXPECT_NE(info.find("Absolute upper-left X:  1920"), std::string::npos) << info;
     EXPECT_NE(info.find("Width: 1024"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 768"), std::string::npos) << info;
