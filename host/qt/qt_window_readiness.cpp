@@ -34,10 +34,6 @@ void QtWindowReadiness::hold(QWindow* window) {
     });
 }
 
-bool QtWindowReadiness::isReady(const QWindow* window) const {
-    return !_held.contains(handleOf(window));
-}
-
 bool QtWindowReadiness::showWhenReady(QWindow* window) {
     if (_held.erase(handleOf(window)) == 0) return false;
     QWidget* widget = widgetOf(window);

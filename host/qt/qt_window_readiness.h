@@ -29,7 +29,6 @@ class QtWindowReadiness {
     // Once its native window exists, before the engine shows it. Only windows made
     // for a QWidget can be held; others are ready at once.
     void hold(QWindow* window);
-    bool isReady(const QWindow* window) const;
     // Marks the window ready and shows it; false when it was ready already.
     bool showWhenReady(QWindow* window);
     // The window is gone.
