@@ -39,12 +39,18 @@ const CircularIntervalList& dashIntervals() {
     return intervals;
 }
 
-// The stroke's own paint: its colour, width (as a 32-bit float), butt caps, miter joins.
+// Corners sharper than this ratio of miter length to width are bevelled.
+constexpr double kMiterLimit = 4.0;
+
+// The stroke's own paint: its colour, width (as a 32-bit float), butt caps, miter
+// joins. Qt's plain miter join cuts a too-long spike off flat; the SVG one bevels
+// it, as a miter join of the usual limit 4 does.
 QPen strokePen(const Stroke& stroke) {
     QPen pen(toQt(stroke.color));
     pen.setWidthF(static_cast<float>(stroke.strokeWidth));
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    pen.setMiterLimit(kMiterLimit);
     return pen;
 }
 

@@ -165,6 +165,39 @@ TEST_F(AnnotationPainterTest, FilledAndOutlinedShapes) {
     EXPECT_EQ(alphaAt(render({unset}), 70, 70), 255);
 }
 
+TEST_F(AnnotationPainterTest, SharpCornersKeepTheirMiterUpToFourTimesTheWidthThenBevel) {
+    struct Case {
+        const char* corner;
+        StrokeRef outline;
+        QPointF probe;
+        int alpha;
+    };
+    const Case cases[] = {
+        // A star point (36 degrees) is a miter 3.2 widths long: whole, its tip 16 above
+        // the point at (150, 70), where a spike clipped at twice the width ends at 10.
+        {"star point, probe 12 above it",
+         shape(ShapeKind::star, {100, 100}, {200, 140}, ShapeFillStyle::stroke,
+               BorderPattern::solid, 10),
+         {150.5, 58.5},
+         255},
+        // The left corner of a flat diamond (14 degrees) would be 8 widths long: it is
+        // bevelled, so nothing lies more than a pixel left of the corner at (20, 100).
+        {"flat diamond corner, probe 5 left of it",
+         shape(ShapeKind::diamond, {20, 90}, {180, 110}, ShapeFillStyle::stroke,
+               BorderPattern::solid, 10),
+         {15.5, 100},
+         0},
+        {"flat diamond corner, probe on it",
+         shape(ShapeKind::diamond, {20, 90}, {180, 110}, ShapeFillStyle::stroke,
+               BorderPattern::solid, 10),
+         {21.5, 100},
+         255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(alphaAt(render({c.outline}), c.probe.x(), c.probe.y()), c.alpha) << c.corner;
+    }
+}
+
 TEST_F(AnnotationPainterTest, DashedLineStartsWithAWholeDash) {
     // Length 100: ten dashes of 5 with gaps of 5, the first at the start.
     const QImage image =
