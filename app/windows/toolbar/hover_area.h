@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 
 namespace quorvel {
 
 // The toolbar's background: the move cursor, a light tint of the theme's text colour
-// while the pointer is over it, and callbacks for entering and hovering.
+// while the pointer is over it, and callbacks for entering and hovering. Buttons
+// cover the background: the pointer over a button is not over it.
 class HoverArea : public QWidget {
   public:
     struct Callbacks {
@@ -19,12 +21,13 @@ class HoverArea : public QWidget {
     bool isHovered() const { return _isHovered; }
 
   protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    bool _isBackgroundAt(QPoint position) const;
+    void _setHovered(bool hovered);
+
     Callbacks _callbacks;
     bool _isHovered = false;
 };

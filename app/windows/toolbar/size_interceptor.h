@@ -12,11 +12,15 @@ namespace quorvel {
 class SizeInterceptor : public QWidget {
   public:
     using SizeCallback = std::function<void(const Size& size)>;
+    // The child's exact size, for a child whose content ends on fractions of a pixel
+    // that its widget rounds up; without it the widget's size is reported.
+    using Measure = std::function<Size()>;
 
-    SizeInterceptor(QWidget* child, SizeCallback onSize, QWidget* parent);
+    SizeInterceptor(QWidget* child, SizeCallback onSize, QWidget* parent, Measure measure = {});
 
     void setOnSize(SizeCallback onSize) { _onSize = std::move(onSize); }
     QWidget* child() const { return _child; }
+    Size measuredSize() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -24,6 +28,7 @@ class SizeInterceptor : public QWidget {
   private:
     QWidget* _child;
     SizeCallback _onSize;
+    Measure _measure;
 };
 
 }  // namespace quorvel

@@ -92,6 +92,7 @@ void paintButtonIcon(QPainter& painter, const ButtonIcon& icon, const QRectF& bo
 GlyphButton::GlyphButton(ButtonLook look, QWidget* parent, RoundedCorners corners)
     : QAbstractButton(parent), _look(std::move(look)), _corners(corners) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
 }
 
@@ -149,11 +150,20 @@ ToolButton::ToolButton(std::function<ButtonIcon()> icon, Behaviour behaviour, QW
                                      .iconSize = kDropdownIconSize,
                                      .iconInsets = kDropdownInsets},
                                     this, RoundedCorners::right);
+        // It takes the whole pixel the toolbar rounds the divider's half pixel to.
+        _dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         layout->addWidget(_dropdown);
         connect(_dropdown, &QAbstractButton::clicked, this,
                 [this] { _behaviour.onDropdownTap(_dropdown); });
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSizeF ToolButton::layoutSize() const {
+    if (!_dropdown) return _main->sizeHint();
+    const QSize main = _main->sizeHint();
+    return {main.width() + kDropdownDividerWidth + _dropdown->sizeHint().width(),
+            static_cast<double>(main.height())};
 }
 
 QColor ToolButton::_iconColor(const MyTheme& theme) const {

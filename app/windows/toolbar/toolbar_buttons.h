@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QPainterPath>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -42,7 +43,8 @@ struct ButtonLook {
     QMargins iconInsets{6, 6, 6, 6};
 };
 
-// A tappable area with an icon, rounded corners and the theme's hover colour.
+// A tappable area with an icon, rounded corners and the theme's hover colour. It
+// never takes the keyboard focus, so keys cannot press it.
 class GlyphButton : public QAbstractButton {
   public:
     static constexpr double kCornerRadius = 12.0;
@@ -67,6 +69,9 @@ class ToolbarEntry : public QWidget {
     using QWidget::QWidget;
     // The text shown while the pointer is over the entry; read when it enters.
     virtual QString tooltipText() const = 0;
+    // The entry's exact extent in logical pixels, which may end on a half pixel;
+    // its widget takes the whole pixels the row or column rounds that to.
+    virtual QSizeF layoutSize() const { return sizeHint(); }
 };
 
 // A single-icon entry: Clear All, the theme switch, Rotate, Exit.
@@ -100,6 +105,8 @@ class ToolButton : public ToolbarEntry {
     ToolButton(std::function<ButtonIcon()> icon, Behaviour behaviour, QWidget* parent);
 
     QString tooltipText() const override { return _behaviour.tooltip(); }
+    // With a dropdown: the icon part, the half-pixel divider and the dropdown part.
+    QSizeF layoutSize() const override;
     bool isSelected() const { return _behaviour.isSelected(); }
     GlyphButton* mainPart() const { return _main; }
     // Null for the buttons without a dropdown.

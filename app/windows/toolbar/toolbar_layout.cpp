@@ -1,6 +1,8 @@
 #include "windows/toolbar/toolbar_layout.h"
 
 #include <QBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "services/annotation_state.h"
@@ -42,6 +44,16 @@ QColor defaultIconColor(const MyTheme& theme) {
     return theme.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xDD000000);
 }
 
+// Separators and the gap have whole-pixel sizes; buttons say their exact one.
+QSizeF exactSizeOf(const QWidget* entry) {
+    if (const auto* button = dynamic_cast<const ToolbarEntry*>(entry)) return button->layoutSize();
+    return entry->sizeHint().expandedTo(entry->minimumSize());
+}
+
+int roundedPosition(double position) {
+    return static_cast<int>(std::lround(position));
+}
+
 }  // namespace
 
 ToolbarButtons::ToolbarButtons(ToolbarWindow& toolbar, AnnotationState& annotationState,
@@ -55,7 +67,12 @@ ToolbarButtons::ToolbarButtons(ToolbarWindow& toolbar, AnnotationState& annotati
     _addActionButtons();
 }
 
+QSizeF ToolbarButtons::layoutSize() const {
+    return _vertical ? QSizeF(_breadth, _length) : QSizeF(_length, _breadth);
+}
+
 void ToolbarButtons::_addEntry(QWidget* entry, int spacingAfter) {
+    _place(entry, spacingAfter);
     auto* layout = static_cast<QBoxLayout*>(this->layout());
     layout->addWidget(entry, 0, _vertical ? Qt::AlignLeft : Qt::AlignVCenter);
     if (spacingAfter > 0) layout->addSpacing(spacingAfter);
@@ -64,9 +81,24 @@ void ToolbarButtons::_addEntry(QWidget* entry, int spacingAfter) {
 
 void ToolbarButtons::_addSeparator() {
     auto* separator = new DividerGap(_vertical, this);
+    _place(separator, 0);
     // Unaligned, so that the line spans the whole toolbar across.
     layout()->addWidget(separator);
     _entries.push_back(separator);
+}
+
+void ToolbarButtons::_place(QWidget* entry, int spacingAfter) {
+    const QSizeF exact = exactSizeOf(entry);
+    const double along = _vertical ? exact.height() : exact.width();
+    const double across = _vertical ? exact.width() : exact.height();
+    if (dynamic_cast<ToolbarEntry*>(entry)) {
+        // From its rounded start to its rounded end, so that half pixels add up.
+        const int length = roundedPosition(_length + along) - roundedPosition(_length);
+        const int breadth = static_cast<int>(std::ceil(across));
+        entry->setFixedSize(_vertical ? QSize(breadth, length) : QSize(length, breadth));
+    }
+    _length += along + spacingAfter;
+    _breadth = std::max(_breadth, across);
 }
 
 void ToolbarButtons::_addToolButtons() {

@@ -88,7 +88,8 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
     buttonsLayout->setContentsMargins(kButtonsInset, kButtonsInset, kButtonsInset, kButtonsInset);
     _buildButtons();
     _sizeInterceptor = new SizeInterceptor(
-        _background, [this](const Size& size) { resizeToolbarWindow(size); }, this);
+        _background, [this](const Size& size) { resizeToolbarWindow(size); }, this,
+        [this] { return _contentSize(); });
 
     // The overlays let the mouse through exactly while the cursor is the tool.
     _toolToken = _annotationState.currentTool.addListener([this] { _onCurrentToolChanged(); });
@@ -112,6 +113,11 @@ ToolbarWindow::~ToolbarWindow() {
 
 QWidget* ToolbarWindow::content() const {
     return _sizeInterceptor;
+}
+
+Size ToolbarWindow::_contentSize() const {
+    const QSizeF buttons = _buttons->layoutSize();
+    return Size{buttons.width() + 2 * kButtonsInset, buttons.height() + 2 * kButtonsInset};
 }
 
 void ToolbarWindow::_buildButtons() {
@@ -429,8 +435,7 @@ void ToolbarWindow::didChangeMetrics() {
     _lastSize = std::nullopt;
     _annotationState.notifyDpiChanged();
     // Qt lays nothing out again for a new ratio: report the same logical size anew.
-    resizeToolbarWindow(Size{static_cast<double>(_sizeInterceptor->width()),
-                             static_cast<double>(_sizeInterceptor->height())});
+    resizeToolbarWindow(_sizeInterceptor->measuredSize());
 }
 
 }  // namespace quorvel

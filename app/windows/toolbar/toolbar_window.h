@@ -119,6 +119,8 @@ class ToolbarWindow : public QWidget {
     // Where the toolbar must stay: the display it is on, in physical pixels.
     QCoro::Task<Rect> _drawingArea(const Rect& toolbarFrame);
     void _buildButtons();
+    // The content's exact logical size: the buttons' and their inset.
+    Size _contentSize() const;
     double _viewDevicePixelRatio() const;
 
     WindowManagerService& _windowService;

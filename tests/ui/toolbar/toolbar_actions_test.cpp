@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTest>
 
 #include "toolbar_fixture.h"
 #include "windows/toolbar/drag_to_move_area.h"
+#include "windows/toolbar/hover_area.h"
 
 namespace quorvel::testing {
 namespace {
@@ -224,6 +226,45 @@ TEST_F(ToolbarTest, AFailedDragIsLogged) {
     EXPECT_THAT(::testing::internal::GetCapturedStdout(),
                 ::testing::HasSubstr("[DragToMoveArea] Failed to start dragging: No foreground "
                                      "window to drag\n"));
+}
+
+TEST_F(ToolbarSelectionTest, ButtonsTakeNoKeyboardFocusSoSpaceCannotPressThem) {
+    toolbar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(toolbar.get()));
+    GlyphButton* draw = dynamic_cast<ToolButton&>(entry("Draw")).mainPart();
+    QTest::mouseClick(draw, Qt::LeftButton);
+    EXPECT_EQ(state.currentTool(), Tools::draw);
+    EXPECT_FALSE(draw->hasFocus());
+
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : toolbar.get(), Qt::Key_Space);
+    EXPECT_EQ(state.currentTool(), Tools::draw) << "Space pressed the button again";
+}
+
+// The pointer over the background tints it; over a button it is over the button only.
+TEST_F(ToolbarTest, TheHoverTintShowsOnlyWhereThePointerIsOverTheBackground) {
+    makeToolbar();
+    toolbar->resize(toolbar->content()->size());
+    auto* background = toolbar->findChild<HoverArea*>();
+    const auto tinted = [this] { return QColor(render().pixel(2, 2)).lightness() < 255; };
+    const auto cursorChecks = [this] { return host.callsOf("isSystemCursorVisible").size(); };
+    const QPoint gapAfterCursor(8 + 32 + 2, 24);
+    const QPoint onDraw = entry("Draw").mapTo(toolbar.get(), QPoint(10, 16));
+    ASSERT_FALSE(tinted());
+
+    QTest::mouseMove(toolbar.get(), gapAfterCursor);
+    ASSERT_TRUE(processEventsUntil([&] { return background->isHovered(); }));
+    EXPECT_TRUE(tinted());
+
+    QTest::mouseMove(toolbar.get(), onDraw);
+    ASSERT_TRUE(processEventsUntil([&] { return !background->isHovered(); }));
+    EXPECT_FALSE(tinted());
+
+    // Back on the background counts as entering it: the system cursor is checked.
+    const std::size_t checksBefore = cursorChecks();
+    QTest::mouseMove(toolbar.get(), QPoint(3, 3));
+    ASSERT_TRUE(processEventsUntil([&] { return background->isHovered(); }));
+    waitForCalls("isSystemCursorVisible", checksBefore + 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "theme.h"
 #include "toolbar_fixture.h"
+#include "windows/toolbar/size_interceptor.h"
 
 namespace quorvel::testing {
 namespace {
@@ -17,17 +18,20 @@ const std::vector<std::string> kEntryOrder = {
 
 struct Orientation {
     bool vertical;
+    // The exact size the toolbar reports and the whole pixels its widget takes.
+    Size exact;
     QSize content;
 };
 
 class ToolbarLayoutTest : public ToolbarTest, public ::testing::WithParamInterface<Orientation> {};
 
-// Horizontal: nine 32-wide tool buttons, six of them with a 16-wide dropdown part, each
-// followed by 4; separators 9 wide; Clear All, theme, Exit 32, Rotate 30, the gap 2;
-// all inset by 8. Vertical: the same heights, the widest entry decides the width.
+// Horizontal: ten 32-wide tool buttons, six of them 48.5 wide with their divider and
+// dropdown part (28 + 0.5 + 20), each followed by 4; separators 9 wide; Clear All,
+// theme, Exit 32, Rotate 30, the gap 2; all inset by 8. Vertical: the same heights,
+// the widest entry decides the width: 48.5 + 16, which the widget rounds up.
 INSTANTIATE_TEST_SUITE_P(Orientations, ToolbarLayoutTest,
-                         ::testing::Values(Orientation{false, QSize(627, 48)},
-                                           Orientation{true, QSize(64, 529)}));
+                         ::testing::Values(Orientation{false, Size{630, 48}, QSize(630, 48)},
+                                           Orientation{true, Size{64.5, 529}, QSize(65, 529)}));
 
 TEST_P(ToolbarLayoutTest, EntriesKeepTheirOrderAndTheContentHasItsSize) {
     makeToolbar();
@@ -36,6 +40,7 @@ TEST_P(ToolbarLayoutTest, EntriesKeepTheirOrderAndTheContentHasItsSize) {
         return toolbar->content()->size() == GetParam().content;
     })) << toolbar->content()->width()
         << "x" << toolbar->content()->height();
+    EXPECT_EQ(dynamic_cast<SizeInterceptor*>(toolbar->content())->measuredSize(), GetParam().exact);
     EXPECT_EQ(toolbar->isVertical(), GetParam().vertical);
     EXPECT_THAT(entryNames(), ElementsAreArray(kEntryOrder));
     // Each separator lies across the toolbar.
@@ -46,10 +51,26 @@ TEST_P(ToolbarLayoutTest, EntriesKeepTheirOrderAndTheContentHasItsSize) {
     }
 }
 
+TEST_F(ToolbarTest, HalfPixelDividersAddUpAlongTheRow) {
+    makeToolbar();
+    ASSERT_TRUE(processEventsUntil([this] { return toolbar->content()->width() == 630; }));
+    // Draw starts at 36; each dropdown button is 48.5 wide and 4 apart, so every other
+    // one starts on a half pixel, which its widget rounds; Move ends the run whole.
+    const std::vector<std::pair<std::string, QRect>> expected = {
+        {"Draw", {36, 0, 49, 32}},    {"Line", {89, 0, 48, 32}},  {"Shapes", {141, 0, 49, 32}},
+        {"Arrows", {194, 0, 48, 32}}, {"Text", {246, 0, 49, 32}}, {"Highlight", {299, 0, 48, 32}},
+        {"Move", {351, 0, 32, 32}},
+    };
+    for (const auto& [name, geometry] : expected) {
+        EXPECT_EQ(entry(name).geometry(), geometry) << name;
+    }
+    EXPECT_EQ(dynamic_cast<ToolButton&>(entry("Draw")).layoutSize(), QSizeF(48.5, 32));
+}
+
 TEST_F(ToolbarTest, VerticalEntriesAlignToTheStartEdge) {
     makeToolbar();
     toolbar->rotate();
-    ASSERT_TRUE(processEventsUntil([this] { return toolbar->content()->width() == 64; }));
+    ASSERT_TRUE(processEventsUntil([this] { return toolbar->content()->width() == 65; }));
     for (const char* name : {"Cursor", "Move", "Clear All", "Rotate", "Exit"}) {
         EXPECT_EQ(entry(name).x(), 0) << name;
     }
@@ -61,7 +82,7 @@ TEST_F(ToolbarTest, RotatingTwiceGivesTheRowBack) {
     toolbar->rotate();
     toolbar->rotate();
     ASSERT_TRUE(
-        processEventsUntil([this] { return toolbar->content()->size() == QSize(627, 48); }));
+        processEventsUntil([this] { return toolbar->content()->size() == QSize(630, 48); }));
     EXPECT_FALSE(toolbar->isVertical());
     EXPECT_THAT(entryNames(), ElementsAreArray(kEntryOrder));
 }

@@ -20,9 +20,9 @@ TEST(ToolbarSizingRulesTest, LogicalSizesBecomePhysicalPixelsRoundedUpOnAFractio
         double ratio;
         int physical;
     };
-    for (const Case& c :
-         {Case{100, 1.25, 125}, Case{100.4, 1.25, 127}, Case{50.2, 1.0, 51}, Case{80, 1.25, 100},
-          Case{40, 1.25, 50}, Case{627, 1.0, 627}, Case{48, 1.5, 72}}) {
+    for (const Case& c : {Case{100, 1.25, 125}, Case{100.4, 1.25, 127}, Case{50.2, 1.0, 51},
+                          Case{80, 1.25, 100}, Case{40, 1.25, 50}, Case{630, 1.0, 630},
+                          Case{64.5, 1.0, 66}, Case{64.5, 2.0, 129}, Case{48, 1.5, 72}}) {
         EXPECT_EQ(ToolbarWindow::physicalExtent(c.logical, c.ratio), c.physical)
             << c.logical << " x " << c.ratio;
     }
@@ -83,18 +83,19 @@ TEST_F(ToolbarSizingTest, TheFirstSizingShowsTheWindowOnceAndLaterOnesOnlyResize
     waitForCalls("showWindow", 1);
     EXPECT_THAT(sizingCalls(), ::testing::ElementsAre("setWindowBounds", "centerWindow",
                                                       "setWindowEffect", "showWindow"));
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 627, 48));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 630, 48));
     waitForCalls("getWindowPosition", 1);
 
     // The same size again asks nothing of the host.
     const std::size_t callsBefore = host.calls().size();
-    toolbar->resizeToolbarWindow(Size{627, 48});
+    toolbar->resizeToolbarWindow(Size{630, 48});
     processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(host.calls().size(), callsBefore);
 
     toolbar->rotate();
     waitForCalls("setWindowBounds", 2);
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 64, 529));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 66, 529))
+        << "64.5 wide: rounded, plus one for the fraction";
     processEventsUntil([] { return false; }, 150);
     EXPECT_EQ(host.callsOf("showWindow").size(), 1u);
 }
@@ -104,7 +105,7 @@ TEST_F(ToolbarSizingTest, AToolbarOnTheSecondDisplayIsClampedThereNotPulledToThe
     announceWindows();
     makeToolbar();
     waitForCalls("setWindowBounds", 1);
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(2301, 700, 627, 48));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(2298, 700, 630, 48));
     ASSERT_TRUE(processEventsUntil([this] { return toolbar->toolbarDisplayId().has_value(); }));
     EXPECT_EQ(toolbar->toolbarDisplayId(), coordinates.displays().at(1).id());
 }
@@ -140,7 +141,7 @@ TEST_F(ToolbarSizingTest, ADisplayLeftOfTheOriginKeepsItsToolbar) {
     announceWindows();
     makeToolbar();
     waitForCalls("setWindowBounds", 1);
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(-643, 200, 627, 48));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(-646, 200, 630, 48));
 }
 
 TEST_F(ToolbarSizingTest, WithoutDisplaysOrOverlaysTheAreaIsTheScreenFromTheOrigin) {
@@ -150,7 +151,7 @@ TEST_F(ToolbarSizingTest, WithoutDisplaysOrOverlaysTheAreaIsTheScreenFromTheOrig
     announceWindows(false);
     makeToolbar();
     waitForCalls("setWindowBounds", 1);
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(16, 536, 627, 48));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(16, 536, 630, 48));
 }
 
 TEST_F(ToolbarSizingTest, AnUnknownFrameSetsOnlyTheSize) {
@@ -160,7 +161,7 @@ TEST_F(ToolbarSizingTest, AnUnknownFrameSetsOnlyTheSize) {
     waitForCalls("setWindowSize", 1);
     const auto calls = host.callsOf("setWindowSize");
     const auto& map = std::get<EncodableMap>(calls[0].arguments);
-    EXPECT_EQ(map.at(EncodableValue("width")), EncodableValue(627));
+    EXPECT_EQ(map.at(EncodableValue("width")), EncodableValue(630));
     EXPECT_EQ(map.at(EncodableValue("height")), EncodableValue(48));
     EXPECT_TRUE(host.callsOf("setWindowBounds").empty());
 }
@@ -171,7 +172,7 @@ TEST_F(ToolbarSizingTest, ASizeReportedBeforeTheWindowExistsIsAppliedWhenItComes
     EXPECT_TRUE(host.callsOf("setWindowBounds").empty());
     announceWindows();
     waitForCalls("setWindowBounds", 1);
-    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 627, 48));
+    EXPECT_THAT(lastBounds(), ::testing::ElementsAre(100, 100, 630, 48));
 }
 
 TEST_F(ToolbarSizingTest, ANewPixelRatioResizesTheWindowForTheSameLogicalSize) {
@@ -184,7 +185,7 @@ TEST_F(ToolbarSizingTest, ANewPixelRatioResizesTheWindowForTheSameLogicalSize) {
     // The second screen has a ratio of 1.25.
     toolbar->windowHandle()->setScreen(QGuiApplication::screens().at(1));
     waitForCalls("setWindowBounds", 2);
-    EXPECT_EQ(lastBounds()[2], 785) << "627 x 1.25 = 783.75: rounded, plus one";
+    EXPECT_EQ(lastBounds()[2], 789) << "630 x 1.25 = 787.5: rounded, plus one";
     EXPECT_EQ(lastBounds()[3], 60);
     EXPECT_EQ(dpiCallbacks, 1);
 
