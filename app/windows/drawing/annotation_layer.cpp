@@ -50,6 +50,7 @@ void AnnotationLayer::paintEvent(QPaintEvent*) {
 }
 
 void AnnotationLayer::mousePressEvent(QMouseEvent* event) {
+    _gestureActive = true;
     deliver(_handlers.down, PointerEvent::from(*event));
 }
 
@@ -59,6 +60,7 @@ void AnnotationLayer::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void AnnotationLayer::mouseReleaseEvent(QMouseEvent* event) {
+    _gestureActive = event->buttons() != Qt::NoButton;
     deliver(_handlers.up, PointerEvent::from(*event));
 }
 
@@ -68,12 +70,14 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
     const PointerEvent pointer = PointerEvent::from(*event);
     switch (event->type()) {
         case QEvent::TabletPress:
+            _gestureActive = true;
             deliver(_handlers.down, pointer);
             break;
         case QEvent::TabletMove:
             deliver(pointer.buttons != 0 ? _handlers.move : _handlers.hover, pointer);
             break;
         case QEvent::TabletRelease:
+            _gestureActive = false;
             deliver(_handlers.up, pointer);
             break;
         default:
@@ -82,8 +86,26 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
     event->accept();
 }
 
+void AnnotationLayer::_cancelGesture() {
+    _gestureActive = false;
+    deliver(_handlers.cancel, PointerEvent{});
+}
+
 bool AnnotationLayer::event(QEvent* event) {
-    if (event->type() == QEvent::TouchCancel) deliver(_handlers.cancel, PointerEvent{});
+    switch (event->type()) {
+        case QEvent::TouchCancel:
+            _cancelGesture();
+            break;
+        // The window lost the pointer to another one (a grab, a window brought to the
+        // front): the release will never come, so the gesture ends as a cancel does.
+        // Only the overlay that took the press does this; the others share the state.
+        case QEvent::UngrabMouse:
+        case QEvent::WindowDeactivate:
+            if (_gestureActive) _cancelGesture();
+            break;
+        default:
+            break;
+    }
     return QWidget::event(event);
 }
 

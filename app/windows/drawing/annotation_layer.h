@@ -48,8 +48,12 @@ class AnnotationLayer : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    void _cancelGesture();
+
     PainterFactory _makePainter;
     PointerHandlers _handlers;
+    // A press on this layer has not been released yet.
+    bool _gestureActive = false;
     FiledStrokeLayer _filedStrokes{FiledStrokeLayer::Compositing::replace};
 };
 
