@@ -1,5 +1,8 @@
 #include "theme.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -47,6 +50,7 @@ QPalette paletteOf(const MyTheme& theme, const MyTheme& selection) {
 // Transparent press and hover feedback, so buttons show only their own hover colour.
 QString styleSheetOf(const MyTheme& theme, const MyTheme& scrollbar) {
     return QStringLiteral(
+               "QWidget { color: %6; }\n"
                "QAbstractButton:hover, QAbstractButton:pressed { background: transparent; }\n"
                "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; background: %2; }\n"
                "QMenu { background: %2; border: 1px solid %1; }\n"
@@ -55,14 +59,13 @@ QString styleSheetOf(const MyTheme& theme, const MyTheme& scrollbar) {
                "QSlider::add-page:horizontal { height: 2px; background: %1; }\n"
                "QSlider::handle:horizontal { background: %3; width: 8px; height: 8px;"
                " margin: -3px 0; border-radius: 4px; }\n"
-               "QCheckBox::indicator { border: none; border-radius: 6px; background: %1; }\n"
-               "QCheckBox::indicator:checked { background: %3; color: %4; }\n"
-               "QScrollBar:vertical { width: 4px; background: %5; }\n"
-               "QScrollBar:horizontal { height: 4px; background: %5; }\n"
-               "QScrollBar::handle { background: %6; }\n"
+               "QCheckBox::indicator { width: 18px; height: 18px; }\n"
+               "QScrollBar:vertical { width: 4px; background: %4; }\n"
+               "QScrollBar:horizontal { height: 4px; background: %4; }\n"
+               "QScrollBar::handle { background: %5; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n")
-        .arg(css(theme.border), css(theme.background), css(theme.accent), css(theme.text),
-             css(theme.surface), css(withOpacity(scrollbar.secondaryText, 0.5)));
+        .arg(css(theme.border), css(theme.background), css(theme.accent), css(theme.surface),
+             css(withOpacity(scrollbar.secondaryText, 0.5)), css(theme.text));
 }
 
 // The eight colours in field order, background to border.
@@ -95,8 +98,8 @@ const MyTheme& MyTheme::forDarkMode(bool isDarkMode) {
 
 ThemeData MyTheme::getThemeData(QWidget* context) const {
     const MyTheme& provided = ThemeProvider::of(context);
-    return ThemeData{provided.brightness, paletteOf(provided, *this),
-                     styleSheetOf(provided, *this)};
+    return ThemeData{provided.brightness, paletteOf(provided, *this), styleSheetOf(provided, *this),
+                     CheckBoxLook{provided.accent, provided.text, provided.border}};
 }
 
 ThemeProvider::ThemeProvider(const MyTheme& theme, QWidget* child)
@@ -137,6 +140,52 @@ const MyTheme& ThemeProvider::of(QWidget* context) {
     connect(provider, &ThemeProvider::themeChanged, context, qOverload<>(&QWidget::update),
             Qt::UniqueConnection);
     return provider->_theme;
+}
+
+void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
+    if (element != PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QRectF box = option->rect;
+    const bool checked = (option->state & State_On) != 0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(checked ? _checkBox.fill : _checkBox.uncheckedFill);
+    painter->drawRoundedRect(box, _checkBox.cornerRadius, _checkBox.cornerRadius);
+    if (checked) {
+        // The usual tick: down from the left, then up to the top right.
+        QPainterPath mark;
+        mark.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+        mark.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+        mark.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+        painter->setPen(QPen(_checkBox.mark, std::max(1.5, box.width() / 9), Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(mark);
+    }
+    painter->restore();
+}
+
+ThemedShell::ThemedShell(ThemeProvider& provider, QWidget* shell)
+    : QObject(shell), _shell(shell), _style(new ThemeStyle) {
+    _style->setParent(this);
+    // Before the style sheet, which wraps the widget's style and passes it on to
+    // every child, those made later included.
+    _shell->setStyle(_style);
+    _apply();
+    connect(&provider, &ThemeProvider::themeChanged, this, [this] { _apply(); });
+}
+
+void ThemedShell::_apply() {
+    const ThemeData data = ThemeProvider::of(_shell).getThemeData(_shell);
+    _style->setCheckBoxLook(data.checkBox);
+    _shell->setPalette(data.palette);
+    // Under a style sheet children take no palette from their parent: the sheet
+    // carries the text colour to them.
+    _shell->setStyleSheet(data.styleSheet);
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QString>
 
 #include "base/callback_list.h"
@@ -14,12 +15,22 @@ namespace quorvel {
 
 enum class Brightness { light, dark };
 
-// What an application shell applies to take on a theme: Qt's palette and a
-// style sheet for the controls the palette does not reach.
+// How check boxes look: a rounded box filled while checked, with its mark.
+struct CheckBoxLook {
+    QColor fill;
+    QColor mark;
+    QColor uncheckedFill;
+    double cornerRadius = 6.0;
+};
+
+// What an application shell applies to take on a theme: Qt's palette, a style
+// sheet for the controls the palette does not reach, and the check boxes, whose
+// mark a style sheet cannot draw.
 struct ThemeData {
     Brightness brightness = Brightness::light;
     QPalette palette;
     QString styleSheet;
+    CheckBoxLook checkBox;
 };
 
 // One of the two fixed colour themes of the toolbar and the overlays.
@@ -73,6 +84,32 @@ class ThemeProvider : public QObject {
     MyTheme _theme;
     Observable<bool>* _darkMode = nullptr;
     ListenerToken _darkModeToken = 0;
+};
+
+// Draws check boxes as the theme says; everything else as the style beneath it.
+class ThemeStyle : public QProxyStyle {
+  public:
+    void setCheckBoxLook(const CheckBoxLook& look) { _checkBox = look; }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+
+  private:
+    CheckBoxLook _checkBox;
+};
+
+// The application shell of a window: gives `shell` and everything it will show the
+// Qt look of the provider's theme (palette, style sheet, check boxes), renewed at
+// every switch between dark and light.
+class ThemedShell : public QObject {
+  public:
+    ThemedShell(ThemeProvider& provider, QWidget* shell);
+
+  private:
+    void _apply();
+
+    QWidget* _shell;
+    ThemeStyle* _style;
 };
 
 }  // namespace quorvel

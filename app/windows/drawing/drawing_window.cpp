@@ -14,6 +14,7 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/window_manager_service.h"
+#include "theme.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_capture.h"
@@ -83,6 +84,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     _applyMouseMode();
+    // The theme of everything this overlay shows over the drawing (options card,
+    // tooltip), following the dark-mode switch as the toolbar does.
+    new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
 
     connect(_startup, &OverlayStartup::windowShown, this, [this] {
         _windowShown = true;

@@ -72,7 +72,7 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
       _annotationState(annotationState),
       _coordinateService(coordinateService) {
     // Owned by this widget; everything below it takes its colours from it.
-    new ThemeProvider(_annotationState.isDarkMode, this);
+    new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
     // A click gives the toolbar the keyboard, for the undo and redo keys.
     setFocusPolicy(Qt::ClickFocus);
     _background =

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <memory>
 
 #include "overlay_rig.h"
+#include "theme.h"
 #include "windows/drawing/annotation_layer.h"
 
 namespace quorvel {
@@ -207,6 +209,36 @@ TEST_F(DrawingWindowTest, ReleasesEveryRegistrationWhenDeleted) {
     // Queued start-up steps of the deleted overlay must not run into it.
     rig.state.strokeStore.addStroke(testing::dotAt({1, 1}));
     processEventsUntil([] { return false; }, 100);
+}
+
+// What the overlay will show over the drawing (the options card, the tooltip) takes
+// the theme from it, and follows the dark-mode switch.
+TEST_F(DrawingWindowTest, WhatItShowsTakesTheThemeAndFollowsTheSwitch) {
+    const auto overlay = rig.makeOverlay(0, leftDisplay());
+    auto* card = new QWidget(overlay.get());
+    auto* box = new QCheckBox("Bold", card);
+    rig.showAndPaint(*overlay);
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        rig.state.isDarkMode = dark;
+        EXPECT_EQ(ThemeProvider::of(card).isDark(), dark);
+        box->ensurePolished();
+        EXPECT_EQ(box->palette().color(QPalette::WindowText), MyTheme::forDarkMode(dark).text);
+    }
+}
+
+// Closing does no drawing work: an overlay goes without painting, whatever it holds.
+TEST_F(DrawingWindowTest, GoingAwayPaintsNothingWhateverTheDrawingHolds) {
+    for (int i = 0; i < 1000; ++i) {
+        rig.state.strokeStore.addStroke(testing::dotAt({10.0 + i % 100 * 10, 10.0 + i / 100 * 10}));
+    }
+    auto overlay = rig.makeOverlay(0, leftDisplay());
+    rig.showAndPaint(*overlay);
+    processEventsUntil([] { return false; }, 50);
+    PaintCounter paints(overlay->findChild<AnnotationLayer*>());
+    overlay.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.paints, 0);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <stdexcept>
 
@@ -118,6 +123,53 @@ TEST_F(ThemeTest, ThemeDataTakesSelectionAndScrollbarFromTheCallingTheme) {
     // The scrollbar thumb is the calling theme's secondary text at half opacity.
     EXPECT_TRUE(data.styleSheet.contains("QScrollBar::handle { background: rgba(0, 0, 0, 128); }"))
         << data.styleSheet.toStdString();
+}
+
+// How many pixels inside the check box's indicator (its rounded corners left out)
+// are close to `color`.
+int pixelsNear(QCheckBox& box, const QColor& color) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator =
+        box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const QImage image = box.grab(indicator.adjusted(3, 3, -3, -3)).toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) <
+                24) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// A window's shell gives what it shows the theme's look: a check box made inside it
+// later is filled with the accent and shows its mark in the text colour.
+TEST_F(ThemeTest, CheckBoxesInAThemedShellShowTheirMarkInBothThemes) {
+    QWidget shell;
+    ThemeProvider provider(MyTheme::light(), &shell);
+    ThemedShell themed(provider, &shell);
+    auto* card = new QWidget(&shell);
+    auto* box = new QCheckBox("Bold", card);
+    box->setChecked(true);
+    (new QVBoxLayout(&shell))->addWidget(card);
+    shell.resize(200, 60);
+    shell.show();
+
+    for (const MyTheme* theme : {&MyTheme::light(), &MyTheme::dark()}) {
+        SCOPED_TRACE(theme->isDark() ? "dark" : "light");
+        provider.setTheme(*theme);
+        EXPECT_EQ(box->palette().color(QPalette::WindowText), theme->text) << "the label";
+        EXPECT_GT(pixelsNear(*box, theme->accent), 20) << "the box is filled";
+        EXPECT_GT(pixelsNear(*box, theme->text), 8) << "the mark is drawn";
+        box->setChecked(false);
+        EXPECT_EQ(pixelsNear(*box, theme->text), 0) << "no mark when unchecked";
+        box->setChecked(true);
+    }
 }
 
 }  // namespace
