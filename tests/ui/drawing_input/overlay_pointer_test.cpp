@@ -142,39 +142,44 @@ TEST_F(OverlayPointerTest, CtrlZUndoesAndCtrlShiftZRedoes) {
     EXPECT_EQ(state.strokeStore.size(), 1u);
 }
 
+// The overlay is the active window; then another window is brought up and activated.
+class OverlayActivationTest : public OverlayPointerTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(layer, nullptr);
+        overlay->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.get()));
+        state.setTool(Tools::draw);
+    }
+
+    void activateAnotherWindow() {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+
+    QWidget other;
+};
+
 // Another window taking the pointer mid-stroke (a grab, a window brought up) means the
 // release never comes: the stroke is filed as a cancel files it, as one undo step.
-TEST_F(OverlayPointerTest, LosingThePointerMidStrokeFilesTheStrokeAsACancelDoes) {
-    ASSERT_NE(layer, nullptr);
-    overlay->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.get()));
-    state.setTool(Tools::draw);
+TEST_F(OverlayActivationTest, LosingThePointerMidStrokeFilesTheStrokeAsACancelDoes) {
     QTest::mousePress(layer, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseMove(layer, QPoint(40, 30));
     ASSERT_TRUE(state.activeStroke);
 
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    activateAnotherWindow();
     EXPECT_FALSE(state.activeStroke);
     ASSERT_EQ(state.strokeStore.size(), 1u);
     EXPECT_TRUE(state.canUndo());
 }
 
-TEST_F(OverlayPointerTest, LosingActivationWithoutAPressHereLeavesOtherGesturesAlone) {
-    ASSERT_NE(layer, nullptr);
-    overlay->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.get()));
-    state.setTool(Tools::draw);
+TEST_F(OverlayActivationTest, LosingActivationWithoutAPressHereLeavesOtherGesturesAlone) {
     // A stroke another overlay is drawing: the state is shared.
     state.activeStroke = std::make_shared<Stroke>(testing::dotAt({5, 5}));
     state.strokeStartTool = Tools::draw;
 
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    activateAnotherWindow();
     EXPECT_TRUE(state.activeStroke);
     EXPECT_EQ(state.strokeStore.size(), 0u);
 }
