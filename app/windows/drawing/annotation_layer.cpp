@@ -96,10 +96,10 @@ bool AnnotationLayer::event(QEvent* event) {
         case QEvent::TouchCancel:
             _cancelGesture();
             break;
-        // The window lost the pointer to another one (a grab, a window brought to the
-        // front): the release will never come, so the gesture ends as a cancel does.
-        // Only the overlay that took the press does this; the others share the state.
-        case QEvent::UngrabMouse:
+        // The window lost the pointer to another one (a window brought to the front,
+        // a grab that activates it): the release will never come here, so the gesture
+        // ends as a cancel ends it. Only the overlay that took the press does this;
+        // the others share the state.
         case QEvent::WindowDeactivate:
             if (_gestureActive) _cancelGesture();
             break;
