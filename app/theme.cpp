@@ -47,7 +47,9 @@ QPalette paletteOf(const MyTheme& theme, const MyTheme& selection) {
     return palette;
 }
 
-// Transparent press and hover feedback, so buttons show only their own hover colour.
+// The text colour for every control (under a style sheet a child takes no palette
+// from its parent); transparent press and hover feedback, so buttons show only their
+// own hover colour; the controls the palette does not reach.
 QString styleSheetOf(const MyTheme& theme, const MyTheme& scrollbar) {
     return QStringLiteral(
                "QWidget { color: %6; }\n"
@@ -171,12 +173,17 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
 
 ThemedShell::ThemedShell(ThemeProvider& provider, QWidget* shell)
     : QObject(shell), _shell(shell), _style(new ThemeStyle) {
-    _style->setParent(this);
     // Before the style sheet, which wraps the widget's style and passes it on to
     // every child, those made later included.
     _shell->setStyle(_style);
     _apply();
     connect(&provider, &ThemeProvider::themeChanged, this, [this] { _apply(); });
+}
+
+ThemedShell::~ThemedShell() {
+    // The shell's children may still be going, drawn through the style: it goes
+    // once they are gone.
+    _style->deleteLater();
 }
 
 void ThemedShell::_apply() {

@@ -104,6 +104,7 @@ class ThemeStyle : public QProxyStyle {
 class ThemedShell : public QObject {
   public:
     ThemedShell(ThemeProvider& provider, QWidget* shell);
+    ~ThemedShell() override;
 
   private:
     void _apply();

@@ -21,6 +21,10 @@ struct Orientation {
     // The exact size the toolbar reports and the whole pixels its widget takes.
     Size exact;
     QSize content;
+
+    friend void PrintTo(const Orientation& orientation, std::ostream* out) {
+        *out << (orientation.vertical ? "vertical" : "horizontal");
+    }
 };
 
 class ToolbarLayoutTest : public ToolbarTest, public ::testing::WithParamInterface<Orientation> {};
