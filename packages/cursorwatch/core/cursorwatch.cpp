@@ -2,6 +2,9 @@
 // platforms; only the hook itself (mouse_hook.h) differs between them.
 #include "cursorwatch.h"
 
+#include <mutex>
+#include <optional>
+
 #include "event_ring.h"
 #include "last_error.h"
 #include "mouse_hook.h"
@@ -18,6 +21,16 @@ LastError last_error;
 Spinlock queue_lock;
 bool is_tracking = false;
 EventRing event_queue;
+// Events stamped at or before it are still being discarded as they arrive; set
+// by cursorwatch_discard_events_until, cleared by the first later event. Guarded
+// by queue_lock.
+std::optional<std::uint32_t> discard_through;
+
+// The host's wake-up. Its own lock, held while it runs, so that replacing it
+// waits for a call in progress; never taken inside queue_lock.
+std::mutex callback_lock;
+cursorwatch_event_callback event_callback = nullptr;
+void* event_callback_context = nullptr;
 
 HandleText lockAddress() noexcept {
     return HandleText("mouse.Spinlock", &queue_lock);
@@ -71,6 +84,7 @@ std::int32_t startTrackingLocked() {
     nativeLog("Tracking check passed");
     nativeLog("Clearing event queue...");
     event_queue.clear();
+    discard_through.reset();
     nativeLog("Event queue cleared");
     if (!installMouseHook()) return CURSORWATCH_ERR_INIT;
     is_tracking = true;
@@ -95,9 +109,20 @@ std::int32_t stopTrackingLocked() {
 
 }  // namespace
 
-void queueMouseEvent(const mouse_event_t& event) noexcept {
-    const SpinlockGuard guard(queue_lock);
-    event_queue.push(event);
+void queueMouseEvent(const mouse_event_t& event, std::uint32_t time) noexcept {
+    bool firstQueued = false;
+    {
+        const SpinlockGuard guard(queue_lock);
+        if (discard_through) {
+            if (atOrBefore(time, *discard_through)) return;
+            discard_through.reset();
+        }
+        const bool wasEmpty = event_queue.empty();
+        firstQueued = event_queue.push(event, time) && wasEmpty;
+    }
+    if (!firstQueued) return;
+    const std::lock_guard guard(callback_lock);
+    if (event_callback != nullptr) event_callback(event_callback_context);
 }
 
 }  // namespace cursorwatch
@@ -167,6 +192,7 @@ CURSORWATCH_API void cursorwatch_dispose(void) {
         nativeLog("Flags reset, releasing spinlock...");
     }
     finishMouseHookRemoval();
+    releaseMouseHook();
     nativeLog("Spinlock cleanup complete");
     nativeLog("cursorwatch_dispose() COMPLETE");
 }
@@ -194,6 +220,23 @@ CURSORWATCH_API std::int32_t cursorwatch_get_event(std::int32_t* type, double* x
 
 CURSORWATCH_API const char* cursorwatch_get_error(void) {
     return last_error.text();
+}
+
+CURSORWATCH_API void cursorwatch_set_event_callback(cursorwatch_event_callback callback,
+                                                    void* context) {
+    const std::lock_guard guard(callback_lock);
+    event_callback = callback;
+    event_callback_context = context;
+}
+
+CURSORWATCH_API void cursorwatch_discard_events_until(std::uint32_t time) {
+    const SpinlockGuard guard(queue_lock);
+    if (time == 0) {
+        event_queue.clear();
+        return;
+    }
+    event_queue.removeUntil(time);
+    discard_through = time;
 }
 
 }  // extern "C"

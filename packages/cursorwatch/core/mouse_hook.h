@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "event_ring.h"
 
 namespace cursorwatch {
@@ -16,9 +18,13 @@ void removeMouseHook();
 // Runs after queue_lock is released, following removeMouseHook: waits until the
 // hook has queued the events it was still delivering.
 void finishMouseHookRemoval();
+// Frees what the platform keeps between installations (X11: its connections);
+// runs at dispose, after finishMouseHookRemoval.
+void releaseMouseHook();
 
-// Called by the hook for every event it maps: queues it under queue_lock, or
-// drops it when the ring is full.
-void queueMouseEvent(const mouse_event_t& event) noexcept;
+// Called by the hook for every event it maps, with the event's time stamp on the
+// platform's millisecond clock: queues it under queue_lock, or drops it when the
+// ring is full or the host discarded events up to that time.
+void queueMouseEvent(const mouse_event_t& event, std::uint32_t time) noexcept;
 
 }  // namespace cursorwatch

@@ -1,6 +1,7 @@
 /* System-wide mouse tracking: a hook queues mouse moves, presses and releases in
  * a fixed ring of 99 events that the host polls. Every export is meant to be
- * called from one thread, the one whose message loop (Windows) runs the hook. */
+ * called from one thread, the one whose message loop (Windows) runs the hook.
+ * The host may ask to be told when an event arrives instead of polling all the time. */
 #ifndef CURSORWATCH_H
 #define CURSORWATCH_H
 
@@ -50,6 +51,21 @@ CURSORWATCH_API int32_t cursorwatch_get_event(int32_t* type, double* x, double* 
 /* The last error text, "No error" when there is none; never null. Owned by the
  * library and valid until the next call that sets or clears the error. */
 CURSORWATCH_API const char* cursorwatch_get_error(void);
+
+/* Called with the registered context each time an event lands in an empty ring,
+ * on the thread that queues it: the library's reader thread on X11, the tracking
+ * thread's message retrieval on Windows. It must return quickly and must not call
+ * the library; a host that polls until the ring is empty misses no event. */
+typedef void (*cursorwatch_event_callback)(void* context);
+/* Registers the callback (null: none). Once this returns, the previous callback is
+ * no longer running and will not be called again. */
+CURSORWATCH_API void cursorwatch_set_event_callback(cursorwatch_event_callback callback,
+                                                    void* context);
+/* Drops the queued events stamped at or before `time` (the platform's millisecond
+ * event clock: the X server time, or the message time on Windows), and those that
+ * still arrive stamped so, until the first later event. Time 0 drops only what is
+ * queued now. Tracking goes on. */
+CURSORWATCH_API void cursorwatch_discard_events_until(uint32_t time);
 
 #ifdef __cplusplus
 }

@@ -2,16 +2,31 @@
 // message retrieval, X11 has no such hook: the RECORD extension copies every core
 // pointer event of the server to a connection of our own, and a small reader
 // thread feeds them into the same ring under the same spin lock. Positions are
-// X root-window pixels.
+// X root-window pixels, time stamps the server's milliseconds.
+//
+// The server keeps recorded events in a buffer of the recording context and
+// writes that buffer out only when it next writes output to some client. A
+// pointer event that no client selects would therefore wait, late or for ever,
+// for unrelated traffic. So the control connection also selects the raw pointer
+// events on the root window, which XI 2.1 delivers to every client that asks,
+// whatever grabs are active. A raw event goes out before its pointer event is
+// recorded, so it only tells the reader that input happened; the reader then
+// makes a round trip on the control connection, which the server answers after
+// it has handled that input, and the reply's output carries the recording along.
+// Nothing but recorded data goes to the data connection: the server does not
+// expect other output to the recording client and corrupts its memory on it.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -25,23 +40,29 @@ namespace {
 
 // Core button numbers: 1 left, 2 middle, 3 right; 4 to 7 are wheel steps and
 // higher numbers extra buttons, neither of which is queued.
-std::optional<mouse_event_t> mapRecordedEvent(const XRecordInterceptData& data) {
+struct RecordedEvent {
+    mouse_event_t event;
+    std::uint32_t time;
+};
+
+std::optional<RecordedEvent> mapRecordedEvent(const XRecordInterceptData& data) {
     if (data.data_len * 4 < sizeof(xEvent)) return std::nullopt;
     xEvent event;
     std::memcpy(&event, data.data, sizeof(event));
     const double x = event.u.keyButtonPointer.rootX;
     const double y = event.u.keyButtonPointer.rootY;
+    const std::uint32_t time = event.u.keyButtonPointer.time;
     const int type = event.u.u.type & 0x7f;
-    if (type == MotionNotify) return mouse_event_t{x, y, MOUSE_EVENT_MOVE, 0};
+    if (type == MotionNotify) return RecordedEvent{{x, y, MOUSE_EVENT_MOVE, 0}, time};
     if (type != ButtonPress && type != ButtonRelease) return std::nullopt;
     const std::int32_t eventType = type == ButtonPress ? MOUSE_EVENT_DOWN : MOUSE_EVENT_UP;
     switch (event.u.u.detail) {
         case Button1:
-            return mouse_event_t{x, y, eventType, MOUSE_BUTTON_LEFT};
+            return RecordedEvent{{x, y, eventType, MOUSE_BUTTON_LEFT}, time};
         case Button2:
-            return mouse_event_t{x, y, eventType, MOUSE_BUTTON_MIDDLE};
+            return RecordedEvent{{x, y, eventType, MOUSE_BUTTON_MIDDLE}, time};
         case Button3:
-            return mouse_event_t{x, y, eventType, MOUSE_BUTTON_RIGHT};
+            return RecordedEvent{{x, y, eventType, MOUSE_BUTTON_RIGHT}, time};
         default:
             return std::nullopt;
     }
@@ -50,34 +71,53 @@ std::optional<mouse_event_t> mapRecordedEvent(const XRecordInterceptData& data) 
 // How long start-up waits for the server to confirm that recording has begun.
 constexpr int kStartTimeoutMs = 2000;
 
-// One tracking session: a control connection that owns the RECORD context, a data
-// connection on which the server sends the recorded events, and the reader thread.
-class RecordSession {
+// The recording, kept from the first start of tracking to dispose: a control
+// connection that owns the RECORD context and rings on input, a data connection
+// on which the server sends the recorded events while the context is enabled,
+// and the reader thread of each enabled period. Stopping disables the context
+// and starting enables it again, so tracking that stops and starts costs no new
+// connection.
+class Recording {
   public:
-    // Null, after a line saying why, when there is no X server or no RECORD extension.
-    static std::unique_ptr<RecordSession> open();
+    // Null, after a line saying why, when there is no X server, no RECORD extension
+    // or no XI 2.1.
+    static std::unique_ptr<Recording> open();
 
-    RecordSession(const RecordSession&) = delete;
-    RecordSession& operator=(const RecordSession&) = delete;
-    // Waits until the reader has queued everything recorded before disable().
-    ~RecordSession();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    ~Recording();
 
+    // Starts recording and the reader; false when the server did not confirm it.
+    bool enable();
+    bool enabled() const { return _reader.joinable(); }
     // Asks the server to end the recording; it sends what it recorded so far and
     // then an end-of-data reply, which ends the reader.
     void disable();
-    const void* handle() const { return reinterpret_cast<const void*>(_context); }
+    // Waits until the reader has queued everything recorded before disable().
+    void finishDisable();
+
+    const void* connection() const { return _control; }
+    const void* context() const { return reinterpret_cast<const void*>(_context); }
 
   private:
-    RecordSession(Display* control, Display* data, XRecordContext context)
+    Recording(Display* control, Display* data, XRecordContext context)
         : _control(control), _data(data), _context(context) {}
 
-    bool _enable();
-    // False when nothing arrived within the time (-1: no limit) or the connection failed.
-    bool _waitForData(int timeoutMs);
+    void _selectRawPointerEvents(bool selected);
+    // Waits until either connection has something to read; false when the time
+    // (-1: no limit) passed or a connection failed.
+    bool _waitForInput(int timeoutMs);
+    // Hands the recorded data read so far to _onIntercepted.
+    void _processRecordedData();
+    // Drops the raw events that arrived and, when there were any, returns once
+    // the server has written out what it recorded of that input.
+    void _answerDoorbell();
     void _read();
     static void _onIntercepted(XPointer closure, XRecordInterceptData* data);
 
     Display* _control;
+    // The reader and disable() share the control connection.
+    std::mutex _controlLock;
     Display* _data;
     XRecordContext _context;
     std::thread _reader;
@@ -89,7 +129,18 @@ class RecordSession {
     bool _ended = false;
 };
 
-std::unique_ptr<RecordSession> RecordSession::open() {
+// XI 2.1 is the first version that delivers raw events to every client.
+bool offersRawEventsToAll(Display* display) {
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return false;
+    int major = 2;
+    int minor = 1;
+    return XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 1);
+}
+
+std::unique_ptr<Recording> Recording::open() {
     Display* control = XOpenDisplay(nullptr);
     nativeLog("X connection obtained: ", HandleText("Display", control));
     if (control == nullptr) return nullptr;
@@ -97,6 +148,11 @@ std::unique_ptr<RecordSession> RecordSession::open() {
     int minor = 0;
     if (!XRecordQueryVersion(control, &major, &minor)) {
         nativeLog("ERROR: the X server offers no RECORD extension");
+        XCloseDisplay(control);
+        return nullptr;
+    }
+    if (!offersRawEventsToAll(control)) {
+        nativeLog("ERROR: the X server offers no XInput 2.1");
         XCloseDisplay(control);
         return nullptr;
     }
@@ -112,13 +168,40 @@ std::unique_ptr<RecordSession> RecordSession::open() {
     const XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
     XFree(range);
     XSync(control, False);  // the data connection may enable it only once it exists
-    std::unique_ptr<RecordSession> session(new RecordSession(control, data, context));
-    if (context == 0 || !session->_enable()) return nullptr;
-    return session;
+    std::unique_ptr<Recording> recording(new Recording(control, data, context));
+    if (context == 0) return nullptr;
+    return recording;
 }
 
-bool RecordSession::_enable() {
-    if (!XRecordEnableContextAsync(_data, _context, &RecordSession::_onIntercepted,
+Recording::~Recording() {
+    if (enabled()) {
+        disable();
+        finishDisable();
+    }
+    if (_context != 0) XRecordFreeContext(_control, _context);
+    XCloseDisplay(_data);
+    XCloseDisplay(_control);
+}
+
+void Recording::_selectRawPointerEvents(bool selected) {
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+    if (selected) {
+        XISetMask(bits.data(), XI_RawMotion);
+        XISetMask(bits.data(), XI_RawButtonPress);
+        XISetMask(bits.data(), XI_RawButtonRelease);
+    }
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
+    XISelectEvents(_control, DefaultRootWindow(_control), &mask, 1);
+}
+
+bool Recording::enable() {
+    _started = false;
+    _delivering = false;
+    _disabled = false;
+    _ended = false;
+    _selectRawPointerEvents(true);
+    XFlush(_control);
+    if (!XRecordEnableContextAsync(_data, _context, &Recording::_onIntercepted,
                                    reinterpret_cast<XPointer>(this))) {
         return false;
     }
@@ -126,71 +209,96 @@ bool RecordSession::_enable() {
     // data, so its start-of-data reply is the sign that recording has begun.
     XFlush(_data);
     while (!_started) {
-        if (!_waitForData(kStartTimeoutMs)) return false;
-        XRecordProcessReplies(_data);
+        if (!_waitForInput(kStartTimeoutMs)) return false;
+        _answerDoorbell();
+        _processRecordedData();
     }
     _delivering = true;
-    _reader = std::thread(&RecordSession::_read, this);
+    _reader = std::thread(&Recording::_read, this);
     return true;
 }
 
-RecordSession::~RecordSession() {
-    if (_reader.joinable()) {
-        disable();
-        _reader.join();
-    }
-    if (_context != 0) XRecordFreeContext(_control, _context);
-    XCloseDisplay(_data);
-    XCloseDisplay(_control);
-}
-
-void RecordSession::disable() {
+void Recording::disable() {
     if (std::exchange(_disabled, true)) return;
+    const std::lock_guard guard(_controlLock);
+    // Not read until the next start: raw events would pile up in the server.
+    _selectRawPointerEvents(false);
     XRecordDisableContext(_control, _context);
     XFlush(_control);
 }
 
-bool RecordSession::_waitForData(int timeoutMs) {
-    pollfd connection{ConnectionNumber(_data), POLLIN, 0};
+void Recording::finishDisable() {
+    if (!_reader.joinable()) return;
+    _reader.join();
+    XSync(_control, True);  // drops the raw events that came before the deselection
+}
+
+bool Recording::_waitForInput(int timeoutMs) {
+    std::array<pollfd, 2> connections{
+        {{ConnectionNumber(_data), POLLIN, 0}, {ConnectionNumber(_control), POLLIN, 0}}};
     int ready;
     do {
-        ready = poll(&connection, 1, timeoutMs);
+        ready = poll(connections.data(), connections.size(), timeoutMs);
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
 
-void RecordSession::_read() {
-    XRecordProcessReplies(_data);  // replies Xlib may already have buffered
-    while (!_ended && _waitForData(-1)) XRecordProcessReplies(_data);
+void Recording::_processRecordedData() {
+    XRecordProcessReplies(_data);
 }
 
-void RecordSession::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
-    auto* session = reinterpret_cast<RecordSession*>(closure);
+void Recording::_answerDoorbell() {
+    const std::lock_guard guard(_controlLock);
+    bool inputHappened = false;
+    while (XPending(_control) > 0) {
+        XEvent rawEvent;
+        XNextEvent(_control, &rawEvent);
+        inputHappened = true;
+    }
+    if (inputHappened) XSync(_control, False);
+}
+
+void Recording::_read() {
+    // Starts with what Xlib may already have buffered.
+    do {
+        _answerDoorbell();
+        _processRecordedData();
+    } while (!_ended && _waitForInput(-1));
+}
+
+void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
+    auto* recording = reinterpret_cast<Recording*>(closure);
     if (data->category == XRecordStartOfData) {
-        session->_started = true;
+        recording->_started = true;
     } else if (data->category == XRecordEndOfData) {
-        session->_ended = true;
-    } else if (data->category == XRecordFromServer && session->_delivering) {
-        if (const std::optional<mouse_event_t> event = mapRecordedEvent(*data)) {
-            queueMouseEvent(*event);
+        recording->_ended = true;
+    } else if (data->category == XRecordFromServer && recording->_delivering) {
+        if (const std::optional<RecordedEvent> recorded = mapRecordedEvent(*data)) {
+            queueMouseEvent(recorded->event, recorded->time);
         }
     }
     XRecordFreeData(data);
 }
 
-std::unique_ptr<RecordSession> activeSession;
-// A removed session lives on until its reader has finished, outside queue_lock.
-std::unique_ptr<RecordSession> retiringSession;
+// Never destroyed: at exit the process's connections close with it, and an X
+// failure that ends the process from the reader must not wait for the reader.
+std::unique_ptr<Recording>& recording = *new std::unique_ptr<Recording>();
 
 }  // namespace
 
 bool installMouseHook() {
-    nativeLog("Opening X connections...");
-    activeSession = RecordSession::open();
+    if (recording) {
+        nativeLog("Reusing X connection: ", HandleText("Display", recording->connection()));
+    } else {
+        nativeLog("Opening X connections...");
+        recording = Recording::open();
+    }
+    const bool enabled = recording && recording->enable();
     nativeLog("RECORD context enabled, hook: ",
-              HandleText("XRecordContext", activeSession ? activeSession->handle() : nullptr));
-    if (!activeSession) {
+              HandleText("XRecordContext", enabled ? recording->context() : nullptr));
+    if (!enabled) {
         nativeLog("ERROR: RECORD context could not be enabled");
+        recording.reset();  // the next start tries with new connections
         return false;
     }
     nativeLog("Hook installed successfully");
@@ -198,16 +306,19 @@ bool installMouseHook() {
 }
 
 bool mouseHookInstalled() {
-    return activeSession != nullptr;
+    return recording && recording->enabled();
 }
 
 void removeMouseHook() {
-    activeSession->disable();
-    retiringSession = std::move(activeSession);
+    recording->disable();
 }
 
 void finishMouseHookRemoval() {
-    retiringSession.reset();
+    if (recording) recording->finishDisable();
+}
+
+void releaseMouseHook() {
+    recording.reset();
 }
 
 }  // namespace cursorwatch

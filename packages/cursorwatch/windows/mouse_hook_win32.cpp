@@ -45,7 +45,8 @@ LRESULT CALLBACK mouse_hook_proc(int nCode, WPARAM wParam, LPARAM lParam) {
         if (const std::optional<MappedMessage> mapped = mapMessage(wParam)) {
             const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
             queueMouseEvent({static_cast<double>(info->pt.x), static_cast<double>(info->pt.y),
-                             mapped->type, mapped->buttonMask});
+                             mapped->type, mapped->buttonMask},
+                            info->time);
         }
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
@@ -80,5 +81,8 @@ void removeMouseHook() {
 // The procedure runs inside the installing thread's message retrieval, so once
 // unhooked nothing is still on its way.
 void finishMouseHookRemoval() {}
+
+// The hook keeps nothing between installations.
+void releaseMouseHook() {}
 
 }  // namespace cursorwatch

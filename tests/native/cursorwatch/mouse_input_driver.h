@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,14 @@ class MouseInputDriver {
     virtual void press(MouseButton button) = 0;
     virtual void release(MouseButton button) = 0;
     virtual void scrollWheel() = 0;
-    // Returns once the input sent so far has reached the hook, or (X11) has been
-    // recorded by the server, so that it is queued when tracking stops.
+    // Sends the input written so far on its way, as a real device would and with
+    // nothing more: no round trip that could make the server flush other output.
     virtual void flush() = 0;
+    // Returns once the input sent so far has been handled; only for setting the
+    // scene, never between input and the check of its events.
+    virtual void settle() = 0;
+    // The time stamp an event made now would carry (the platform's millisecond clock).
+    virtual std::uint32_t eventClockNow() = 0;
     // Patterns of the "[Native]" lines the platform's hook prints while it is installed.
     virtual std::string hookInstallLinesPattern() const = 0;
 };

@@ -2,6 +2,7 @@
 // own input: status codes and texts, log lines, the queued event sequence and the ring.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -57,6 +58,19 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// Time enough for any event on a loaded machine; without a fault events arrive
+// within a millisecond or two.
+constexpr auto kArrivalDeadline = std::chrono::seconds(3);
+
+bool waitUntil(MouseInputDriver& input, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kArrivalDeadline;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        input.flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 // Each expected line is a regular expression matched against the whole line.
 void expectLinesMatch(const std::vector<std::string>& lines,
                       const std::vector<std::string>& expected) {
@@ -81,16 +95,22 @@ class MouseTracking : public ::testing::Test {
     // Starts tracking with the pointer resting away from where the test moves it.
     void startTracking() {
         _input->moveTo(5, 5);
-        _input->flush();
+        _input->settle();  // not to be recorded
         ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
         ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
     }
 
-    // Every event the input produced, read after tracking stopped.
-    std::vector<QueuedEvent> stopAndTakeEvents() {
+    // Takes events off the ring while tracking runs, as the host's poll does,
+    // until `count` have arrived or the deadline has passed; the input was only
+    // flushed, so nothing but the library itself brings them in.
+    std::vector<QueuedEvent> takeArrivingEvents(std::size_t count) {
         _input->flush();
-        EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
-        return takeAllEvents();
+        std::vector<QueuedEvent> events;
+        waitUntil(*_input, [&] {
+            for (const QueuedEvent& event : takeAllEvents()) events.push_back(event);
+            return events.size() >= count;
+        });
+        return events;
     }
 
     std::unique_ptr<MouseInputDriver> _input;
@@ -187,7 +207,7 @@ TEST_F(MouseTracking, StartAndStopPrintTheirLinesInOrder) {
     expectLinesMatch(lines, expected);
 }
 
-TEST_F(MouseTracking, MovesAndClicksAreQueuedInOrderAndTheWheelIsNot) {
+TEST_F(MouseTracking, MovesAndClicksArriveInOrderAndTheWheelDoesNot) {
     startTracking();
     _input->moveTo(100, 200);
     _input->press(MouseButton::left);
@@ -200,24 +220,48 @@ TEST_F(MouseTracking, MovesAndClicksAreQueuedInOrderAndTheWheelIsNot) {
     _input->scrollWheel();
     _input->moveTo(120, 220);
 
-    EXPECT_EQ(stopAndTakeEvents(), (std::vector<QueuedEvent>{
-                                       move(100, 200),
-                                       down(100, 200, MOUSE_BUTTON_LEFT),
-                                       move(110, 210),
-                                       up(110, 210, MOUSE_BUTTON_LEFT),
-                                       down(110, 210, MOUSE_BUTTON_RIGHT),
-                                       up(110, 210, MOUSE_BUTTON_RIGHT),
-                                       down(110, 210, MOUSE_BUTTON_MIDDLE),
-                                       up(110, 210, MOUSE_BUTTON_MIDDLE),
-                                       move(120, 220),
-                                   }));
+    const std::vector<QueuedEvent> expected = {
+        move(100, 200),
+        down(100, 200, MOUSE_BUTTON_LEFT),
+        move(110, 210),
+        up(110, 210, MOUSE_BUTTON_LEFT),
+        down(110, 210, MOUSE_BUTTON_RIGHT),
+        up(110, 210, MOUSE_BUTTON_RIGHT),
+        down(110, 210, MOUSE_BUTTON_MIDDLE),
+        up(110, 210, MOUSE_BUTTON_MIDDLE),
+        move(120, 220),
+    };
+    EXPECT_EQ(takeArrivingEvents(expected.size()), expected);
+    EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
+    EXPECT_EQ(takeAllEvents(), std::vector<QueuedEvent>{});
+}
+
+// The last event of a burst, such as the release that ends a stroke, arrives
+// with no other input or traffic after it.
+TEST_F(MouseTracking, EachEventArrivesOnItsOwn) {
+    startTracking();
+    const std::vector<std::pair<std::function<void()>, QueuedEvent>> steps = {
+        {[&] { _input->moveTo(80, 90); }, move(80, 90)},
+        {[&] { _input->press(MouseButton::left); }, down(80, 90, MOUSE_BUTTON_LEFT)},
+        {[&] { _input->moveTo(85, 95); }, move(85, 95)},
+        {[&] { _input->release(MouseButton::left); }, up(85, 95, MOUSE_BUTTON_LEFT)},
+    };
+    for (const auto& [input, expected] : steps) {
+        input();
+        EXPECT_EQ(takeArrivingEvents(1), std::vector<QueuedEvent>{expected});
+    }
+    EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
 }
 
 TEST_F(MouseTracking, AFullRingKeepsTheOldest99Events) {
     startTracking();
     for (int i = 1; i <= 150; ++i) _input->moveTo(10 + i, 300);
+    _input->flush();
+    ASSERT_TRUE(waitUntil(*_input, [] { return cursorwatch_has_event() == 1; }));
+    _input->settle();  // all 150 handled, so stopping sees the ones the ring dropped
 
-    const std::vector<QueuedEvent> events = stopAndTakeEvents();
+    EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
+    const std::vector<QueuedEvent> events = takeAllEvents();
     ASSERT_EQ(events.size(), 99u);
     for (int i = 1; i <= 99; ++i) EXPECT_EQ(events[i - 1], move(10 + i, 300)) << i;
 
@@ -234,23 +278,58 @@ TEST_F(MouseTracking, EventsOutliveStopUntilTheNextStart) {
     startTracking();
     _input->moveTo(40, 50);
     _input->flush();
+    ASSERT_TRUE(waitUntil(*_input, [] { return cursorwatch_has_event() == 1; }));
     ASSERT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
     EXPECT_EQ(cursorwatch_has_event(), 1);
 
     ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
     EXPECT_EQ(cursorwatch_has_event(), 0);
     _input->moveTo(60, 70);
-    EXPECT_EQ(stopAndTakeEvents(), std::vector<QueuedEvent>{move(60, 70)});
+    EXPECT_EQ(takeArrivingEvents(1), std::vector<QueuedEvent>{move(60, 70)});
+    EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
 }
 
-TEST_F(MouseTracking, EventsCanBeReadWhileTracking) {
+// The host's wake-up, called from wherever the hook runs when an event lands in
+// an empty ring.
+TEST_F(MouseTracking, AnEventArrivingInAnEmptyRingCallsTheHost) {
+    static std::atomic<int> calls{0};
+    static int context = 0;
+    calls = 0;
+    cursorwatch_set_event_callback(
+        [](void* given) {
+            if (given == &context) ++calls;
+        },
+        &context);
     startTracking();
-    _input->moveTo(80, 90);
-    for (int tries = 0; tries < 500 && cursorwatch_has_event() == 0; ++tries) {
+    for (int i = 1; i <= 2; ++i) {
+        _input->moveTo(30 + i, 40);
         _input->flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitUntil(*_input, [&] { return calls == i; })) << i;
+        EXPECT_EQ(takeAllEvents(), std::vector<QueuedEvent>{move(30 + i, 40)});
     }
-    EXPECT_EQ(takeAllEvents(), std::vector<QueuedEvent>{move(80, 90)});
+
+    cursorwatch_set_event_callback(nullptr, nullptr);
+    _input->moveTo(33, 43);
+    ASSERT_EQ(takeArrivingEvents(1), std::vector<QueuedEvent>{move(33, 43)});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
+}
+
+// A host drops what came before a press of its own without stopping tracking:
+// queued events, and those still on their way, up to the press's time stamp.
+TEST_F(MouseTracking, DiscardingUpToATimeKeepsTrackingAndLaterEvents) {
+    startTracking();
+    _input->moveTo(20, 20);
+    _input->flush();
+    ASSERT_TRUE(waitUntil(*_input, [] { return cursorwatch_has_event() == 1; }));
+    _input->moveTo(21, 21);  // maybe queued, maybe still on its way
+    const std::uint32_t pressTime = _input->eventClockNow();
+    cursorwatch_discard_events_until(pressTime);
+    // Later input must carry a later time stamp.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    _input->moveTo(22, 22);
+    EXPECT_EQ(takeArrivingEvents(1), std::vector<QueuedEvent>{move(22, 22)});
     EXPECT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
 }
 

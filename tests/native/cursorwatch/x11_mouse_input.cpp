@@ -2,6 +2,7 @@
 // gtest first: the X headers define macros such as None and Bool.
 #include <gtest/gtest.h>
 // clang-format off
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
@@ -32,6 +33,11 @@ class XTestInput : public MouseInputDriver {
   public:
     XTestInput() {
         if (displaySet()) _display = XOpenDisplay(nullptr);
+        if (_display == nullptr) return;
+        // An unmapped window of its own, whose property changes tell the server time.
+        _clockWindow =
+            XCreateSimpleWindow(_display, DefaultRootWindow(_display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(_display, _clockWindow, PropertyChangeMask);
     }
     ~XTestInput() override {
         if (_display != nullptr) XCloseDisplay(_display);
@@ -56,9 +62,15 @@ class XTestInput : public MouseInputDriver {
         XTestFakeButtonEvent(_display, Button4, True, CurrentTime);
         XTestFakeButtonEvent(_display, Button4, False, CurrentTime);
     }
-    // Once the server has handled the input it has recorded it, and stopping
-    // tracking waits for everything recorded.
-    void flush() override { XSync(_display, False); }
+    void flush() override { XFlush(_display); }
+    void settle() override { XSync(_display, False); }
+    std::uint32_t eventClockNow() override {
+        const Atom property = XInternAtom(_display, "QUORVEL_TEST_CLOCK", False);
+        XChangeProperty(_display, _clockWindow, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(_display, _clockWindow, PropertyChangeMask, &event);
+        return static_cast<std::uint32_t>(event.xproperty.time);
+    }
     std::string hookInstallLinesPattern() const override {
         return R"(\[Native\] Opening X connections\.\.\.
 \[Native\] X connection obtained: Display@[0-9a-f]+
@@ -72,6 +84,7 @@ class XTestInput : public MouseInputDriver {
     }
 
     Display* _display = nullptr;
+    Window _clockWindow = 0;
 };
 
 // Sets an environment variable for one scope.

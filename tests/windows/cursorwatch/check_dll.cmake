@@ -6,7 +6,8 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(name cursorwatch_init cursorwatch_start_tracking cursorwatch_stop_tracking
-             cursorwatch_dispose cursorwatch_has_event cursorwatch_get_event cursorwatch_get_error)
+             cursorwatch_dispose cursorwatch_has_event cursorwatch_get_event cursorwatch_get_error
+             cursorwatch_set_event_callback cursorwatch_discard_events_until)
     if(NOT dump MATCHES "\\] ${name}\n")
         message(FATAL_ERROR "export ${name} is missing or decorated")
     endif()

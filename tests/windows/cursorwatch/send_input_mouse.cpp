@@ -69,6 +69,9 @@ class SendInputMouse : public MouseInputDriver {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     }
+    void settle() override { flush(); }
+    // SendInput stamps input with the tick count when it is given no time.
+    std::uint32_t eventClockNow() override { return GetTickCount(); }
     std::string hookInstallLinesPattern() const override {
         return R"(\[Native\] Getting module handle\.\.\.
 \[Native\] Module handle obtained: HMODULE@[0-9a-f]+
