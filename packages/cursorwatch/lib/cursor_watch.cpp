@@ -65,8 +65,13 @@ CursorWatch::CursorWatch(CursorWatchLibraryLocation location) : _native(std::mov
     log("Creating new CursorWatch instance");
     _logState("Initial state");
     _pollTimer.setInterval(kPollInterval);
-    QObject::connect(&_pollTimer, &QTimer::timeout, [this] { _pollForEvents(); });
+    QObject::connect(&_pollTimer, &QTimer::timeout, [this] { _onTick(); });
     log("=== CONSTRUCTOR END ===");
+}
+
+CursorWatch::~CursorWatch() {
+    // Once this returns the library no longer calls into this object.
+    if (_wakeUpRegistered) _native.setEventCallback(nullptr, nullptr);
 }
 
 void CursorWatch::_logState(std::string_view label) const {
@@ -230,7 +235,17 @@ void CursorWatch::_startPolling() {
     log("_startPolling() called");
     log("Polling interval: 8ms");
     log("Creating periodic timer...");
-    _pollTimer.start();  // restarts a running timer
+    if (!_wakeUpRegistered) {
+        _wakeUpRegistered = _native.setEventCallback(&CursorWatch::_onEventArrived, this);
+    }
+    _polling = true;
+    _awake = !_wakeUpRegistered;
+    // With the wake-up, the timer waits for the first event.
+    if (_awake) {
+        _pollTimer.start();  // restarts a running timer
+    } else {
+        _pollTimer.stop();
+    }
     log("Periodic timer created");
     log("=== START POLLING END ===");
 }
@@ -238,6 +253,8 @@ void CursorWatch::_startPolling() {
 void CursorWatch::_stopPolling() {
     log("=== STOP POLLING ===");
     log("_stopPolling() called");
+    _polling = false;
+    _awake = false;
     _pollTimer.stop();
     log("Polling stopped");
     log("=== STOP POLLING END ===");
@@ -249,15 +266,47 @@ void CursorWatch::_resumePollingAfterFailedStop() {
     _startPolling();
 }
 
-void CursorWatch::_pollForEvents() {
+void CursorWatch::_onEventArrived(void* watch) {
+    auto* self = static_cast<CursorWatch*>(watch);
+    if (self->_awake) return;
+    QMetaObject::invokeMethod(
+        &self->_pollTimer, [self] { self->_wakeUp(); }, Qt::QueuedConnection);
+}
+
+void CursorWatch::_wakeUp() {
+    if (!_polling || _awake) return;
+    _awake = true;
+    _pollTimer.start();
+    _pollForEvents();  // the first event of a movement waits for no tick
+}
+
+void CursorWatch::_onTick() {
+    if (_pollForEvents() > 0 || !_wakeUpRegistered) return;
+    // A tick that found nothing ends the spell. An event queued from here on
+    // lands in an empty ring and wakes this side again: the check below sees
+    // it, or the library's thread sees _awake false and posts the wake-up.
+    _awake = false;
+    try {
+        if (_native.hasEvent() == 1) {
+            _awake = true;
+            return;
+        }
+    } catch (const std::exception& error) {
+        log("Polling failed: " + std::string(error.what()));
+    }
+    _pollTimer.stop();
+}
+
+int CursorWatch::_pollForEvents() {
+    int taken = 0;
     // Runs from the timer: nothing may escape into the event loop.
     try {
-        for (int taken = 0; taken < kMaxEventsPerTick && _native.hasEvent() == 1; ++taken) {
+        for (; taken < kMaxEventsPerTick && _native.hasEvent() == 1; ++taken) {
             std::int32_t type = 0;
             double x = 0;
             double y = 0;
             std::int32_t buttonMask = 0;
-            if (_native.getEvent(&type, &x, &y, &buttonMask) == 0) return;
+            if (_native.getEvent(&type, &x, &y, &buttonMask) == 0) break;
             if (type < 0 || type > static_cast<int>(CursorWatchEventType::up)) {
                 log("Ignoring event with unknown type code: " + std::to_string(type));
                 continue;
@@ -267,12 +316,30 @@ void CursorWatch::_pollForEvents() {
     } catch (const std::exception& error) {
         log("Polling failed: " + std::string(error.what()));
     }
+    return taken;
 }
 
 void CursorWatch::_addEventToStream(const CursorWatchEvent& event) {
     // Listeners run from the event loop, never inside the poll; posted calls keep their order.
     QMetaObject::invokeMethod(
-        &_pollTimer, [this, event] { _events.add(event); }, Qt::QueuedConnection);
+        &_pollTimer,
+        [this, event, generation = _deliveryGeneration] {
+            if (generation == _deliveryGeneration) _events.add(event);
+        },
+        Qt::QueuedConnection);
+}
+
+void CursorWatch::discardEventsUntil(std::uint32_t time) {
+    if (!_isTracking) return;
+    ++_deliveryGeneration;
+    try {
+        if (_native.discardEventsUntil(time)) return;
+        // A library without the export empties its ring when tracking restarts.
+        stop();
+        start();
+    } catch (const std::exception& error) {
+        log("Discarding events failed: " + std::string(error.what()));
+    }
 }
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QTimer>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,9 +30,12 @@ struct CursorWatchEvent {
 };
 
 // Starts and stops system-wide mouse tracking and turns the library's queued
-// events into a broadcast stream. It polls the library every 8 ms on the UI
-// thread and hands each event to the listeners through the UI event loop, in
-// order. No failure is raised to the caller: each one is logged and answered false.
+// events into a broadcast stream. While tracking, it polls the library every 8 ms
+// on the UI thread for as long as events come; the library wakes it when an event
+// arrives after a quiet spell, so an idle session costs no wake-ups (a library
+// without that wake-up is polled all the time). Each event reaches the listeners
+// through the UI event loop, in order. No failure is raised to the caller: each
+// one is logged and answered false.
 class CursorWatch {
   public:
     static CursorWatch& instance();
@@ -39,6 +44,7 @@ class CursorWatch {
         CursorWatchLibraryLocation location = CursorWatchLibraryLocation::standard());
     CursorWatch(const CursorWatch&) = delete;
     CursorWatch& operator=(const CursorWatch&) = delete;
+    ~CursorWatch();
 
     // True once the library is ready.
     bool initialize();
@@ -48,6 +54,10 @@ class CursorWatch {
     bool stop();
     // The library's last error text, or why it could not be read.
     std::string getLastError();
+    // While tracking, drops every event stamped at or before `time` (the
+    // platform's event clock; 0 for what is queued now), also those already
+    // polled but not yet delivered; tracking goes on.
+    void discardEventsUntil(std::uint32_t time);
 
     Broadcast<CursorWatchEvent>& events() { return _events; }
 
@@ -55,7 +65,12 @@ class CursorWatch {
     void _startPolling();
     void _stopPolling();
     void _resumePollingAfterFailedStop();
-    void _pollForEvents();
+    // Runs on the thread that queued the event.
+    static void _onEventArrived(void* watch);
+    void _wakeUp();
+    void _onTick();
+    // The number of events taken.
+    int _pollForEvents();
     void _addEventToStream(const CursorWatchEvent& event);
     void _logState(std::string_view label) const;
     std::string _lastErrorOrUnknown();
@@ -64,6 +79,12 @@ class CursorWatch {
     bool _isInitialized = false;
     bool _isTracking = false;
     Broadcast<CursorWatchEvent> _events;
+    // Deliveries posted before the last discard are dropped.
+    std::uint64_t _deliveryGeneration = 0;
+    bool _polling = false;
+    bool _wakeUpRegistered = false;
+    // Whether the poll timer runs; read by the library's thread.
+    std::atomic<bool> _awake{false};
     QTimer _pollTimer;
 };
 

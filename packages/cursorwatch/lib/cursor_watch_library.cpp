@@ -40,6 +40,16 @@ Function* CursorWatchLibrary::_resolve(Function*& slot, const char* exportName) 
     return slot;
 }
 
+template <typename Function>
+Function* CursorWatchLibrary::_resolveOptional(Function*& slot, bool& looked,
+                                               const char* exportName) {
+    if (!looked) {
+        slot = _loadLibrary().symbol<Function>(exportName);
+        looked = true;
+    }
+    return slot;
+}
+
 std::int32_t CursorWatchLibrary::init() {
     return _resolve(_init, "cursorwatch_init")();
 }
@@ -63,6 +73,22 @@ std::int32_t CursorWatchLibrary::getEvent(std::int32_t* type, double* x, double*
 
 const char* CursorWatchLibrary::getError() {
     return _resolve(_getError, "cursorwatch_get_error")();
+}
+
+bool CursorWatchLibrary::setEventCallback(cursorwatch_event_callback callback, void* context) {
+    auto* set = _resolveOptional(_setEventCallback, _lookedForSetEventCallback,
+                                 "cursorwatch_set_event_callback");
+    if (set == nullptr) return false;
+    set(callback, context);
+    return true;
+}
+
+bool CursorWatchLibrary::discardEventsUntil(std::uint32_t time) {
+    auto* discard = _resolveOptional(_discardEventsUntil, _lookedForDiscardEventsUntil,
+                                     "cursorwatch_discard_events_until");
+    if (discard == nullptr) return false;
+    discard(time);
+    return true;
 }
 
 }  // namespace quorvel

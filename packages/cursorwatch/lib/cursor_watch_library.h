@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dynamic_library.h"
+#include "cursorwatch.h"
 
 namespace quorvel {
 
@@ -39,10 +40,17 @@ class CursorWatchLibrary {
     std::int32_t hasEvent();
     std::int32_t getEvent(std::int32_t* type, double* x, double* y, std::int32_t* buttonMask);
     const char* getError();
+    // The optional exports, which older builds of the library lack: false when
+    // the library has none (loading failures still raise LoadError).
+    bool setEventCallback(cursorwatch_event_callback callback, void* context);
+    bool discardEventsUntil(std::uint32_t time);
 
   private:
     template <typename Function>
     Function* _resolve(Function*& slot, const char* exportName);
+    // Null when the export is missing.
+    template <typename Function>
+    Function* _resolveOptional(Function*& slot, bool& looked, const char* exportName);
     DynamicLibrary& _loadLibrary();
 
     CursorWatchLibraryLocation _location;
@@ -53,6 +61,10 @@ class CursorWatchLibrary {
     std::int32_t (*_hasEvent)() = nullptr;
     std::int32_t (*_getEvent)(std::int32_t*, double*, double*, std::int32_t*) = nullptr;
     const char* (*_getError)() = nullptr;
+    void (*_setEventCallback)(cursorwatch_event_callback, void*) = nullptr;
+    bool _lookedForSetEventCallback = false;
+    void (*_discardEventsUntil)(std::uint32_t) = nullptr;
+    bool _lookedForDiscardEventsUntil = false;
 };
 
 }  // namespace quorvel

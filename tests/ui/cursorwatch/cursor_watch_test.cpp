@@ -4,9 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_mouse_hook.h"
@@ -44,9 +50,25 @@ CursorWatchEvent event(CursorWatchEventType type, double x, double y, int mask) 
     return {type, x, y, mask};
 }
 
-void queue(const CursorWatchEvent& event) {
+void queue(const CursorWatchEvent& event, std::uint32_t time = 1) {
     cursorwatch_fake_queue(static_cast<std::int32_t>(event.type), event.x, event.y,
-                           event.buttonMask);
+                           event.buttonMask, time);
+}
+
+// How often the calling thread has gone to sleep and been woken since it began.
+long voluntaryContextSwitches() {
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// Runs the event loop for the given time, as the application does when idle.
+void runEventLoopFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 class CursorWatchBinding : public ::testing::Test {
@@ -168,11 +190,74 @@ TEST_F(CursorWatchBinding, AFailedNativeStopKeepsTheEventsComing) {
 TEST_F(CursorWatchBinding, AnUnknownTypeCodeIsSkipped) {
     const Subscription subscription = collectEvents();
     ASSERT_TRUE(_watch.start());
-    cursorwatch_fake_queue(3, 1, 1, 0);
+    cursorwatch_fake_queue(3, 1, 1, 0, 1);
     queue(event(CursorWatchEventType::move, 2, 2, 0));
 
     ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
     EXPECT_EQ(_received, std::vector{event(CursorWatchEventType::move, 2, 2, 0)});
+}
+
+TEST_F(CursorWatchBinding, IdleTrackingLeavesTheUiThreadAsleep) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    runEventLoopFor(std::chrono::milliseconds(100));  // settles what start posted
+
+    const long before = voluntaryContextSwitches();
+    ASSERT_GE(before, 0) << "no context switch count in /proc";
+    runEventLoopFor(std::chrono::seconds(2));
+    const long wakeUps = voluntaryContextSwitches() - before;
+    // An 8 ms poll running for good wakes it about 250 times.
+    EXPECT_LT(wakeUps, 10) << "wake-ups in 2 s of idle tracking";
+
+    queue(event(CursorWatchEventType::move, 4, 5, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
+    EXPECT_EQ(_received, std::vector{event(CursorWatchEventType::move, 4, 5, 0)});
+}
+
+// Events from the library's own thread, one every millisecond, as a moving mouse
+// sends them: the poll takes them at its 8 ms cadence, not one wake-up each.
+TEST_F(CursorWatchBinding, ArrivingEventsArePolledEvery8Ms) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    runEventLoopFor(std::chrono::milliseconds(100));
+    constexpr int kEvents = 300;
+    std::atomic<bool> done{false};
+    std::thread mouse([&] {
+        for (int i = 0; i < kEvents; ++i) {
+            queue(event(CursorWatchEventType::move, i, 0, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    const long before = voluntaryContextSwitches();
+    const auto started = std::chrono::steady_clock::now();
+    processEventsUntil([&] { return done.load(); });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const long wakeUps = voluntaryContextSwitches() - before;
+    mouse.join();
+
+    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == kEvents; }));
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(_received[i].x, i);
+    const long ticks = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 8;
+    EXPECT_LT(wakeUps, 2 * ticks + 10) << "one wake-up per event would be " << kEvents;
+}
+
+TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    queue(event(CursorWatchEventType::move, 1, 0, 0), 100);
+    // Runs the wake-up, which polls at once; its delivery stays posted, as it
+    // would when the press was read in the same pass of the event loop.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(cursorwatch_has_event(), 0);
+    queue(event(CursorWatchEventType::down, 2, 0, 1), 110);
+    _watch.discardEventsUntil(110);
+    queue(event(CursorWatchEventType::up, 3, 0, 1), 105);  // late, from before the press
+    queue(event(CursorWatchEventType::move, 4, 0, 0), 111);
+
+    ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
+    runEventLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(_received, std::vector{event(CursorWatchEventType::move, 4, 0, 0)});
 }
 
 TEST(CursorWatchEventText, ReadsLikeTheEventsOfTheLog) {
@@ -186,7 +271,7 @@ TEST(CursorWatchRing, KeepsTheOldest99AndTakesMoreOnceRead) {
     cursorwatch_dispose();
     ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
     ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
-    for (int i = 0; i < 150; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0);
+    for (int i = 0; i < 150; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0, 1);
     // A null output takes nothing, so no event is lost to it.
     EXPECT_EQ(cursorwatch_get_event(nullptr, nullptr, nullptr, nullptr), 0);
 
@@ -201,13 +286,74 @@ TEST(CursorWatchRing, KeepsTheOldest99AndTakesMoreOnceRead) {
         }
     };
     take(60);
-    for (int i = 150; i < 220; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0);
+    for (int i = 150; i < 220; ++i) cursorwatch_fake_queue(MOUSE_EVENT_MOVE, i, 0, 0, 1);
     take(1000);
 
     std::vector<double> expected;
     for (int i = 0; i < 99; ++i) expected.push_back(i);     // the first fill
     for (int i = 150; i < 210; ++i) expected.push_back(i);  // 60 slots freed by reading
     EXPECT_EQ(read, expected);
+    cursorwatch_dispose();
+}
+
+// Discarding through the exports, with the test playing the hook: time stamps
+// on a millisecond clock that wraps.
+TEST(CursorWatchRing, DiscardDropsWhatIsStampedUpToTheTimeUntilALaterEventCame) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> queuedBefore;
+        std::uint32_t discardTime;
+        std::vector<std::uint32_t> arrivingAfter;
+        std::vector<std::uint32_t> kept;
+    };
+    const std::vector<Case> cases = {
+        {"queued up to the time", {5, 9, 10, 11}, 10, {}, {11}},
+        {"late arrivals from before", {5}, 10, {8, 10, 12, 9}, {12, 9}},
+        {"across the wrap", {0xFFFFFFF0u, 3}, 0xFFFFFFF5u, {0xFFFFFFF4u, 2}, {3, 2}},
+        {"time 0: what is queued now", {5, 9}, 0, {7}, {7}},
+    };
+    for (const Case& c : cases) {
+        cursorwatch_dispose();
+        ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
+        ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
+        // The x coordinate carries the time stamp so that the test can tell events apart.
+        for (std::uint32_t time : c.queuedBefore) cursorwatch_fake_queue(0, time, 0, 0, time);
+        cursorwatch_discard_events_until(c.discardTime);
+        for (std::uint32_t time : c.arrivingAfter) cursorwatch_fake_queue(0, time, 0, 0, time);
+
+        std::vector<std::uint32_t> kept;
+        std::int32_t type = 0;
+        double x = 0;
+        double y = 0;
+        std::int32_t mask = 0;
+        while (cursorwatch_get_event(&type, &x, &y, &mask) == 1) {
+            kept.push_back(static_cast<std::uint32_t>(x));
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
+    cursorwatch_dispose();
+}
+
+// The wake-up comes when an event lands in an empty ring, and not again until
+// the host has emptied it.
+TEST(CursorWatchRing, CallsTheHostWhenAnEventLandsInAnEmptyRing) {
+    cursorwatch_dispose();
+    ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
+    ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
+    int calls = 0;
+    cursorwatch_set_event_callback([](void* count) { ++*static_cast<int*>(count); }, &calls);
+    cursorwatch_fake_queue(0, 1, 0, 0, 1);
+    cursorwatch_fake_queue(0, 2, 0, 0, 2);
+    EXPECT_EQ(calls, 1);
+    std::int32_t type = 0;
+    double x = 0;
+    double y = 0;
+    std::int32_t mask = 0;
+    while (cursorwatch_get_event(&type, &x, &y, &mask) == 1) {
+    }
+    cursorwatch_fake_queue(0, 3, 0, 0, 3);
+    EXPECT_EQ(calls, 2);
+    cursorwatch_set_event_callback(nullptr, nullptr);
     cursorwatch_dispose();
 }
 

@@ -23,9 +23,12 @@ void removeMouseHook() {
 
 void finishMouseHookRemoval() {}
 
+void releaseMouseHook() {}
+
 }  // namespace cursorwatch
 
 extern "C" CURSORWATCH_API void cursorwatch_fake_queue(std::int32_t type, double x, double y,
-                                                       std::int32_t button_mask) {
-    cursorwatch::queueMouseEvent({x, y, type, button_mask});
+                                                       std::int32_t button_mask,
+                                                       std::uint32_t time) {
+    cursorwatch::queueMouseEvent({x, y, type, button_mask}, time);
 }

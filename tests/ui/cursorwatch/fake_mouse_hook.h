@@ -5,9 +5,9 @@
 #include "cursorwatch.h"
 
 // A cursorwatch library whose hook the test plays: it has the real exports and
-// ring, and these two extra calls.
+// ring, and this extra call.
 extern "C" {
-// Queues one event as the hook would, with any type code.
+// Queues one event as the hook would, with any type code, stamped `time`.
 CURSORWATCH_API void cursorwatch_fake_queue(std::int32_t type, double x, double y,
-                                            std::int32_t button_mask);
+                                            std::int32_t button_mask, std::uint32_t time);
 }
