@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/stream.h"
@@ -16,6 +17,9 @@ class CursorWatchSource {
     // True when tracking runs afterwards.
     virtual bool start() = 0;
     virtual bool stop() = 0;
+    // While tracking, drops the events stamped at or before `time` (the
+    // platform's event clock; 0 for what is queued now); tracking goes on.
+    virtual void discardEventsUntil(std::uint32_t time) = 0;
     virtual std::string getLastError() = 0;
     virtual Broadcast<CursorWatchEvent>& events() = 0;
 };
@@ -30,6 +34,7 @@ class BoundCursorWatch : public CursorWatchSource {
 
     bool start() override { return _binding.start(); }
     bool stop() override { return _binding.stop(); }
+    void discardEventsUntil(std::uint32_t time) override { _binding.discardEventsUntil(time); }
     std::string getLastError() override { return _binding.getLastError(); }
     Broadcast<CursorWatchEvent>& events() override { return _binding.events(); }
 

@@ -495,6 +495,12 @@ void WindowManagerService::startCursorWatch() {
     }
 }
 
+void WindowManagerService::startCursorWatchFrom(std::uint32_t pressTime) {
+    startCursorWatch();
+    _cursorWatch->discardEventsUntil(pressTime);
+    _cursorWatchEvents.discardPending();
+}
+
 void WindowManagerService::stopCursorWatch() {
     if (!_cursorWatch) return;
     _cursorWatch->stop();

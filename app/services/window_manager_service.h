@@ -140,6 +140,10 @@ class WindowManagerService {
     // Failures are only logged.
     void startCursorWatch();
     void stopCursorWatch();
+    // At a press that begins a gesture: tracking runs afterwards, and every event
+    // from up to the press (stamped at or before `pressTime`, the press itself
+    // among them) is dropped, also those already on their way to the listeners.
+    void startCursorWatchFrom(std::uint32_t pressTime);
 
   private:
     void _onWindowEvent(const engine::EncodableValue& event);

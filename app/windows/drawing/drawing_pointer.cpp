@@ -50,6 +50,7 @@ PointerEvent PointerEvent::from(const QSinglePointEvent& event) {
     pointer.position = {event.position().x(), event.position().y()};
     pointer.buttons = buttonBits(event.buttons());
     pointer.kind = kindOf(event.pointingDevice());
+    pointer.timestamp = static_cast<std::uint32_t>(event.timestamp());
     if (event.pointCount() > 0) {
         const QEventPoint& point = event.points().front();
         pointer.pointerId = point.id();
@@ -99,7 +100,7 @@ void DrawingPointer::handlePointerDown(const PointerEvent& event) {
         _pointerPenIds[event.pointerId] = *_activePenPointerId;
     }
     if (!_hasWorkingTool()) return;
-    if (isDrawingTool(tool)) _hooks.restartCursorWatch();
+    if (isDrawingTool(tool)) _hooks.startCursorWatchFrom(event.timestamp);
     // Pictures and texts have their own press handling.
     if (tool == Tools::images || tool == Tools::text) return;
     if (tool == Tools::move) {

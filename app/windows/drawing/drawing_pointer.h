@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSinglePointEvent>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +27,9 @@ struct PointerEvent {
     PointerKind kind = PointerKind::mouse;
     // What the device reported; only pens report one.
     std::optional<double> pressure{};
+    // The platform's event clock in milliseconds (the X server time, the message
+    // time on Windows); 0 when unknown.
+    std::uint32_t timestamp = 0;
 
     bool primaryPressed() const { return (buttons & primaryButton) != 0; }
 
@@ -38,9 +42,9 @@ struct DrawingPointerHooks {
     // Overlay logical pixels to virtual-desktop physical pixels.
     std::function<Point(const Point&)> localToGlobal;
     std::function<void()> scheduleRepaint;
-    // Restarts the system-wide mouse tracking so that a stroke goes on outside the
-    // overlay; events the old tracking queued before the press are dropped with it.
-    std::function<void()> restartCursorWatch = [] {};
+    // Makes sure the system-wide mouse tracking runs, so that a stroke goes on
+    // outside the overlay, and drops what it queued up to the press at that time.
+    std::function<void(std::uint32_t pressTime)> startCursorWatchFrom = [](std::uint32_t) {};
     // The software cursor, in the overlay's logical pixels.
     std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
     // The window and region selection of the capture modes.

@@ -60,7 +60,12 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                DrawingPointerHooks{
                    .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
                    .scheduleRepaint = [this] { scheduleRepaint(); },
-                   .restartCursorWatch = [this] { _restartCursorWatch(); },
+                   .startCursorWatchFrom =
+                       [this](std::uint32_t pressTime) {
+                           // The press itself, reported as a button event, would
+                           // otherwise end the new stroke at once.
+                           _windowService.startCursorWatchFrom(pressTime);
+                       },
                }),
       _annotationLayer(new AnnotationLayer(
           [this](FiledStrokeLayer* filedLayer) {
@@ -175,13 +180,6 @@ void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
     _pointer.handlePointerDown(event);
-}
-
-void DrawingWindow::_restartCursorWatch() {
-    // Events the tracking queued before this press (the press itself among them,
-    // reported as a button event) would otherwise end the new stroke at once.
-    _windowService.stopCursorWatch();
-    _windowService.startCursorWatch();
 }
 
 QImage DrawingWindow::captureDrawingToImage() {

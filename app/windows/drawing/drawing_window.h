@@ -106,7 +106,6 @@ class DrawingWindow : public QWidget {
     void _discardActiveStroke();
     void _applyMouseMode();
     void _handlePointerDown(const PointerEvent& event);
-    void _restartCursorWatch();
     void _handleDrawingCaptureRequest();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;

@@ -33,7 +33,7 @@ class DrawingPointerTest : public ::testing::Test {
         return DrawingPointer(
             state, {.localToGlobal = std::move(localToGlobal),
                     .scheduleRepaint = [this] { ++repaints; },
-                    .restartCursorWatch = [this] { ++trackingRestarts; },
+                    .startCursorWatchFrom = [this](std::uint32_t) { ++trackingStarts; },
                     .selectionPress = [this](const PointerEvent&) { ++selectionPresses; }});
     }
 
@@ -47,7 +47,7 @@ class DrawingPointerTest : public ::testing::Test {
 
     AnnotationState state;
     int repaints = 0;
-    int trackingRestarts = 0;
+    int trackingStarts = 0;
     int selectionPresses = 0;
     DrawingPointer pointer = makePointer([](const Point& local) { return local; });
 };
@@ -72,7 +72,7 @@ TEST_F(DrawingPointerTest, EachDrawingToolStartsItsStrokeWithItsLogLine) {
         EXPECT_EQ(state.strokeStartTool, c.tool);
         pointer.handlePointerUp(pointerAt({10, 20}, 0));
     }
-    EXPECT_EQ(trackingRestarts, 5);
+    EXPECT_EQ(trackingStarts, 5);
     EXPECT_EQ(state.strokeStore.size(), 5u);
 }
 
@@ -246,7 +246,7 @@ TEST_F(DrawingPointerTest, CaptureModesTakeThePressBeforeAnyTool) {
     pointer.handlePointerDown(pointerAt({0, 0}));
     EXPECT_EQ(selectionPresses, 1);
     EXPECT_FALSE(state.activeStroke);
-    EXPECT_EQ(trackingRestarts, 0);
+    EXPECT_EQ(trackingStarts, 0);
 }
 
 TEST_F(DrawingPointerTest, CancelKeepsTheStrokeAndCommitsTheErase) {

@@ -23,7 +23,7 @@ namespace {
 
 using testing::processEventsUntil;
 
-// Counts how often the system-wide tracking was stopped and started.
+// Records how the system-wide tracking was stopped, started and cleared.
 class CountingCursorWatch : public CursorWatchSource {
   public:
     bool start() override {
@@ -33,6 +33,9 @@ class CountingCursorWatch : public CursorWatchSource {
     bool stop() override {
         calls += "stop ";
         return true;
+    }
+    void discardEventsUntil(std::uint32_t time) override {
+        calls += "discard " + std::to_string(time) + " ";
     }
     std::string getLastError() override { return {}; }
     Broadcast<CursorWatchEvent>& events() override { return _events; }
@@ -64,13 +67,16 @@ class OverlayPointerTest : public ::testing::Test {
         processEventsUntil([] { return false; }, 50);
     }
 
-    void send(QEvent::Type type, QPointF position, Qt::MouseButton button,
-              Qt::MouseButtons buttons) {
+    void send(QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons,
+              std::uint32_t timestamp = 0) {
         QMouseEvent event(type, position, layer->mapToGlobal(position), button, buttons,
                           Qt::NoModifier);
+        event.setTimestamp(timestamp);
         QCoreApplication::sendEvent(layer, &event);
     }
-    void press(QPointF p) { send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
+    void press(QPointF p, std::uint32_t timestamp = 0) {
+        send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, timestamp);
+    }
     void move(QPointF p) { send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
     void release(QPointF p) { send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
 
@@ -98,15 +104,15 @@ TEST_F(OverlayPointerTest, MouseDragOnTheLayerFilesOneStroke) {
     EXPECT_TRUE(state.canUndo());
 }
 
-TEST_F(OverlayPointerTest, EveryDrawingPressRestartsSystemWideTracking) {
+TEST_F(OverlayPointerTest, EveryDrawingPressKeepsTrackingAndDropsWhatCameBeforeIt) {
     ASSERT_NE(layer, nullptr);
     state.setTool(Tools::draw);
-    press({10, 10});
+    press({10, 10}, 1000);
     release({10, 10});
-    press({40, 10});
+    press({40, 10}, 2500);
     release({40, 10});
-    // The first stop finds no tracking yet and does nothing.
-    EXPECT_EQ(cursorWatch.calls, "start stop start ");
+    // Starting finds tracking running and leaves it; nothing stops it.
+    EXPECT_EQ(cursorWatch.calls, "start discard 1000 start discard 2500 ");
 }
 
 TEST_F(OverlayPointerTest, ToolChangeMidStrokeDiscardsIt) {

@@ -38,12 +38,14 @@ class FakeCursorWatch : public CursorWatchSource {
         ++stops;
         return true;
     }
+    void discardEventsUntil(std::uint32_t time) override { discardedUntil.push_back(time); }
     std::string getLastError() override { return "hook refused"; }
     Broadcast<CursorWatchEvent>& events() override { return stream; }
 
     bool startSucceeds = true;
     int starts = 0;
     int stops = 0;
+    std::vector<std::uint32_t> discardedUntil;
     Broadcast<CursorWatchEvent> stream;
 };
 
@@ -555,6 +557,26 @@ TEST_F(WindowManagerServiceTest, CursorWatchEventsArePassedOnAsMovesAndUps) {
 
     service.stopCursorWatch();
     EXPECT_EQ(cursorWatch.stops, 1);
+}
+
+// A press that begins a gesture keeps tracking up and drops what came before it,
+// also what was already on its way to the overlays.
+TEST_F(WindowManagerServiceTest, StartingFromAPressDropsTheEventsBeforeIt) {
+    std::vector<WindowManagerService::CursorWatchEvent> received;
+    const auto listening = service.cursorWatchEvents().listen(
+        [&](const WindowManagerService::CursorWatchEvent& event) { received.push_back(event); });
+    service.startCursorWatch();
+    cursorWatch.stream.add({CursorWatchEventType::down, 11, 21, 1});
+
+    service.startCursorWatchFrom(4711);
+    cursorWatch.stream.add({CursorWatchEventType::move, 12, 22, 0});
+    ASSERT_TRUE(processEventsUntil([&] { return !received.empty(); }));
+    processEventsUntil([] { return false; }, 20);
+
+    EXPECT_EQ(received, (std::vector<WindowManagerService::CursorWatchEvent>{{"move", 12, 22}}));
+    EXPECT_EQ(cursorWatch.starts, 2);
+    EXPECT_EQ(cursorWatch.stops, 0);
+    EXPECT_EQ(cursorWatch.discardedUntil, std::vector<std::uint32_t>{4711});
 }
 
 TEST_F(WindowManagerServiceTest, CursorWatchFailuresAreOnlyLogged) {
