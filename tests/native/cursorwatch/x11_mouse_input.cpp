@@ -119,6 +119,26 @@ TEST(X11MouseHook, NoReachableServerFailsToInstallAndLeavesTheLibraryInitialised
     cursorwatch_dispose();
 }
 
+// Stopping disables the recording and starting enables it again on the same
+// connections, so a start at every stroke opens none.
+TEST(X11MouseHook, StartAfterStopKeepsTheConnections) {
+    XTestInput input;
+    if (const std::string reason = input.unavailableReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    cursorwatch_dispose();
+    ASSERT_EQ(cursorwatch_init(), CURSORWATCH_OK);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
+    ASSERT_EQ(cursorwatch_stop_tracking(), CURSORWATCH_OK);
+    ASSERT_EQ(cursorwatch_start_tracking(), CURSORWATCH_OK);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+
+    const std::string opening = "[Native] Opening X connections...\n";
+    EXPECT_EQ(lines.find(opening), lines.rfind(opening)) << lines;
+    EXPECT_NE(lines.find("[Native] Reusing X connection: Display@"), std::string::npos) << lines;
+    cursorwatch_dispose();
+}
+
 }  // namespace
 
 std::unique_ptr<MouseInputDriver> makeMouseInputDriver() {
