@@ -64,6 +64,17 @@ long voluntaryContextSwitches() {
     return -1;
 }
 
+// The x coordinates of every queued event, taken off the ring.
+std::vector<double> takeQueuedXs() {
+    std::vector<double> xs;
+    std::int32_t type = 0;
+    double x = 0;
+    double y = 0;
+    std::int32_t mask = 0;
+    while (cursorwatch_get_event(&type, &x, &y, &mask) == 1) xs.push_back(x);
+    return xs;
+}
+
 // Runs the event loop for the given time, as the application does when idle.
 void runEventLoopFor(std::chrono::milliseconds time) {
     QEventLoop loop;
@@ -321,15 +332,8 @@ TEST(CursorWatchRing, DiscardDropsWhatIsStampedUpToTheTimeUntilALaterEventCame) 
         cursorwatch_discard_events_until(c.discardTime);
         for (std::uint32_t time : c.arrivingAfter) cursorwatch_fake_queue(0, time, 0, 0, time);
 
-        std::vector<std::uint32_t> kept;
-        std::int32_t type = 0;
-        double x = 0;
-        double y = 0;
-        std::int32_t mask = 0;
-        while (cursorwatch_get_event(&type, &x, &y, &mask) == 1) {
-            kept.push_back(static_cast<std::uint32_t>(x));
-        }
-        EXPECT_EQ(kept, c.kept) << c.what;
+        std::vector<double> kept(c.kept.begin(), c.kept.end());
+        EXPECT_EQ(takeQueuedXs(), kept) << c.what;
     }
     cursorwatch_dispose();
 }
@@ -345,12 +349,7 @@ TEST(CursorWatchRing, CallsTheHostWhenAnEventLandsInAnEmptyRing) {
     cursorwatch_fake_queue(0, 1, 0, 0, 1);
     cursorwatch_fake_queue(0, 2, 0, 0, 2);
     EXPECT_EQ(calls, 1);
-    std::int32_t type = 0;
-    double x = 0;
-    double y = 0;
-    std::int32_t mask = 0;
-    while (cursorwatch_get_event(&type, &x, &y, &mask) == 1) {
-    }
+    EXPECT_EQ(takeQueuedXs(), (std::vector<double>{1, 2}));
     cursorwatch_fake_queue(0, 3, 0, 0, 3);
     EXPECT_EQ(calls, 2);
     cursorwatch_set_event_callback(nullptr, nullptr);
