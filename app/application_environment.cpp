@@ -40,7 +40,7 @@ std::unique_ptr<engine::WindowDelegate> ApplicationWindowContents::drawingWindow
 }
 
 QWidget* ApplicationWindowContents::makeToolbar() {
-    return new ToolbarWindow(_windowService, *_context.messenger, _context.requestExit);
+    return new ToolbarWindow(_windowService, _context.requestExit);
 }
 
 QWidget* ApplicationWindowContents::makeDrawingWindow(int displayIndex,

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "application_environment.h"
+#include "base/errors.h"
 #include "base/number_text.h"
 #include "engine/qt/engine_context.h"
 #include "multiple_window_app.h"
 #include "services/window_manager_service.h"
+#include "utils/detached_task.h"
 #include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
@@ -67,7 +69,7 @@ QCoro::Task<> start(engine::EngineContext& context) {
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
     } catch (const std::exception& error) {
-        std::cout << "[Main] Start-up failed: " << error.what() << std::endl;
+        std::cout << "[Main] Start-up failed: " << quorvel::errorText(error) << std::endl;
         context.requestExit(1);
     }
 }
@@ -79,5 +81,5 @@ QCoro::Task<> start(engine::EngineContext& context) {
 extern "C" void quorvel_app_main(quorvel::engine::EngineContext* context) {
     context->onShutdown = [] { quorvel::application.release(); };
     // The start continues from the event loop once the host has answered.
-    (void)quorvel::start(*context);
+    quorvel::detachTask(quorvel::start(*context), "Main", "the start-up");
 }

@@ -1,16 +1,17 @@
 # The module `app`: what the host's engine loads from data/ beside the executable,
 # with the assets it finds in data/assets/.
 
-# The root of the windows, apart from the real toolbar and overlays so that tests
-# can run it over plain widgets.
-add_library(quorvel_root STATIC multiple_window_app.cpp)
-target_link_libraries(quorvel_root
+# The application folder's own library: the root of the windows (apart from the real
+# toolbar and overlays, so that tests can run it over plain widgets) and the theme.
+add_library(quorvel_app STATIC multiple_window_app.cpp theme.cpp)
+target_link_libraries(quorvel_app
     PUBLIC quorvel_services quorvel_screenroster quorvel_engine_api Qt6::Widgets QCoro6::Core)
-quorvel_target_defaults(quorvel_root)
+quorvel_target_defaults(quorvel_app)
 
+# The entry and the environment that gives the root the real toolbar and overlays.
 add_library(app MODULE main.cpp application_environment.cpp)
 target_link_libraries(app PRIVATE
-    quorvel_root quorvel_model quorvel_services quorvel_widgets quorvel_drawing quorvel_toolbar
+    quorvel_app quorvel_drawing quorvel_toolbar
     quorvel_cursorwatch quorvel_screenroster quorvel_keyhook quorvel_engine_api)
 quorvel_target_defaults(app)
 # The native libraries are loaded at run time from beside the executable, so building

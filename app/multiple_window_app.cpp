@@ -5,9 +5,11 @@
 #include <exception>
 #include <iostream>
 
+#include "base/errors.h"
 #include "base/number_text.h"
 #include "display_changed_event.h"
 #include "engine/host_contract.h"
+#include "utils/detached_task.h"
 
 namespace quorvel {
 
@@ -68,7 +70,8 @@ MultipleWindowApp::MultipleWindowApp(RootEnvironment& environment, WindowContent
     : _environment(environment), _contents(contents), _displays(std::move(displays)) {
     _displayChangeDebounce.setSingleShot(true);
     _displayChangeDebounce.setInterval(kDisplayChangeDebounce);
-    connect(&_displayChangeDebounce, &QTimer::timeout, this, [this] { (void)_refreshDisplays(); });
+    connect(&_displayChangeDebounce, &QTimer::timeout, this,
+            [this] { detachTask(_refreshDisplays(), "MultipleWindowApp", "the display refresh"); });
 
     _initializeWindowManager();
     _startDisplayChangeMonitoring();
@@ -118,7 +121,7 @@ void MultipleWindowApp::_startDisplayChangeMonitoring() {
             [this](const DisplayChangedEvent& event) { _onDisplayChanged(event); });
         logMain("Screenrostering initialized");
     } catch (const std::exception& error) {
-        logMain(std::string("Failed to initialize screenrostering: ") + error.what());
+        logMain("Failed to initialize screenrostering: " + errorText(error));
     }
 }
 
@@ -146,7 +149,7 @@ QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
     } catch (const std::exception& error) {
         // A failed update must not block the next one, nor escape the event loop.
         if (!self) co_return;
-        logMain(std::string("Display update failed: ") + error.what());
+        logMain("Display update failed: " + errorText(error));
     }
     _isUpdatingWindows = false;
 }

@@ -15,8 +15,8 @@
 
 #include "base/stream.h"
 #include "engine/qt/window_facility.h"
-#include "models/display_info.h"
-#include "models/window_info.h"
+#include "services/display_info.h"
+#include "services/window_info.h"
 #include "utils/change_notifier.h"
 
 namespace quorvel {

@@ -5,8 +5,9 @@
 #include <iostream>
 
 #include "base/errors.h"
-#include "models/host_map.h"
+#include "services/host_map.h"
 #include "services/window_manager_service.h"
+#include "utils/detached_task.h"
 
 namespace quorvel {
 
@@ -46,7 +47,9 @@ CoordinateService& CoordinateService::instance() {
 
 CoordinateService::CoordinateService(std::chrono::milliseconds refreshInterval) {
     _refreshTimer.setInterval(refreshInterval);
-    QObject::connect(&_refreshTimer, &QTimer::timeout, [this] { _refreshOnTimer(); });
+    QObject::connect(&_refreshTimer, &QTimer::timeout, [this] {
+        detachTask(_refreshOnTimer(), "CoordinateService", "the periodic display refresh");
+    });
 }
 
 void CoordinateService::_log(const std::string& message) const {
@@ -75,7 +78,7 @@ QCoro::Task<> CoordinateService::refreshDisplays() {
         _rebuildCache(displays);
         _refreshTimer.start();
     } catch (const std::exception& error) {
-        logError("Failed to refresh displays: " + std::string(error.what()));
+        logError("Failed to refresh displays: " + errorText(error));
         throw;
     }
 }
@@ -134,7 +137,7 @@ ListenerToken CoordinateService::addDisplayChangeListener(DisplayChangeListener 
             try {
                 listener(type, displayId, system);
             } catch (const std::exception& error) {
-                logError("Display change listener error: " + std::string(error.what()));
+                logError("Display change listener error: " + errorText(error));
             }
         });
 }
@@ -182,7 +185,7 @@ QCoro::Task<> CoordinateService::forceRefresh() {
                      getWindowDisplayId(hwnd).value_or("null") + " after display change");
             }
         } catch (const std::exception& error) {
-            logError("Failed to revalidate window " + handleText(hwnd) + ": " + error.what());
+            logError("Failed to revalidate window " + handleText(hwnd) + ": " + errorText(error));
         }
     }
 }
@@ -248,7 +251,7 @@ QCoro::Task<bool> CoordinateService::updateWindowDisplay(std::int64_t hwnd) {
              *displayId);
         co_return true;
     } catch (const std::exception& error) {
-        logError("Failed to update window display: " + std::string(error.what()));
+        logError("Failed to update window display: " + errorText(error));
     }
     co_return false;
 }

@@ -14,8 +14,8 @@
 
 #include "base/callback_list.h"
 #include "models/coordinate_system.h"
-#include "models/display_info.h"
 #include "models/geometry.h"
+#include "services/display_info.h"
 
 namespace quorvel {
 

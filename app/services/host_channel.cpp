@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "models/host_map.h"
 #include "services/completer.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "models/host_map.h"
+#include "base/errors.h"
 #include "services/completer.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 
@@ -41,6 +42,11 @@ bool contains(const std::string& text, std::string_view part) {
 EncodableValue handleArguments(std::int64_t hwnd, EncodableMap more = {}) {
     more.insert_or_assign("hwnd", EncodableValue::integer(hwnd));
     return more;
+}
+
+// {"hwnd": handle}, or an empty map while the handle is unknown.
+EncodableValue dragArguments(std::optional<std::int64_t> hwnd) {
+    return hwnd ? handleArguments(*hwnd) : EncodableValue(EncodableMap{});
 }
 
 std::string windowListText(const std::vector<WindowInfo>& windows) {
@@ -78,7 +84,7 @@ void WindowManagerService::startMonitoring() {
         _isMonitoring = true;
         log("Started monitoring window events");
     } catch (const std::exception& error) {
-        log("Failed to start monitoring: " + std::string(error.what()));
+        log("Failed to start monitoring: " + errorText(error));
         throw;
     }
 }
@@ -95,7 +101,7 @@ void WindowManagerService::_onWindowEvent(const EncodableValue& event) {
         _updateCachedToolbarFrame(window);
         _windowEvents.add(window);
     } catch (const std::exception& error) {
-        log("Error processing window event: " + std::string(error.what()));
+        log("Error processing window event: " + errorText(error));
         log("Raw event payload: " + describeValue(event));
     }
 }
@@ -243,7 +249,7 @@ QCoro::Task<std::optional<Rect>> WindowManagerService::getWindowFrame(std::int64
                                  static_cast<double>(size->width),
                                  static_cast<double>(size->height));
     } catch (const std::exception& error) {
-        log("Failed to get window frame: " + std::string(error.what()));
+        log("Failed to get window frame: " + errorText(error));
     }
     co_return std::nullopt;
 }
@@ -420,6 +426,14 @@ QCoro::Task<> WindowManagerService::showSystemCursor() {
 
 QCoro::Task<> WindowManagerService::hideSystemCursor() {
     co_await _invokeAction(method::kHideSystemCursor, {}, "hide system cursor");
+}
+
+QCoro::Task<> WindowManagerService::startDragging(std::optional<std::int64_t> hwnd) {
+    co_await _channel.invoke(method::kStartDragging, dragArguments(hwnd));
+}
+
+QCoro::Task<> WindowManagerService::startStylusDragging(std::optional<std::int64_t> hwnd) {
+    co_await _channel.invoke(method::kStartStylusDragging, dragArguments(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::updateDrawingWindowPassthrough(bool drawingToolActive,

@@ -13,13 +13,13 @@
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/event_channel.h"
 #include "engine/host_contract.h"
-#include "models/display_info.h"
 #include "models/geometry.h"
 #include "models/window_frame.h"
-#include "models/window_info.h"
 #include "services/cursor_watch_source.h"
+#include "services/display_info.h"
 #include "services/host_channel.h"
 #include "services/queued_broadcast.h"
+#include "services/window_info.h"
 
 namespace quorvel {
 
@@ -123,6 +123,12 @@ class WindowManagerService {
     QCoro::Task<> setWindowMousePassthrough(std::int64_t hwnd, bool passthrough);
     QCoro::Task<> showSystemCursor();
     QCoro::Task<> hideSystemCursor();
+
+    // The host moves its foreground window with the mouse or the pen; it answers once
+    // the move has ended. The handle goes along when it is known. A host error
+    // reaches the caller as PlatformException, unlogged: the caller logs it.
+    QCoro::Task<> startDragging(std::optional<std::int64_t> hwnd);
+    QCoro::Task<> startStylusDragging(std::optional<std::int64_t> hwnd);
 
     // Sets every overlay's passthrough to the opposite of `drawingToolActive`, one
     // after the other; skipped while an override is active unless forced.

@@ -15,6 +15,7 @@
 #include "services/coordinate_service.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
+#include "utils/detached_task.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_capture.h"
@@ -105,7 +106,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     _listenToAnnotationState();
     _bookFirstFrameSteps();
     QMetaObject::invokeMethod(
-        _startup, [startup = _startup] { startup->initializeCoordinateService(); },
+        _startup,
+        [startup = _startup] {
+            detachTask(startup->initializeCoordinateService(), "DrawingWindow",
+                       "the coordinate service start");
+        },
         Qt::QueuedConnection);
     // A request made before this overlay existed is answered too, so none waits
     // for an overlay that comes later.
@@ -151,8 +156,11 @@ void DrawingWindow::_listenToAnnotationState() {
 
 void DrawingWindow::_bookFirstFrameSteps() {
     _frameCallbacks.book([this] { _devicePixelRatio = devicePixelRatioF(); });
-    _startup->showDrawingWindow();
-    _frameCallbacks.book([this] { _startup->finalizeWindowPositionWithRetry(); });
+    detachTask(_startup->showDrawingWindow(), "DrawingWindow", "showing the window");
+    _frameCallbacks.book([this] {
+        detachTask(_startup->finalizeWindowPositionWithRetry(), "DrawingWindow",
+                   "finalizing the window position");
+    });
     _frameCallbacks.book([this] { setFocus(); });
 }
 
@@ -212,7 +220,7 @@ void DrawingWindow::handleDpiChange() {
     if (ratio == _devicePixelRatio) return;
     _devicePixelRatio = ratio;
     _coordinates.clearCachedGeometry();
-    _resizeDrawingWindowForDpi();
+    detachTask(_resizeDrawingWindowForDpi(), "DrawingWindow", "the resize for a DPI change");
     _fitToDisplay();
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/callback_list.h"
-#include "models/display_info.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
+#include "services/display_info.h"
 #include "utils/change_notifier.h"
 #include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/frame_callbacks.h"

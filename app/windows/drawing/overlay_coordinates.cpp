@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "models/host_map.h"
 #include "services/coordinate_service.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "models/coordinate_system.h"
-#include "models/display_info.h"
 #include "models/geometry.h"
+#include "services/display_info.h"
 
 namespace quorvel {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "models/window_info.h"
+#include "base/errors.h"
 #include "services/coordinate_service.h"
+#include "services/window_info.h"
 #include "services/window_manager_service.h"
+#include "utils/detached_task.h"
 #include "windows/drawing/overlay_coordinates.h"
 
 namespace quorvel {
@@ -71,7 +73,7 @@ QCoro::Task<> OverlayStartup::showDrawingWindow() {
         try {
             co_await _windowService.showWindow(window->hwnd);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = errorText(error);
         } catch (...) {
             failure = "unknown error";
         }
@@ -153,7 +155,8 @@ QCoro::Task<> OverlayStartup::initializeCoordinateService() {
                    const std::optional<DisplayCoordinateSystem>&) {
                 if (type == DisplayChangeType::added || type == DisplayChangeType::removed ||
                     type == DisplayChangeType::geometryChanged) {
-                    _registerQuietly();
+                    detachTask(_registerQuietly(), "DrawingWindow",
+                               "the registration after a display change");
                 }
             });
     } catch (...) {

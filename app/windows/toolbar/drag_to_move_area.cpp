@@ -5,26 +5,19 @@
 #include <iostream>
 #include <utility>
 
-#include "engine/host_contract.h"
+#include "services/host_channel.h"
+#include "services/window_manager_service.h"
+#include "utils/detached_task.h"
 
 namespace quorvel {
 
-DragToMoveArea::DragToMoveArea(engine::BinaryMessenger& messenger, HandleSource hwnd,
+DragToMoveArea::DragToMoveArea(WindowManagerService& windowService, HandleSource hwnd,
                                QWidget* parent)
-    : QWidget(parent),
-      _channel(messenger, contract::channel::kWindowManager),
-      _hwnd(std::move(hwnd)) {}
-
-engine::EncodableValue DragToMoveArea::_dragArguments(std::optional<std::int64_t> hwnd) {
-    engine::EncodableMap arguments;
-    if (hwnd)
-        arguments.emplace(engine::EncodableValue("hwnd"), engine::EncodableValue::integer(*hwnd));
-    return engine::EncodableValue(std::move(arguments));
-}
+    : QWidget(parent), _windowService(windowService), _hwnd(std::move(hwnd)) {}
 
 QCoro::Task<> DragToMoveArea::startDragging(std::optional<std::int64_t> hwnd) {
     try {
-        co_await _channel.invoke(contract::method::kStartDragging, _dragArguments(hwnd));
+        co_await _windowService.startDragging(hwnd);
     } catch (const PlatformException& error) {
         std::cout << "[DragToMoveArea] Failed to start dragging: " << error.message() << std::endl;
     }
@@ -32,7 +25,7 @@ QCoro::Task<> DragToMoveArea::startDragging(std::optional<std::int64_t> hwnd) {
 
 QCoro::Task<> DragToMoveArea::startStylusDragging(std::optional<std::int64_t> hwnd) {
     try {
-        co_await _channel.invoke(contract::method::kStartStylusDragging, _dragArguments(hwnd));
+        co_await _windowService.startStylusDragging(hwnd);
     } catch (const PlatformException& error) {
         std::cout << "[DragToMoveArea] Failed to start stylus dragging: " << error.message()
                   << std::endl;
@@ -44,9 +37,9 @@ void DragToMoveArea::mousePressEvent(QMouseEvent* event) {
                        event->pointingDevice()->type() == QInputDevice::DeviceType::Stylus;
     // Not awaited: the host answers only when its move loop has ended.
     if (byPen) {
-        startStylusDragging(_hwnd());
+        detachTask(startStylusDragging(_hwnd()), "DragToMoveArea", "the stylus drag");
     } else {
-        startDragging(_hwnd());
+        detachTask(startDragging(_hwnd()), "DragToMoveArea", "the drag");
     }
     event->accept();
 }

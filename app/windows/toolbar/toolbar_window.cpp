@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "theme.h"
+#include "utils/detached_task.h"
 #include "windows/toolbar/drag_to_move_area.h"
 #include "windows/toolbar/hover_area.h"
 #include "windows/toolbar/size_interceptor.h"
@@ -32,9 +33,9 @@ constexpr std::chrono::milliseconds kFrameSettleDelay{50};
 constexpr double kFallbackAreaWidth = 1920.0;
 constexpr double kFallbackAreaHeight = 1080.0;
 
-// Starts a task that the caller does not wait for; it ends on its own.
-void detach(QCoro::Task<> task) {
-    static_cast<void>(task);
+// Starts a task that the caller does not wait for; what escapes it is logged.
+void detach(QCoro::Task<> task, const char* what) {
+    detachTask(std::move(task), "ToolbarWindow", what);
 }
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
@@ -61,13 +62,11 @@ bool ToolbarWindow::loadIconFont(const std::string& assetDirectory) {
     return QFontDatabase::addApplicationFont(path) >= 0;
 }
 
-ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
-                             engine::BinaryMessenger& messenger, ExitCallback exit,
+ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback exit,
                              AnnotationState& annotationState, CoordinateService& coordinateService,
                              QWidget* parent)
     : QWidget(parent),
       _windowService(windowService),
-      _messenger(messenger),
       _exit(std::move(exit)),
       _annotationState(annotationState),
       _coordinateService(coordinateService) {
@@ -75,14 +74,20 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
     // A click gives the toolbar the keyboard, for the undo and redo keys.
     setFocusPolicy(Qt::ClickFocus);
-    _background =
-        new HoverArea({.onEnter = [this] { detach(enforceSystemCursorShownIfNeeded(true)); },
-                       .onHover = [this] { detach(enforceSystemCursorShownIfNeeded(false)); }},
-                      nullptr);
+    _background = new HoverArea(
+        {.onEnter =
+             [this] {
+                 detach(enforceSystemCursorShownIfNeeded(true), "showing the system cursor");
+             },
+         .onHover =
+             [this] {
+                 detach(enforceSystemCursorShownIfNeeded(false), "showing the system cursor");
+             }},
+        nullptr);
     auto* backgroundLayout = new QVBoxLayout(_background);
     backgroundLayout->setContentsMargins(0, 0, 0, 0);
     _dragArea = new DragToMoveArea(
-        _messenger, [this] { return _toolbarHwnd; }, _background);
+        _windowService, [this] { return _toolbarHwnd; }, _background);
     backgroundLayout->addWidget(_dragArea);
     auto* buttonsLayout = new QVBoxLayout(_dragArea);
     buttonsLayout->setContentsMargins(kButtonsInset, kButtonsInset, kButtonsInset, kButtonsInset);
@@ -98,8 +103,10 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService,
     _recordingToken = _annotationState.isRecording.addListener([this] { _buttons->update(); });
 
     QTimer::singleShot(0, this, [this] { _afterFirstFrame(); });
-    detach(_watchToolbarWindow());
-    QTimer::singleShot(0, this, [this] { detach(_initializeCoordinateService()); });
+    detach(_watchToolbarWindow(), "watching the toolbar window");
+    QTimer::singleShot(0, this, [this] {
+        detach(_initializeCoordinateService(), "the coordinate service start");
+    });
 }
 
 ToolbarWindow::~ToolbarWindow() {
@@ -144,12 +151,13 @@ void ToolbarWindow::_onCurrentToolChanged() {
 }
 
 void ToolbarWindow::_updatePassthrough(bool drawingToolActive) {
-    detach(_windowService.updateDrawingWindowPassthrough(drawingToolActive));
+    detach(_windowService.updateDrawingWindowPassthrough(drawingToolActive),
+           "the overlays' passthrough update");
 }
 
 void ToolbarWindow::_activateDrawingWindow() {
     if (const auto overlay = _windowService.getDrawingWindow()) {
-        detach(_windowService.activateWindow(overlay->hwnd));
+        detach(_windowService.activateWindow(overlay->hwnd), "activating the overlay");
     }
 }
 
@@ -314,7 +322,7 @@ void ToolbarWindow::_onDisplaysChanged() {
     _annotationState.tooltipDisplayId = std::nullopt;
     _annotationState.toolOptionsDisplayId = std::nullopt;
     _annotationState.toolOptionsAnchor = std::nullopt;
-    if (_toolbarHwnd) detach(_updateToolbarDisplay(*_toolbarHwnd));
+    if (_toolbarHwnd) detach(_updateToolbarDisplay(*_toolbarHwnd), "the toolbar's display update");
 }
 
 // --- Sizing ---
@@ -337,9 +345,9 @@ void ToolbarWindow::resizeToolbarWindow(const Size& size) {
     const int width = physicalExtent(size.width, ratio);
     const int height = physicalExtent(size.height, ratio);
     if (const auto toolbar = _windowService.getToolbarWindow()) {
-        detach(doResize(toolbar->hwnd, width, height));
+        detach(doResize(toolbar->hwnd, width, height), "resizing the toolbar");
     } else {
-        detach(_resizeOnceToolbarKnown(width, height));
+        detach(_resizeOnceToolbarKnown(width, height), "resizing the toolbar");
     }
 }
 

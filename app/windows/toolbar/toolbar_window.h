@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "base/stream.h"
-#include "engine/channels/binary_messenger.h"
 #include "engine/qt/window_facility.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
@@ -49,10 +48,9 @@ class ToolbarWindow : public QWidget {
     // Loads the icon font from <assetDirectory>/fonts; false when it is missing.
     static bool loadIconFont(const std::string& assetDirectory);
 
-    // `messenger` carries the drag calls to the host's window manager; `exit` ends the
-    // process (Exit button, the toolbar window destroyed).
-    ToolbarWindow(WindowManagerService& windowService, engine::BinaryMessenger& messenger,
-                  ExitCallback exit, AnnotationState& annotationState = AnnotationState::instance(),
+    // `exit` ends the process (Exit button, the toolbar window destroyed).
+    ToolbarWindow(WindowManagerService& windowService, ExitCallback exit,
+                  AnnotationState& annotationState = AnnotationState::instance(),
                   CoordinateService& coordinateService = CoordinateService::instance(),
                   QWidget* parent = nullptr);
     ~ToolbarWindow() override;
@@ -124,7 +122,6 @@ class ToolbarWindow : public QWidget {
     double _viewDevicePixelRatio() const;
 
     WindowManagerService& _windowService;
-    engine::BinaryMessenger& _messenger;
     ExitCallback _exit;
     AnnotationState& _annotationState;
     CoordinateService& _coordinateService;

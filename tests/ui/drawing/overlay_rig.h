@@ -12,9 +12,9 @@
 #include "engine/qt/qt_task_runner.h"
 #include "fake_host.h"
 #include "models/annotation.h"
-#include "models/display_info.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
+#include "services/display_info.h"
 #include "services/window_manager_service.h"
 #include "windows/drawing/drawing_window.h"
 

@@ -5,10 +5,10 @@
 
 #include "engine/channels/encodable_value.h"
 #include "fake_host.h"
-#include "models/display_info.h"
-#include "models/host_map.h"
 #include "models/window_frame.h"
-#include "models/window_info.h"
+#include "services/display_info.h"
+#include "services/host_map.h"
+#include "services/window_info.h"
 
 namespace quorvel {
 namespace {

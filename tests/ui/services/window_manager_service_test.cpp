@@ -11,7 +11,7 @@
 #include "engine/channels/messenger_pair.h"
 #include "engine/qt/qt_task_runner.h"
 #include "fake_host.h"
-#include "models/host_map.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
-#include "models/window_info.h"
+#include "services/window_info.h"
 
-#include "models/host_map.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
-#include "models/display_info.h"
+#include "services/display_info.h"
 
 #include "base/number_text.h"
-#include "models/host_map.h"
+#include "services/host_map.h"
 
 namespace quorvel {
 

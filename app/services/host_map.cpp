@@ -1,4 +1,4 @@
-#include "models/host_map.h"
+#include "services/host_map.h"
 
 #include <cstdio>
 #include <type_traits>
