@@ -222,18 +222,20 @@ ScreenPoint QtWindowBackend::cursorPosition() {
     return toNativePoint(position, QGuiApplication::screenAt(position));
 }
 
+// The dispatcher keeps whether the cursor is hidden and calls this only on a change,
+// so the override cursors never stack.
 void QtWindowBackend::setSystemCursorVisible(bool visible) {
-    if (visible == !_cursorHidden) return;  // an override cursor must not stack
-    _cursorHidden = !visible;
-    if (_cursorHidden) {
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    } else {
+    if (visible) {
         QGuiApplication::restoreOverrideCursor();
+    } else {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     }
 }
 
+// What the platform shows, read back as the cursor state is read elsewhere.
 std::optional<bool> QtWindowBackend::systemCursorVisible() {
-    return !_cursorHidden;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return !cursor || cursor->shape() != Qt::BlankCursor;
 }
 
 void QtWindowBackend::startCursorWatch() {

@@ -75,7 +75,6 @@ class QtWindowBackend final : public WindowBackend {
     QtWindowReadiness _readiness;
     QtWindowWatcher _watcher;
     QPointer<QWindow> _mouseGrabber;
-    bool _cursorHidden = false;
     bool _zOrderBusy = false;
 };
 
