@@ -13,6 +13,7 @@
 #include "base/number_text.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
+#include "services/host_channel.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
 #include "utils/detached_task.h"
@@ -94,6 +95,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     // tooltip), following the dark-mode switch as the toolbar does.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
 
+    connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
+        detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
+    });
     connect(_startup, &OverlayStartup::windowShown, this, [this] {
         _windowShown = true;
         _startupMarker->hide();
@@ -182,6 +186,19 @@ void DrawingWindow::_applyMouseMode() {
     const bool drawing = takesMouse();
     setAttribute(Qt::WA_TransparentForMouseEvents, !drawing);
     setCursor(drawing ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
+    // The host makes a new overlay window let the mouse through. An overlay that
+    // comes while a drawing tool is selected (a display turned on again) must take
+    // the mouse from the start, not only from the next tool change. A capture mode
+    // or the picture dialog sets the passthrough itself while its override lasts.
+    if (_windowService.passthroughOverrideActive()) co_return;
+    try {
+        co_await _windowService.setWindowMousePassthrough(hwnd, !takesMouse());
+    } catch (const PlatformException&) {
+        // Logged by the service; the next tool change sets it again.
+    }
 }
 
 void DrawingWindow::_handlePointerDown(const PointerEvent& event) {

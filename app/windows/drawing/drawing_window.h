@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,6 +106,7 @@ class DrawingWindow : public QWidget {
     void _onToolChanged();
     void _discardActiveStroke();
     void _applyMouseMode();
+    QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _handlePointerDown(const PointerEvent& event);
     void _handleDrawingCaptureRequest();
     QCoro::Task<> _resizeDrawingWindowForDpi();

@@ -69,6 +69,7 @@ QCoro::Task<> OverlayStartup::showDrawingWindow() {
             continue;
         }
         log("Trying to show window with hwnd: " + std::to_string(window->hwnd));
+        emit windowFound(window->hwnd);
         std::string failure;
         try {
             co_await _windowService.showWindow(window->hwnd);

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ class OverlayStartup : public QObject {
     void unregisterFromCoordinateService();
 
   signals:
+    // The host reported this overlay's window; emitted before each try to show it.
+    void windowFound(std::int64_t hwnd);
     void windowShown();
     void positionFinalized();
     void registered();

@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "overlay_rig.h"
 #include "theme.h"
@@ -151,6 +154,45 @@ TEST_F(DrawingWindowTest, TakesTheMouseOnlyWithADrawingTool) {
         QWidget* hit = desktop.childAt(100, 100);
         EXPECT_EQ(hit == below, !c.takes);
         EXPECT_EQ(overlay->isAncestorOf(hit), c.takes);
+    }
+}
+
+TEST_F(DrawingWindowTest, NewOverlayWindowTakesTheMouseOfTheCurrentToolBeforeItShows) {
+    // A display turned on again while a tool is selected: the host's new overlay
+    // window lets the mouse through until the overlay says otherwise.
+    const struct {
+        const char* name;
+        std::optional<Tools> tool;
+        bool overrideActive;
+        std::optional<bool> passthrough;
+    } cases[] = {{"drawing tool", Tools::draw, false, false},
+                 {"cursor", Tools::cursor, false, true},
+                 {"capture mode's override", Tools::draw, true, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::OverlayRig caseRig;
+        caseRig.state.setTool(c.tool);
+        if (c.overrideActive) caseRig.windows.beginDrawingPassthroughOverride();
+        caseRig.startMonitoring();
+        caseRig.reportOverlayWindow(kLeftWindow, 0);
+        const auto overlay = caseRig.makeOverlay(0, leftDisplay());
+        caseRig.showAndPaint(*overlay);
+        ASSERT_TRUE(processEventsUntil([&] { return overlay->windowShown(); }));
+
+        std::vector<std::string> methods;
+        for (const auto& call : caseRig.host.calls()) methods.push_back(call.method);
+        const auto passthroughCalls = caseRig.host.callsOf("setWindowMousePassthrough");
+        if (!c.passthrough) {
+            EXPECT_TRUE(passthroughCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(passthroughCalls.size(), 1u);
+        EXPECT_EQ(passthroughCalls[0].arguments,
+                  engine::EncodableValue(
+                      engine::EncodableMap{{"hwnd", static_cast<std::int32_t>(kLeftWindow)},
+                                           {"passthrough", *c.passthrough}}));
+        EXPECT_LT(std::find(methods.begin(), methods.end(), "setWindowMousePassthrough"),
+                  std::find(methods.begin(), methods.end(), "showWindow"));
     }
 }
 
