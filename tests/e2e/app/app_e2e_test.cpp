@@ -53,10 +53,14 @@ class ApplicationEndToEnd : public ::testing::Test {
         // Made before the application, so that its windows come above the probe.
         probe = std::make_unique<ProbeWindow>(rig->display().toStdString(), kProbeArea.x,
                                               kProbeArea.y, kProbeArea.width, kProbeArea.height);
+        secondProbe = std::make_unique<ProbeWindow>(
+            rig->display().toStdString(), kSecondProbeArea.x, kSecondProbeArea.y,
+            kSecondProbeArea.width, kSecondProbeArea.height);
         quorvel = std::make_unique<QuorvelProcess>(rig->environment());
     }
     static void TearDownTestSuite() {
         quorvel.reset();
+        secondProbe.reset();
         probe.reset();
         rig.reset();
     }
@@ -80,11 +84,21 @@ class ApplicationEndToEnd : public ::testing::Test {
         return eventually([&] { return windowGeometry(title) == area; });
     }
 
-    // Clicks the middle of the probe; true when the probe received the press.
-    static bool clickReachesProbe() {
-        probe->takeButtonPresses();
-        rig->click(kProbeArea.x + kProbeArea.width / 2, kProbeArea.y + kProbeArea.height / 2);
-        return eventually([] { return probe->takeButtonPresses() > 0; }, 2000);
+    // Clicks near the middle of a probe; true when the probe received the press. Two
+    // clicks in a row never land on the same pixel: xdotool's synchronous move waits
+    // for a motion that never comes when the pointer is already there.
+    static bool clickReaches(ProbeWindow& target, const XRig::Geometry& area) {
+        static int clicks = 0;
+        target.takeButtonPresses();
+        rig->click(area.x + area.width / 2 + (clicks++ % 2) * 10, area.y + area.height / 2);
+        return eventually([&target] { return target.takeButtonPresses() > 0; }, 2000);
+    }
+    static bool clickReachesProbe() { return clickReaches(*probe, kProbeArea); }
+    static bool clickReachesSecondProbe() { return clickReaches(*secondProbe, kSecondProbeArea); }
+
+    // Waits until the output holds `line` `count` times.
+    static bool waitForOccurrences(const std::string& line, std::size_t count) {
+        return eventually([&] { return occurrences(quorvel->output(), line) >= count; });
     }
 
     // Toolbar buttons by their place: the buttons sit 8 pixels inside the toolbar,
@@ -97,8 +111,11 @@ class ApplicationEndToEnd : public ::testing::Test {
     }
 
     static constexpr XRig::Geometry kProbeArea{100, 100, 200, 150};
+    // On the second display.
+    static constexpr XRig::Geometry kSecondProbeArea{2100, 100, 200, 150};
     static inline std::unique_ptr<XRig> rig;
     static inline std::unique_ptr<ProbeWindow> probe;
+    static inline std::unique_ptr<ProbeWindow> secondProbe;
     static inline std::unique_ptr<QuorvelProcess> quorvel;
 };
 
@@ -179,6 +196,36 @@ TEST_F(ApplicationEndToEnd, AToolTakesTheMouseAndTheCursorButtonGivesItBack) {
     EXPECT_TRUE(eventually([] { return clickReachesProbe(); }, 5000))
         << "after the Cursor button the click should reach the window below\n"
         << hostErrors();
+}
+
+TEST_F(ApplicationEndToEnd, AnOverlayOfADisplayTurnedOnAgainTakesTheMouseOfTheSelectedTool) {
+    ASSERT_TRUE(eventually([] { return windowGeometry(kToolbar).has_value(); }));
+    const auto hostErrors = [] {
+        return "host replies:\n" + linesWith(quorvel->output(), "Failed to");
+    };
+    clickToolbar(8 + 32 + 4 + 14);  // Draw
+    ASSERT_TRUE(eventually([] { return !clickReachesSecondProbe(); }, 5000)) << hostErrors();
+
+    const std::string removed = "[Main] Window update complete. Now have 2 total window(s)";
+    const std::string added = "[Main] Window update complete. Now have 3 total window(s)";
+    const std::size_t removedBefore = occurrences(quorvel->output(), removed);
+    const std::size_t addedBefore = occurrences(quorvel->output(), added);
+    ASSERT_TRUE(rig->setSecondDisplay(false));
+    ASSERT_TRUE(waitForOccurrences(removed, removedBefore + 1)) << quorvel->output();
+    const std::string shown = "[DrawingWindow] Successfully showed window: WindowInfo(hwnd: ";
+    const std::size_t shownBefore = occurrences(quorvel->output(), shown);
+    ASSERT_TRUE(rig->setSecondDisplay(true));
+    ASSERT_TRUE(waitForOccurrences(added, addedBefore + 1)) << quorvel->output();
+    ASSERT_TRUE(windowCovers(kSecondOverlay, {1920, 0, 1024, 768}));
+    ASSERT_TRUE(waitForOccurrences(shown, shownBefore + 1)) << quorvel->output();
+
+    // No tool change since: the new overlay takes the click from the moment it shows.
+    EXPECT_FALSE(clickReachesSecondProbe())
+        << "the new overlay should take the click with the pen still selected\n"
+        << hostErrors();
+
+    clickToolbar(8 + 16);  // Cursor
+    EXPECT_TRUE(eventually([] { return clickReachesSecondProbe(); }, 5000)) << hostErrors();
 }
 
 TEST_F(ApplicationEndToEnd, ExitEndsTheProcessWithCodeZero) {
