@@ -72,7 +72,7 @@ void WindowManagerService::startMonitoring() {
         _windowEventChannel.listen({
             [this](const EncodableValue& event) { _onWindowEvent(event); },
             [](const engine::MethodError& error) {
-                log("Stream error: " + std::string(PlatformException(error).what()));
+                log("Stream error: " + errorText(PlatformException(error)));
             },
             [this] {
                 log("Stream completed");
