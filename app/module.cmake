@@ -16,7 +16,7 @@ target_link_libraries(app PRIVATE
 quorvel_target_defaults(app)
 # The native libraries are loaded at run time from beside the executable, so building
 # the module builds them too.
-add_dependencies(app cursorwatch screenroster keyhook)
+add_dependencies(app cursorwatch screenroster keyhook screengrab)
 set_target_properties(app PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${QUORVEL_DATA_DIR}
     CXX_VISIBILITY_PRESET hidden

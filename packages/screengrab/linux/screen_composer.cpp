@@ -1,0 +1,290 @@
+#include "screen_composer.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/Xrender.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "frame_reader.h"
+#include "thread_error.h"
+
+namespace screengrab {
+namespace {
+
+// The colour a compositing manager paints where no window and no wallpaper is
+// (the common managers agree on this grey).
+constexpr XRenderColor kManagerBackground{0x8080, 0x8080, 0x8080, 0xffff};
+constexpr XRenderColor kOpaqueBlack{0, 0, 0, 0xffff};
+
+std::string hex(unsigned long value) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%lx", value);
+    return text;
+}
+
+bool hasExtensions(XConnection& connection) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRenderQueryExtension(connection.display(), &eventBase, &errorBase)) {
+        setError("The X server has no RENDER extension");
+        return false;
+    }
+    return true;
+}
+
+bool windowsRedirected(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    return XCompositeQueryExtension(display, &eventBase, &errorBase);
+}
+
+// A 32-bit picture of the given size that a capture is composed into.
+class Canvas {
+  public:
+    Canvas(Display* display, int width, int height) : _display(display) {
+        const XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+        if (!format) return;
+        _pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height, 32);
+        _picture = XRenderCreatePicture(display, _pixmap, format, 0, nullptr);
+    }
+    ~Canvas() {
+        if (_picture) XRenderFreePicture(_display, _picture);
+        if (_pixmap) XFreePixmap(_display, _pixmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool valid() const { return _picture != None; }
+    Pixmap pixmap() const { return _pixmap; }
+    Picture picture() const { return _picture; }
+
+  private:
+    Display* _display;
+    Pixmap _pixmap = None;
+    Picture _picture = None;
+};
+
+// The contents of one top-level window as a picture, with its own pixmap where
+// the window is redirected (then nothing that covers it shows). Invalid when the
+// window closed or was hidden in the meantime, or has no pixmap of its own (a
+// compositing manager's overlay).
+class WindowPicture {
+  public:
+    WindowPicture(XConnection& connection, const WindowState& window, bool redirected)
+        : _display(connection.display()) {
+        const XRenderPictFormat* format = XRenderFindVisualFormat(_display, window.visual);
+        if (!format) return;
+        _translucent = format->direct.alphaMask != 0;
+        if (redirected) {
+            _pixmap = XCompositeNameWindowPixmap(_display, window.id);
+            if (!connection.sync()) {
+                connection.forgetFailure();
+                _pixmap = None;
+                return;
+            }
+            _picture = XRenderCreatePicture(_display, _pixmap, format, 0, nullptr);
+            return;
+        }
+        XRenderPictureAttributes attributes{};
+        attributes.subwindow_mode = IncludeInferiors;
+        _picture = XRenderCreatePicture(_display, window.id, format, CPSubwindowMode, &attributes);
+        _origin = -window.border;  // a window picture starts inside the border
+    }
+    ~WindowPicture() {
+        if (_picture) XRenderFreePicture(_display, _picture);
+        if (_pixmap) XFreePixmap(_display, _pixmap);
+    }
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
+
+    bool valid() const { return _picture != None; }
+    // Draws the part of the window at (x, y) of its outer rectangle to (toX, toY).
+    void drawOnto(const Canvas& canvas, int x, int y, int toX, int toY, int width,
+                  int height) const {
+        XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
+                         canvas.picture(), x + _origin, y + _origin, 0, 0, toX, toY, width,
+                         height);
+    }
+
+  private:
+    Display* _display;
+    Pixmap _pixmap = None;
+    Picture _picture = None;
+    bool _translucent = false;
+    int _origin = 0;
+};
+
+std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<Pixmap> pixmap;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 1, False, XA_PIXMAP, &type, &format, &items, &remaining,
+                           &data) == Success &&
+        data && type == XA_PIXMAP && format == 32 && items == 1) {
+        pixmap = *reinterpret_cast<const unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return pixmap;
+}
+
+bool compositingManagerRuns(Display* display) {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
+// The desktop as it shows where no window is: the wallpaper that desktops and
+// compositing managers publish on the root, else a plain colour.
+void paintBackground(XConnection& connection, const Canvas& canvas, const Rect& screen) {
+    Display* display = connection.display();
+    for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
+        const auto wallpaper = pixmapProperty(display, property);
+        if (!wallpaper) continue;
+        XRenderPictureAttributes attributes{};
+        attributes.repeat = RepeatNormal;
+        const XRenderPictFormat* format =
+            XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
+        const Picture tile =
+            XRenderCreatePicture(display, *wallpaper, format, CPRepeat, &attributes);
+        XRenderComposite(display, PictOpSrc, tile, None, canvas.picture(), screen.x, screen.y, 0,
+                         0, 0, 0, screen.width, screen.height);
+        XRenderFreePicture(display, tile);
+        // A stale property (its pixmap freed) is no wallpaper.
+        if (connection.sync()) return;
+        connection.forgetFailure();
+    }
+    const XRenderColor colour = compositingManagerRuns(display) ? kManagerBackground : kOpaqueBlack;
+    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &colour, 0, 0, screen.width,
+                         screen.height);
+}
+
+std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Window>& excluded) {
+    std::set<Window> topLevels;
+    for (const Window window : excluded) {
+        // A window that is already gone covers nothing.
+        if (const Window topLevel = topLevelOf(connection.display(), window)) {
+            topLevels.insert(topLevel);
+        }
+    }
+    connection.forgetFailure();
+    return topLevels;
+}
+
+// True when the canvas holds the screen. A window that closes meanwhile is left
+// out: it is no longer on the screen either.
+bool compose(XConnection& connection, const Canvas& canvas, const Rect& screen,
+             const std::set<Window>& excluded, bool redirected) {
+    Display* display = connection.display();
+    paintBackground(connection, canvas, screen);
+    for (const Window id : rootChildren(display)) {
+        if (excluded.count(id)) continue;
+        const auto window = windowState(display, id);
+        if (!window) {
+            connection.forgetFailure();  // closed since the tree was read
+            continue;
+        }
+        if (!window->viewable || !window->inputOutput) continue;
+        const Rect area = window->outer.intersected(screen);
+        if (area.empty()) continue;
+        const WindowPicture picture(connection, *window, redirected);
+        if (!picture.valid()) continue;
+        picture.drawOnto(canvas, area.x - window->outer.x, area.y - window->outer.y,
+                         area.x - screen.x, area.y - screen.y, area.width, area.height);
+    }
+    return connection.sync();
+}
+
+}  // namespace
+
+Rect virtualScreen(Display* display) {
+    const int screenNumber = DefaultScreen(display);
+    const Rect root{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return root;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    std::optional<Rect> united;
+    for (int i = 0; i < count; ++i) {
+        const Rect monitor{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+        if (!united) {
+            united = monitor;
+            continue;
+        }
+        const int left = std::min(united->x, monitor.x);
+        const int top = std::min(united->y, monitor.y);
+        united = Rect{left, top, std::max(united->right(), monitor.right()) - left,
+                      std::max(united->bottom(), monitor.bottom()) - top};
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    const Rect screen = united ? united->intersected(root) : root;
+    return screen.empty() ? root : screen;
+}
+
+CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& excluded) {
+    if (!hasExtensions(connection)) return nullptr;
+    Display* display = connection.display();
+    const bool redirected = windowsRedirected(display);
+    if (!redirected && !excluded.empty()) {
+        setError("The X server has no Composite extension, so windows cannot be left out");
+        return nullptr;
+    }
+    const Rect screen = virtualScreen(display);
+    const std::set<Window> excludedWindows = excludedTopLevels(connection, excluded);
+    const Canvas canvas(display, screen.width, screen.height);
+    if (!canvas.valid()) {
+        setError("The X server offers no 32-bit pictures");
+        return nullptr;
+    }
+    if (!compose(connection, canvas, screen, excludedWindows, redirected)) {
+        setError("The screen could not be composed: " + connection.failure());
+        return nullptr;
+    }
+    return readFrame(connection, canvas.pixmap(), screen.width, screen.height);
+}
+
+CaptureFrame* captureWindow(XConnection& connection, Window window) {
+    if (!hasExtensions(connection)) return nullptr;
+    Display* display = connection.display();
+    const Window topLevel = topLevelOf(display, window);
+    const auto state = topLevel != None ? windowState(display, topLevel) : std::nullopt;
+    if (!state) {
+        setError("There is no window " + hex(window));
+        return nullptr;
+    }
+    if (!state->viewable) {
+        setError("The window " + hex(window) + " is not shown");
+        return nullptr;
+    }
+    const Rect size{0, 0, state->outer.width, state->outer.height};
+    const Canvas canvas(display, size.width, size.height);
+    if (!canvas.valid()) {
+        setError("The X server offers no 32-bit pictures");
+        return nullptr;
+    }
+    // A translucent window is shown over black: the frame has no transparency.
+    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, size.width,
+                         size.height);
+    const WindowPicture picture(connection, *state, windowsRedirected(display));
+    if (!picture.valid()) {
+        setError("The window " + hex(window) + " could not be captured: it closed or was hidden");
+        return nullptr;
+    }
+    picture.drawOnto(canvas, 0, 0, 0, 0, size.width, size.height);
+    if (!connection.sync()) {
+        setError("The window " + hex(window) + " could not be captured: " + connection.failure());
+        return nullptr;
+    }
+    return readFrame(connection, canvas.pixmap(), size.width, size.height);
+}
+
+}  // namespace screengrab

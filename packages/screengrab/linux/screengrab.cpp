@@ -1,0 +1,153 @@
+// The C exports on X11. Each call opens its own X connection, so calls on several
+// threads never share one; results and error texts belong to the calling thread.
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ffmpeg_recording.h"
+#include "redirect_keeper.h"
+#include "screen_composer.h"
+#include "screengrab.h"
+#include "thread_error.h"
+#include "window_list.h"
+#include "x_connection.h"
+
+namespace {
+
+using namespace screengrab;
+
+std::atomic<int> g_users{0};
+
+struct ThreadResults {
+    std::vector<WindowInfo> windows;
+    WindowList list{};
+    WindowInfo info{};
+};
+
+thread_local ThreadResults tl_results;
+
+// Captures rely on the redirection that capture_init begins.
+bool initialised() {
+    if (g_users.load() > 0) return true;
+    setError("The capture library is not initialised: call capture_init first");
+    return false;
+}
+
+// The connection of one call; false (with the error text set) when there is none.
+bool connected(const XConnection& connection) {
+    if (connection) return true;
+    setError(connection.openError());
+    return false;
+}
+
+std::optional<Rect> windowRegion(int64_t hwnd) {
+    XConnection connection;
+    if (!connected(connection)) return std::nullopt;
+    const auto info = describeWindow(connection, static_cast<Window>(hwnd));
+    if (!info) {
+        setError("There is no window " + std::to_string(hwnd));
+        return std::nullopt;
+    }
+    const Rect window{info->left, info->top, info->right - info->left, info->bottom - info->top};
+    const Rect visible = window.intersected(virtualScreen(connection.display()));
+    if (visible.empty()) {
+        setError("The window " + std::to_string(hwnd) + " is not on the screen");
+        return std::nullopt;
+    }
+    return visible;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t capture_init(void) {
+    {
+        XConnection connection;
+        if (!connected(connection)) return 1;
+    }
+    // Without Composite captures still work; only leaving windows out does not.
+    keepWindowsRedirected();
+    g_users.fetch_add(1);
+    return 0;
+}
+
+void capture_dispose(void) {
+    int users = g_users.load();
+    while (users > 0 && !g_users.compare_exchange_weak(users, users - 1)) {
+    }
+}
+
+const char* capture_get_error(void) {
+    return lastError();
+}
+
+WindowList* capture_enum_windows(void) {
+    if (!initialised()) return nullptr;
+    XConnection connection;
+    if (!connected(connection)) return nullptr;
+    tl_results.windows = listWindows(connection);
+    tl_results.list = {tl_results.windows.data(), static_cast<int32_t>(tl_results.windows.size())};
+    return &tl_results.list;
+}
+
+WindowInfo* capture_get_window_info(int64_t hwnd) {
+    if (!initialised()) return nullptr;
+    XConnection connection;
+    if (!connected(connection)) return nullptr;
+    const auto info = describeWindow(connection, static_cast<Window>(hwnd));
+    if (!info) {
+        setError("There is no window " + std::to_string(hwnd));
+        return nullptr;
+    }
+    tl_results.info = *info;
+    return &tl_results.info;
+}
+
+CaptureFrame* capture_window(int64_t hwnd) {
+    if (!initialised()) return nullptr;
+    XConnection connection;
+    if (!connected(connection)) return nullptr;
+    return captureWindow(connection, static_cast<Window>(hwnd));
+}
+
+CaptureFrame* capture_frame_ex(const ExcludeList* exclude, int32_t) {
+    if (!initialised()) return nullptr;
+    std::vector<Window> excluded;
+    if (exclude && exclude->count > 0) {
+        if (!exclude->hwnds) {
+            setError("The exclude list has windows but no handles");
+            return nullptr;
+        }
+        excluded.assign(exclude->hwnds, exclude->hwnds + exclude->count);
+    }
+    XConnection connection;
+    if (!connected(connection)) return nullptr;
+    return captureScreen(connection, excluded);
+}
+
+int32_t capture_start_recording(int32_t x, int32_t y, int32_t width, int32_t height,
+                                const char* output_path, int32_t*, int32_t) {
+    if (!initialised()) return 0;
+    // x11grab records what the screen shows: the excluded windows cannot be left out.
+    return startRecording(x, y, width, height, output_path ? output_path : "") ? 1 : 0;
+}
+
+int32_t capture_start_recording_window(int64_t hwnd, const char* output_path) {
+    if (!initialised()) return 0;
+    const auto region = windowRegion(hwnd);
+    if (!region) return 0;
+    return startRecording(region->x, region->y, region->width, region->height,
+                          output_path ? output_path : "")
+               ? 1
+               : 0;
+}
+
+int32_t capture_stop_recording(void) {
+    return stopRecording() ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+#include "window_tree.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace screengrab {
+namespace {
+
+struct Children {
+    Window parent = None;
+    std::vector<Window> children;
+};
+
+std::optional<Children> queryTree(Display* display, Window window) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return std::nullopt;
+    Children result{parent, std::vector<Window>(children, children + count)};
+    if (children) XFree(children);
+    return result;
+}
+
+bool hasWmState(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType,
+                                          &type, &format, &items, &remaining, &data);
+    if (data) XFree(data);
+    return status == Success && type != None;
+}
+
+}  // namespace
+
+Rect Rect::intersected(const Rect& other) const {
+    const int left = std::max(x, other.x);
+    const int top = std::max(y, other.y);
+    const int r = std::min(right(), other.right());
+    const int b = std::min(bottom(), other.bottom());
+    return {left, top, std::max(0, r - left), std::max(0, b - top)};
+}
+
+std::vector<Window> rootChildren(Display* display) {
+    auto tree = queryTree(display, DefaultRootWindow(display));
+    return tree ? std::move(tree->children) : std::vector<Window>{};
+}
+
+Window topLevelOf(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    while (window != root) {
+        const auto tree = queryTree(display, window);
+        if (!tree || tree->parent == None) return None;
+        if (tree->parent == root) return window;
+        window = tree->parent;
+    }
+    return None;
+}
+
+Window clientOf(Display* display, Window topLevel) {
+    // Breadth first and shallow: a client sits one or two levels below its frame,
+    // and a window without a manager has no WM_STATE anywhere in its subtree.
+    constexpr int kClientDepth = 3;
+    std::deque<std::pair<Window, int>> pending{{topLevel, 0}};
+    while (!pending.empty()) {
+        const auto [window, depth] = pending.front();
+        pending.pop_front();
+        if (hasWmState(display, window)) return window;
+        if (depth == kClientDepth) continue;
+        if (const auto tree = queryTree(display, window)) {
+            for (const Window child : tree->children) pending.emplace_back(child, depth + 1);
+        }
+    }
+    return topLevel;
+}
+
+std::optional<WindowState> windowState(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+    WindowState state;
+    state.id = window;
+    state.border = attributes.border_width;
+    state.outer = {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                   attributes.height + 2 * attributes.border_width};
+    state.depth = attributes.depth;
+    state.visual = attributes.visual;
+    state.viewable = attributes.map_state == IsViewable;
+    state.inputOutput = attributes.c_class == InputOutput;
+    return state;
+}
+
+}  // namespace screengrab

@@ -1,0 +1,47 @@
+// Reading the X window tree: the top-level windows (children of the root, which a
+// window manager's frames are) and the client windows inside them.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <vector>
+
+namespace screengrab {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool empty() const { return width <= 0 || height <= 0; }
+    Rect intersected(const Rect& other) const;
+};
+
+// A window's place and kind as the server reports it.
+struct WindowState {
+    Window id = None;
+    Rect outer;  // root coordinates, border included
+    int border = 0;
+    int depth = 0;
+    Visual* visual = nullptr;
+    bool viewable = false;
+    bool inputOutput = false;
+};
+
+// The root's children, bottom to top; empty when the tree cannot be read.
+std::vector<Window> rootChildren(Display* display);
+// The root's child that holds `window` (the window itself when it is one), or
+// None when `window` is the root or no longer exists.
+Window topLevelOf(Display* display, Window window);
+// The window inside a top-level that the window manager treats as the client
+// (it carries WM_STATE); the top-level itself when there is none.
+Window clientOf(Display* display, Window topLevel);
+// Nothing when the window no longer exists. `outer` is in root coordinates only
+// for children of the root.
+std::optional<WindowState> windowState(Display* display, Window window);
+
+}  // namespace screengrab
