@@ -19,13 +19,14 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(Compositor compositor) {
     std::string path = "/tmp/quorvel-test-rig.XXXXXX";
     const int file = mkstemp(path.data());
     if (file < 0) return;
     close(file);
     _envFile = path;
-    runCommand(std::string(QUORVEL_X_RIG) + " start > " + _envFile);
+    const char* option = compositor == Compositor::absent ? " --no-compositor" : "";
+    runCommand(std::string(QUORVEL_X_RIG) + " start" + option + " > " + _envFile);
     std::ifstream in(_envFile);
     _output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     _display = _exported("DISPLAY");

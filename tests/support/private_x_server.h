@@ -12,7 +12,9 @@ std::string runCommand(const std::string& command);
 // object goes, so that switching displays never disturbs other tests.
 class PrivateXServer {
   public:
-    PrivateXServer();
+    enum class Compositor { running, absent };
+
+    explicit PrivateXServer(Compositor compositor = Compositor::running);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

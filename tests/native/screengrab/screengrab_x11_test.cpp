@@ -1,0 +1,439 @@
+// The capture library on X11, against private Xorg rigs with two displays: one
+// with a compositing manager (xcompmgr) and one without, since the excluded
+// windows must be left out in both worlds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "private_x_server.h"
+#include "screengrab.h"
+#include "x_window_scene.h"
+
+namespace {
+
+using quorvel::testing::eventually;
+using quorvel::testing::PrivateXServer;
+using quorvel::testing::XWindowScene;
+using Compositor = PrivateXServer::Compositor;
+using namespace std::chrono_literals;
+
+struct Region {
+    int x, y, width, height;
+};
+// The rig's displays: DUMMY0 and DUMMY1 right of it.
+const std::vector<Region> kDisplays{{0, 0, 1920, 1080}, {1920, 0, 1024, 768}};
+
+// The rigs live for the whole run; starting an Xorg server takes a second.
+PrivateXServer& rig(Compositor compositor) {
+    static std::map<Compositor, std::unique_ptr<PrivateXServer>> rigs;
+    auto& server = rigs[compositor];
+    if (!server) server = std::make_unique<PrivateXServer>(compositor);
+    return *server;
+}
+
+// 0xRRGGBB of a frame pixel, with its alpha apart.
+struct Pixel {
+    unsigned long rgb;
+    uint8_t alpha;
+};
+Pixel pixelAt(const CaptureFrame& frame, int x, int y) {
+    const uint8_t* p = frame.data + static_cast<std::ptrdiff_t>(y) * frame.stride + 4 * x;
+    return {static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[1]) << 8 | p[0],
+            p[3]};
+}
+
+bool allOpaque(const CaptureFrame& frame) {
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if (pixelAt(frame, x, y).alpha != 0xff) return false;
+        }
+    }
+    return true;
+}
+
+// The pixels of the displays as 0xRRGGBB, in display order; a frame's copy so
+// that a later capture on this thread does not overwrite it.
+std::vector<unsigned long> displayPixels(const CaptureFrame& frame) {
+    std::vector<unsigned long> pixels;
+    for (const Region& display : kDisplays) {
+        for (int y = display.y; y < display.y + display.height; ++y) {
+            for (int x = display.x; x < display.x + display.width; ++x) {
+                pixels.push_back(pixelAt(frame, x, y).rgb);
+            }
+        }
+    }
+    return pixels;
+}
+
+// What the user sees on the displays: the root window's pixels.
+std::vector<unsigned long> screenPixels(Display* display) {
+    std::vector<unsigned long> pixels;
+    for (const Region& r : kDisplays) {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, r.width,
+                                  r.height, AllPlanes, ZPixmap);
+        for (int y = 0; y < r.height; ++y) {
+            for (int x = 0; x < r.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+        }
+        XDestroyImage(image);
+    }
+    return pixels;
+}
+
+std::size_t differingPixels(const std::vector<unsigned long>& a,
+                            const std::vector<unsigned long>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+}
+
+std::string lastError() {
+    const char* text = capture_get_error();
+    return text ? text : "";
+}
+
+class ScreengrabX11Test : public ::testing::TestWithParam<Compositor> {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server here";
+        PrivateXServer& server = rig(GetParam());
+        if (!server.hasTwoDisplays()) {
+            GTEST_SKIP() << "the rig could not start Xorg with the dummy driver: "
+                         << server.startOutput();
+        }
+        setenv("DISPLAY", server.display().c_str(), 1);
+        ASSERT_EQ(capture_init(), 0) << lastError();
+        _scene = std::make_unique<XWindowScene>();
+        ASSERT_NE(_scene->display(), nullptr);
+    }
+    void TearDown() override {
+        if (!_scene) return;
+        _scene.reset();
+        capture_dispose();
+    }
+
+    // Waits until the screen shows `rgb` at a point (a compositing manager draws
+    // a little later than the windows change).
+    bool screenShows(int x, int y, unsigned long rgb) {
+        return eventually([&] { return _scene->screenPixel(x, y) == rgb; });
+    }
+
+    // What the user sees, once it has stopped changing.
+    std::vector<unsigned long> settledScreen() {
+        std::vector<unsigned long> previous = screenPixels(_scene->display());
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(50ms);
+            std::vector<unsigned long> current = screenPixels(_scene->display());
+            if (current == previous) return current;
+            previous = std::move(current);
+        }
+        return previous;
+    }
+
+    XWindowScene& scene() { return *_scene; }
+
+  private:
+    std::unique_ptr<XWindowScene> _scene;
+};
+
+class CompositedX11Test : public ScreengrabX11Test {};
+
+TEST_P(ScreengrabX11Test, FullFrameCoversBothDisplaysOpaque) {
+    const ExcludeList none{};
+    const CaptureFrame* frame = capture_frame_ex(&none, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    ASSERT_NE(frame->data, nullptr);
+    EXPECT_EQ(frame->width, 2944);
+    EXPECT_EQ(frame->height, 1080);
+    EXPECT_GE(frame->stride, 4 * frame->width);
+    EXPECT_TRUE(allOpaque(*frame));
+}
+
+TEST_P(ScreengrabX11Test, WindowCaptureReadsItsColourExactly) {
+    // Half on each display, partly covered by another window.
+    const Window window = scene().solid(1800, 200, 240, 150, 0x2a7fd3);
+    scene().solid(1850, 250, 50, 50, 0xffffff);
+    const CaptureFrame* frame = capture_window(static_cast<int64_t>(window));
+    ASSERT_NE(frame, nullptr) << lastError();
+    ASSERT_EQ(frame->width, 240);
+    ASSERT_EQ(frame->height, 150);
+    EXPECT_GE(frame->stride, 4 * frame->width);
+    for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x) {
+            const Pixel pixel = pixelAt(*frame, x, y);
+            ASSERT_EQ(pixel.rgb, 0x2a7fd3u) << "at " << x << "," << y;
+            ASSERT_EQ(pixel.alpha, 0xff) << "at " << x << "," << y;
+        }
+    }
+}
+
+// The excluded windows (an opaque one and a translucent one of a 32-bit visual,
+// like the toolbar and the overlays) leave exactly what the screen showed before
+// they appeared: the window behind them, the desktop, a window above them.
+TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
+    scene().solid(100, 100, 900, 500, 0x3366cc);
+    scene().solid(1700, 300, 500, 300, 0x22aa44);  // across both displays
+    const Window above = scene().solid(1500, 520, 300, 200, 0xcc8800);
+    ASSERT_TRUE(screenShows(1600, 600, 0xcc8800));
+    const std::vector<unsigned long> before = settledScreen();
+
+    const Window opaque = scene().solid(600, 400, 1000, 400, 0xee1122);
+    const Window translucent = scene().translucent(1400, 150, 900, 700, 0x80402000);
+    ASSERT_NE(translucent, None) << "the server has no 32-bit visual";
+    scene().raise(above);
+    ASSERT_TRUE(screenShows(700, 450, 0xee1122));
+
+    // Left out, they are gone; put in, they are there.
+    int64_t handles[] = {static_cast<int64_t>(opaque), static_cast<int64_t>(translucent)};
+    const ExcludeList exclude{handles, 2};
+    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_TRUE(allOpaque(*frame));
+    EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u);
+
+    const ExcludeList none{};
+    frame = capture_frame_ex(&none, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(pixelAt(*frame, 700, 450).rgb, 0xee1122u);
+    EXPECT_NE(pixelAt(*frame, 1450, 200).rgb, 0x3366ccu);
+    EXPECT_EQ(pixelAt(*frame, 1600, 600).rgb, 0xcc8800u);
+}
+
+// With a compositing manager the screen itself blends a translucent window; the
+// capture blends it the same way.
+TEST_P(CompositedX11Test, TranslucentWindowIsBlendedAsOnScreen) {
+    scene().solid(200, 200, 400, 300, 0x3366cc);
+    scene().translucent(300, 300, 400, 300, 0x80402000);
+    ASSERT_TRUE(eventually([&] {
+        const unsigned long shown = scene().screenPixel(350, 350);
+        return shown != 0x3366cc && shown != 0xffffffff;
+    }));
+    const unsigned long shown = scene().screenPixel(350, 350);
+    const ExcludeList none{};
+    const CaptureFrame* frame = capture_frame_ex(&none, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(pixelAt(*frame, 350, 350).rgb, shown);
+}
+
+TEST_P(ScreengrabX11Test, WindowListIsFrontToBackWithTitleAndClass) {
+    const Window a = scene().solid(10, 10, 100, 80, 0x111111);
+    const Window b = scene().solid(2000, 20, 120, 90, 0x222222);
+    const Window c = scene().solid(30, 40, 140, 60, 0x333333);
+    scene().setTitleAndClass(b, "Büro – Notizen", "notes", "Notizblock");
+
+    auto frontWindows = [] {
+        std::vector<int64_t> order;
+        const WindowList* list = capture_enum_windows();
+        if (!list) return order;
+        for (int32_t i = 0; i < list->count; ++i) order.push_back(list->windows[i].hwnd);
+        return order;
+    };
+    auto ids = [](std::initializer_list<Window> windows) {
+        return std::vector<int64_t>(windows.begin(), windows.end());
+    };
+    std::vector<int64_t> order = frontWindows();
+    ASSERT_GE(order.size(), 3u) << lastError();
+    EXPECT_EQ(std::vector<int64_t>(order.begin(), order.begin() + 3), ids({c, b, a}));
+
+    scene().raise(a);
+    order = frontWindows();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<int64_t>(order.begin(), order.begin() + 3), ids({a, c, b}));
+
+    const WindowList* list = capture_enum_windows();
+    const WindowInfo& second = list->windows[2];
+    EXPECT_EQ(second.hwnd, static_cast<int64_t>(b));
+    EXPECT_EQ(std::string(second.title), "Büro – Notizen");
+    EXPECT_EQ(std::string(second.className), "Notizblock");
+    EXPECT_EQ((std::vector<int>{second.left, second.top, second.right, second.bottom}),
+              (std::vector<int>{2000, 20, 2120, 110}));
+
+    const WindowInfo* info = capture_get_window_info(static_cast<int64_t>(b));
+    ASSERT_NE(info, nullptr) << lastError();
+    EXPECT_EQ(std::string(info->title), "Büro – Notizen");
+    EXPECT_EQ(info->right, 2120);
+}
+
+// A window manager's own stacking list, where there is one, gives the order.
+TEST_P(ScreengrabX11Test, WindowListFollowsTheManagersStackingList) {
+    const Window a = scene().solid(10, 10, 100, 80, 0x111111);
+    const Window b = scene().solid(20, 20, 100, 80, 0x222222);
+    const Window c = scene().solid(30, 30, 100, 80, 0x333333);
+    Display* display = scene().display();
+    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    const unsigned long bottomToTop[] = {c, a, b};
+    XChangeProperty(display, DefaultRootWindow(display), stacking, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bottomToTop), 3);
+    XSync(display, False);
+    const WindowList* list = capture_enum_windows();
+    XDeleteProperty(display, DefaultRootWindow(display), stacking);
+    XSync(display, False);
+    ASSERT_NE(list, nullptr) << lastError();
+    ASSERT_EQ(list->count, 3);
+    EXPECT_EQ(list->windows[0].hwnd, static_cast<int64_t>(b));
+    EXPECT_EQ(list->windows[1].hwnd, static_cast<int64_t>(a));
+    EXPECT_EQ(list->windows[2].hwnd, static_cast<int64_t>(c));
+}
+
+// A window that is gone is a failure of the call with its own text, on the
+// calling thread only, and the host's X error handler is neither replaced nor
+// called.
+TEST_P(ScreengrabX11Test, VanishedWindowFailsOnlyThatCall) {
+    static int hostErrors = 0;
+    const XErrorHandler hostHandler = [](Display*, XErrorEvent*) {
+        ++hostErrors;
+        return 0;
+    };
+    const XErrorHandler previous = XSetErrorHandler(hostHandler);
+    const Window window = scene().solid(50, 50, 60, 60, 0x445566);
+    scene().destroy(window);
+
+    EXPECT_EQ(capture_window(static_cast<int64_t>(window)), nullptr);
+    const std::string error = lastError();
+    EXPECT_NE(error.find("There is no window"), std::string::npos) << error;
+    EXPECT_EQ(capture_get_window_info(static_cast<int64_t>(window)), nullptr);
+    std::string otherThreadError = "unset";
+    std::thread([&] {
+        const char* text = capture_get_error();
+        otherThreadError = text ? text : "";
+    }).join();
+    EXPECT_EQ(otherThreadError, "");
+
+    EXPECT_EQ(XSetErrorHandler(previous), hostHandler);
+    EXPECT_EQ(hostErrors, 0);
+}
+
+// A capture on a worker overlaps window-list calls on another thread.
+TEST_P(ScreengrabX11Test, WorkerCapturesWhileAnotherThreadListsWindows) {
+    const Window excluded = scene().translucent(100, 100, 600, 400, 0x80000080);
+    scene().solid(300, 300, 200, 200, 0x123456);
+    int captured = 0;
+    std::string workerError;
+    std::thread worker([&] {
+        ASSERT_EQ(capture_init(), 0);
+        int64_t handles[] = {static_cast<int64_t>(excluded)};
+        const ExcludeList exclude{handles, 1};
+        for (int i = 0; i < 15; ++i) {
+            const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+            if (!frame) {
+                workerError = lastError();
+                break;
+            }
+            captured += pixelAt(*frame, 150, 150).rgb != 0x000080 &&
+                        pixelAt(*frame, 400, 400).rgb == 0x123456;
+        }
+        capture_dispose();
+    });
+    int listed = 0;
+    for (int i = 0; i < 100; ++i) {
+        const WindowList* list = capture_enum_windows();
+        listed += list && list->count >= 2 &&
+                  capture_get_window_info(static_cast<int64_t>(excluded)) != nullptr;
+    }
+    worker.join();
+    EXPECT_EQ(captured, 15) << workerError;
+    EXPECT_EQ(listed, 100) << lastError();
+}
+
+// Calls nest; the last dispose ends the use.
+TEST_P(ScreengrabX11Test, InitNestsAndDisposeEndsTheUse) {
+    ASSERT_EQ(capture_init(), 0);
+    capture_dispose();
+    EXPECT_NE(capture_enum_windows(), nullptr) << lastError();
+    capture_dispose();
+    EXPECT_EQ(capture_enum_windows(), nullptr);
+    EXPECT_NE(lastError().find("capture_init"), std::string::npos) << lastError();
+    ASSERT_EQ(capture_init(), 0);  // TearDown's dispose
+}
+
+// Recordings through ffmpeg: even sizes, a complete MP4 after the stop.
+class RecordingX11Test : public ScreengrabX11Test {
+  protected:
+    void SetUp() override {
+        ScreengrabX11Test::SetUp();
+        if (IsSkipped()) return;
+        _folder = std::filesystem::temp_directory_path() /
+                  ("screengrab-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(_folder);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(_folder);
+        ScreengrabX11Test::TearDown();
+    }
+
+    std::string path(const std::string& name) const { return (_folder / name).string(); }
+
+    // "codec,width,height" of the file's video as ffprobe reads it.
+    static std::string probe(const std::string& file) {
+        return quorvel::testing::runCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+            "-of csv=p=0 '" +
+            file + "'");
+    }
+
+  private:
+    std::filesystem::path _folder;
+};
+
+TEST_P(RecordingX11Test, RegionRecordingIsACompleteMp4OfEvenSize) {
+    scene().solid(100, 100, 400, 300, 0x3366cc);
+    // Odd sizes are rounded down to even ones; the path is UTF-8.
+    const std::string file = path("aufnahme ä.mp4");
+    ASSERT_EQ(capture_start_recording(100, 100, 321, 241, file.c_str(), nullptr, 0), 1)
+        << lastError();
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_EQ(probe(file), "h264,320,240\n");
+}
+
+TEST_P(RecordingX11Test, WindowRecordingTakesTheWindowsRectangle) {
+    const Window window = scene().solid(1900, 300, 301, 199, 0x3366cc);
+    const std::string file = path("window.mp4");
+    ASSERT_EQ(capture_start_recording_window(static_cast<int64_t>(window), file.c_str()), 1)
+        << lastError();
+    // Another user of the library comes and goes while it records.
+    ASSERT_EQ(capture_init(), 0);
+    capture_dispose();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_EQ(probe(file), "h264,300,198\n");
+}
+
+TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
+    EXPECT_EQ(capture_stop_recording(), 0);
+    EXPECT_EQ(lastError(), "No recording is running");
+
+    EXPECT_EQ(capture_start_recording(0, 0, 1, 300, path("empty.mp4").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(lastError(), "The region to record is empty");
+
+    // A region beyond the screen makes ffmpeg give up at once.
+    EXPECT_EQ(capture_start_recording(2900, 0, 640, 480, path("outside.mp4").c_str(), nullptr, 0),
+              0);
+    EXPECT_NE(lastError().find("ffmpeg exited with code"), std::string::npos) << lastError();
+
+    const std::string file = path("first.mp4");
+    ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
+    EXPECT_EQ(capture_start_recording(0, 0, 64, 64, path("second.mp4").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(lastError(), "A recording is already running");
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, RecordingX11Test, ::testing::Values(Compositor::running));
+INSTANTIATE_TEST_SUITE_P(Compositing, ScreengrabX11Test,
+                         ::testing::Values(Compositor::running, Compositor::absent),
+                         [](const auto& param) {
+                             return param.param == Compositor::running ? "WithCompositor"
+                                                                      : "WithoutCompositor";
+                         });
+INSTANTIATE_TEST_SUITE_P(Compositing, CompositedX11Test, ::testing::Values(Compositor::running));
+
+}  // namespace

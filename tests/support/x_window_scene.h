@@ -1,0 +1,120 @@
+// Windows that a test or benchmark puts on the screen through an X connection of
+// its own, as another program would: plain coloured ones and translucent ones of
+// a 32-bit visual (like the application's overlays), without a window manager's
+// frame.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvel::testing {
+
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class XWindowScene {
+  public:
+    XWindowScene() : _display(XOpenDisplay(nullptr)) {}
+    ~XWindowScene() {
+        if (!_display) return;
+        for (const Window window : _windows) XDestroyWindow(_display, window);
+        XCloseDisplay(_display);
+    }
+    XWindowScene(const XWindowScene&) = delete;
+    XWindowScene& operator=(const XWindowScene&) = delete;
+
+    Display* display() const { return _display; }
+
+    // A mapped window filled with one 0xRRGGBB colour by the server.
+    Window solid(int x, int y, int width, int height, unsigned long rgb) {
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = rgb;
+        attributes.override_redirect = True;
+        const Window window = XCreateWindow(
+            _display, DefaultRootWindow(_display), x, y, width, height, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        return show(window);
+    }
+
+    // A mapped window of a 32-bit visual filled with one premultiplied 0xAARRGGBB
+    // colour; None when the server has no such visual.
+    Window translucent(int x, int y, int width, int height, unsigned long argb) {
+        XVisualInfo visual{};
+        if (!XMatchVisualInfo(_display, DefaultScreen(_display), 32, TrueColor, &visual)) {
+            return None;
+        }
+        XSetWindowAttributes attributes{};
+        attributes.colormap = XCreateColormap(_display, DefaultRootWindow(_display),
+                                              visual.visual, AllocNone);
+        attributes.background_pixel = argb;
+        attributes.border_pixel = 0;
+        attributes.override_redirect = True;
+        const Window window = XCreateWindow(
+            _display, DefaultRootWindow(_display), x, y, width, height, 0, 32, InputOutput,
+            visual.visual, CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect,
+            &attributes);
+        return show(window);
+    }
+
+    void setTitleAndClass(Window window, const std::string& title, const std::string& instance,
+                          const std::string& className) {
+        XChangeProperty(_display, window, XInternAtom(_display, "_NET_WM_NAME", False),
+                        XInternAtom(_display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()),
+                        static_cast<int>(title.size()));
+        const std::string classes = instance + '\0' + className + '\0';
+        XChangeProperty(_display, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(classes.data()),
+                        static_cast<int>(classes.size()));
+        XSync(_display, False);
+    }
+
+    void raise(Window window) {
+        XRaiseWindow(_display, window);
+        XSync(_display, False);
+    }
+
+    void destroy(Window window) {
+        XDestroyWindow(_display, window);
+        XSync(_display, False);
+        std::erase(_windows, window);
+    }
+
+    // What the screen shows at a point, as 0xRRGGBB.
+    unsigned long screenPixel(int x, int y) const {
+        XImage* image =
+            XGetImage(_display, DefaultRootWindow(_display), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xffffffff;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+  private:
+    Window show(Window window) {
+        _windows.push_back(window);
+        XMapWindow(_display, window);
+        XSync(_display, False);
+        return window;
+    }
+
+    Display* _display;
+    std::vector<Window> _windows;
+};
+
+}  // namespace quorvel::testing
