@@ -45,9 +45,9 @@ class XWindowScene {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = rgb;
         attributes.override_redirect = True;
-        const Window window = XCreateWindow(
-            _display, DefaultRootWindow(_display), x, y, width, height, 0, CopyFromParent,
-            InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        const Window window = XCreateWindow(_display, DefaultRootWindow(_display), x, y, width,
+                                            height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWBackPixel | CWOverrideRedirect, &attributes);
         return show(window);
     }
 
@@ -59,8 +59,8 @@ class XWindowScene {
             return None;
         }
         XSetWindowAttributes attributes{};
-        attributes.colormap = XCreateColormap(_display, DefaultRootWindow(_display),
-                                              visual.visual, AllocNone);
+        attributes.colormap =
+            XCreateColormap(_display, DefaultRootWindow(_display), visual.visual, AllocNone);
         attributes.background_pixel = argb;
         attributes.border_pixel = 0;
         attributes.override_redirect = True;

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -77,10 +77,9 @@ std::string lastLogLine(int log) {
 
 std::string describeExit(int status, int log) {
     if (status == kEndUnknown) return "ffmpeg ended, but how is unknown";
-    std::string text = WIFEXITED(status) ? "ffmpeg exited with code " +
-                                               std::to_string(WEXITSTATUS(status))
-                                         : "ffmpeg ended by signal " +
-                                               std::to_string(WTERMSIG(status));
+    std::string text = WIFEXITED(status)
+                           ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
+                           : "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
     const std::string line = lastLogLine(log);
     return line.empty() ? text : text + ": " + line;
 }
@@ -100,28 +99,11 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 std::vector<std::string> ffmpegArguments(const std::string& display, int x, int y, int width,
                                          int height, const std::string& path) {
-    return {"ffmpeg",
-            "-hide_banner",
-            "-loglevel",
-            "error",
-            "-nostats",
-            "-f",
-            "x11grab",
-            "-framerate",
-            std::to_string(kFrameRate),
-            "-video_size",
-            std::to_string(width) + "x" + std::to_string(height),
-            "-i",
-            display + "+" + std::to_string(x) + "," + std::to_string(y),
-            "-c:v",
-            "libx264",
-            "-preset",
-            "ultrafast",
-            "-pix_fmt",
-            "yuv420p",
-            "-f",
-            "mp4",
-            "-y",
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-f", "x11grab",
+            "-framerate", std::to_string(kFrameRate), "-video_size",
+            std::to_string(width) + "x" + std::to_string(height), "-i",
+            display + "+" + std::to_string(x) + "," + std::to_string(y), "-c:v", "libx264",
+            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", "-y",
             // The file: protocol keeps a path that starts with "-" or names a
             // protocol ("http:", "pipe:") a plain file name.
             "file:" + path};
@@ -147,7 +129,8 @@ std::optional<Recorder> spawnFfmpeg(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, log.get(), STDERR_FILENO);
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int failure = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);

@@ -55,8 +55,7 @@ bool keepWindowsRedirected() {
         XCloseDisplay(display);
         return false;
     }
-    XCompositeRedirectSubwindows(display, DefaultRootWindow(display),
-                                 CompositeRedirectAutomatic);
+    XCompositeRedirectSubwindows(display, DefaultRootWindow(display), CompositeRedirectAutomatic);
     XSync(display, False);
     g_keeper = {display, name};
     return true;

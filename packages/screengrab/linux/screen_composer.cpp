@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "frame_reader.h"
+#include "frame_canvas.h"
 #include "thread_error.h"
 
 namespace screengrab {
@@ -43,32 +43,6 @@ bool windowsRedirected(Display* display) {
     int errorBase = 0;
     return XCompositeQueryExtension(display, &eventBase, &errorBase);
 }
-
-// A 32-bit picture of the given size that a capture is composed into.
-class Canvas {
-  public:
-    Canvas(Display* display, int width, int height) : _display(display) {
-        const XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
-        if (!format) return;
-        _pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height, 32);
-        _picture = XRenderCreatePicture(display, _pixmap, format, 0, nullptr);
-    }
-    ~Canvas() {
-        if (_picture) XRenderFreePicture(_display, _picture);
-        if (_pixmap) XFreePixmap(_display, _pixmap);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    bool valid() const { return _picture != None; }
-    Pixmap pixmap() const { return _pixmap; }
-    Picture picture() const { return _picture; }
-
-  private:
-    Display* _display;
-    Pixmap _pixmap = None;
-    Picture _picture = None;
-};
 
 // The contents of one top-level window as a picture, with its own pixmap where
 // the window is redirected (then nothing that covers it shows). Invalid when the
@@ -105,11 +79,10 @@ class WindowPicture {
 
     bool valid() const { return _picture != None; }
     // Draws the part of the window at (x, y) of its outer rectangle to (toX, toY).
-    void drawOnto(const Canvas& canvas, int x, int y, int toX, int toY, int width,
+    void drawOnto(const FrameCanvas& canvas, int x, int y, int toX, int toY, int width,
                   int height) const {
         XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
-                         canvas.picture(), x + _origin, y + _origin, 0, 0, toX, toY, width,
-                         height);
+                         canvas.picture(), x + _origin, y + _origin, 0, 0, toX, toY, width, height);
     }
 
   private:
@@ -144,7 +117,7 @@ bool compositingManagerRuns(Display* display) {
 
 // The desktop as it shows where no window is: the wallpaper that desktops and
 // compositing managers publish on the root, else a plain colour.
-void paintBackground(XConnection& connection, const Canvas& canvas, const Rect& screen) {
+void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen) {
     Display* display = connection.display();
     for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
         const auto wallpaper = pixmapProperty(display, property);
@@ -155,8 +128,8 @@ void paintBackground(XConnection& connection, const Canvas& canvas, const Rect& 
             XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
         const Picture tile =
             XRenderCreatePicture(display, *wallpaper, format, CPRepeat, &attributes);
-        XRenderComposite(display, PictOpSrc, tile, None, canvas.picture(), screen.x, screen.y, 0,
-                         0, 0, 0, screen.width, screen.height);
+        XRenderComposite(display, PictOpSrc, tile, None, canvas.picture(), screen.x, screen.y, 0, 0,
+                         0, 0, screen.width, screen.height);
         XRenderFreePicture(display, tile);
         // A stale property (its pixmap freed) is no wallpaper.
         if (connection.sync()) return;
@@ -181,7 +154,7 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
 
 // True when the canvas holds the screen. A window that closes meanwhile is left
 // out: it is no longer on the screen either.
-bool compose(XConnection& connection, const Canvas& canvas, const Rect& screen,
+bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
              const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
     paintBackground(connection, canvas, screen);
@@ -207,7 +180,8 @@ bool compose(XConnection& connection, const Canvas& canvas, const Rect& screen,
 
 Rect virtualScreen(Display* display) {
     const int screenNumber = DefaultScreen(display);
-    const Rect root{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
+    const Rect root{0, 0, DisplayWidth(display, screenNumber),
+                    DisplayHeight(display, screenNumber)};
     int eventBase = 0;
     int errorBase = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase)) return root;
@@ -240,16 +214,13 @@ CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& 
     }
     const Rect screen = virtualScreen(display);
     const std::set<Window> excludedWindows = excludedTopLevels(connection, excluded);
-    const Canvas canvas(display, screen.width, screen.height);
-    if (!canvas.valid()) {
-        setError("The X server offers no 32-bit pictures");
-        return nullptr;
-    }
+    FrameCanvas canvas(connection, screen.width, screen.height);
+    if (!canvas.valid()) return nullptr;
     if (!compose(connection, canvas, screen, excludedWindows, redirected)) {
         setError("The screen could not be composed: " + connection.failure());
         return nullptr;
     }
-    return readFrame(connection, canvas.pixmap(), screen.width, screen.height);
+    return canvas.finish();
 }
 
 CaptureFrame* captureWindow(XConnection& connection, Window window) {
@@ -266,11 +237,8 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
         return nullptr;
     }
     const Rect size{0, 0, state->outer.width, state->outer.height};
-    const Canvas canvas(display, size.width, size.height);
-    if (!canvas.valid()) {
-        setError("The X server offers no 32-bit pictures");
-        return nullptr;
-    }
+    FrameCanvas canvas(connection, size.width, size.height);
+    if (!canvas.valid()) return nullptr;
     // A translucent window is shown over black: the frame has no transparency.
     XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, size.width,
                          size.height);
@@ -284,7 +252,7 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
         setError("The window " + hex(window) + " could not be captured: " + connection.failure());
         return nullptr;
     }
-    return readFrame(connection, canvas.pixmap(), size.width, size.height);
+    return canvas.finish();
 }
 
 }  // namespace screengrab

@@ -25,7 +25,6 @@ struct ErrorRouting {
         }
         return False;
     }
-
 };
 
 void keepErrorsOnConnection(Display* display) {

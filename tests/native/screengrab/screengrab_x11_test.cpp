@@ -3,11 +3,11 @@
 // windows must be left out in both worlds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,8 +77,8 @@ std::vector<unsigned long> displayPixels(const CaptureFrame& frame) {
 std::vector<unsigned long> screenPixels(Display* display) {
     std::vector<unsigned long> pixels;
     for (const Region& r : kDisplays) {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, r.width,
-                                  r.height, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, r.width, r.height,
+                                  AllPlanes, ZPixmap);
         for (int y = 0; y < r.height; ++y) {
             for (int x = 0; x < r.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
         }
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Compositing, ScreengrabX11Test,
                          ::testing::Values(Compositor::running, Compositor::absent),
                          [](const auto& param) {
                              return param.param == Compositor::running ? "WithCompositor"
-                                                                      : "WithoutCompositor";
+                                                                       : "WithoutCompositor";
                          });
 INSTANTIATE_TEST_SUITE_P(Compositing, CompositedX11Test, ::testing::Values(Compositor::running));
 
