@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,8 +30,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartCheck = 300ms;  // bad arguments or an unusable display end ffmpeg sooner
-constexpr auto kFinishWait = 15s;    // ffmpeg encodes what it still holds and closes the file
+// ffmpeg opens the display, then the output file; a failure of either ends it.
+// Once the file is written the first frames follow within this time.
+constexpr auto kOpenWait = 5s;
+constexpr auto kFirstFramesWait = 200ms;
+constexpr auto kFinishWait = 15s;  // ffmpeg encodes what it still holds and closes the file
 constexpr auto kTerminateWait = 3s;
 constexpr int kFrameRate = 30;
 constexpr int kEndUnknown = -1;  // the process was reaped elsewhere
@@ -97,6 +102,25 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
     }
 }
 
+// The file's identity and last change, to see ffmpeg open (and truncate) it.
+std::optional<std::tuple<ino_t, time_t, long>> fileStamp(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return std::tuple{status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+// Null when ffmpeg is recording: it has opened the output file and still runs
+// (or is slow to say anything); else its exit status.
+std::optional<int> earlyExit(const Recorder& recorder) {
+    const auto before = fileStamp(recorder.path);
+    const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto status = waitFor(recorder.pid, 20ms)) return status;
+        if (fileStamp(recorder.path) != before) return waitFor(recorder.pid, kFirstFramesWait);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> ffmpegArguments(const std::string& display, int x, int y, int width,
                                          int height, const std::string& path) {
     return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-f", "x11grab",
@@ -161,13 +185,6 @@ int finish(const Recorder& recorder) {
 }  // namespace
 
 bool startRecording(int x, int y, int width, int height, const std::string& outputPath) {
-    // H.264 in 4:2:0 needs an even size.
-    width &= ~1;
-    height &= ~1;
-    if (width <= 0 || height <= 0) {
-        setError("The region to record is empty");
-        return false;
-    }
     if (outputPath.empty()) {
         setError("No output file was given");
         return false;
@@ -185,7 +202,7 @@ bool startRecording(int x, int y, int width, int height, const std::string& outp
     auto recorder =
         spawnFfmpeg(ffmpegArguments(display, x, y, width, height, outputPath), outputPath);
     if (!recorder) return false;
-    if (const auto status = waitFor(recorder->pid, kStartCheck)) {
+    if (const auto status = earlyExit(*recorder)) {
         setError(describeExit(*status, recorder->log));
         closeRecorder(*recorder);
         return false;

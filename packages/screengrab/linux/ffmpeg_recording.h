@@ -6,7 +6,8 @@
 
 namespace screengrab {
 
-// True when ffmpeg runs and records the region; else the thread's error text says why.
+// True when ffmpeg runs and records the region (on the screen, of even size); else
+// the thread's error text says why.
 bool startRecording(int x, int y, int width, int height, const std::string& outputPath);
 // True when the recording has ended and ffmpeg finished the file without a fault.
 bool stopRecording();

@@ -60,6 +60,37 @@ std::optional<Rect> windowRegion(int64_t hwnd) {
     return visible;
 }
 
+// H.264 in 4:2:0 needs an even size: the region loses its odd last column and row.
+// Refused when it is then empty or not on the screen, which ffmpeg would only
+// report as an invalid argument.
+bool recordable(Rect& region) {
+    region.width &= ~1;
+    region.height &= ~1;
+    if (region.empty()) {
+        setError("The region to record is empty");
+        return false;
+    }
+    XConnection connection;
+    if (!connected(connection)) return false;
+    const int screen = DefaultScreen(connection.display());
+    const Rect root{0, 0, DisplayWidth(connection.display(), screen),
+                    DisplayHeight(connection.display(), screen)};
+    if (region.intersected(root).width != region.width ||
+        region.intersected(root).height != region.height) {
+        setError("The region " + std::to_string(region.width) + "x" +
+                 std::to_string(region.height) + " at " + std::to_string(region.x) + "," +
+                 std::to_string(region.y) + " is not within the screen of " +
+                 std::to_string(root.width) + "x" + std::to_string(root.height));
+        return false;
+    }
+    return true;
+}
+
+bool record(Rect region, const char* outputPath) {
+    return recordable(region) && startRecording(region.x, region.y, region.width, region.height,
+                                                outputPath ? outputPath : "");
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,17 +164,13 @@ int32_t capture_start_recording(int32_t x, int32_t y, int32_t width, int32_t hei
                                 const char* output_path, int32_t*, int32_t) {
     if (!initialised()) return 0;
     // x11grab records what the screen shows: the excluded windows cannot be left out.
-    return startRecording(x, y, width, height, output_path ? output_path : "") ? 1 : 0;
+    return record({x, y, width, height}, output_path) ? 1 : 0;
 }
 
 int32_t capture_start_recording_window(int64_t hwnd, const char* output_path) {
     if (!initialised()) return 0;
     const auto region = windowRegion(hwnd);
-    if (!region) return 0;
-    return startRecording(region->x, region->y, region->width, region->height,
-                          output_path ? output_path : "")
-               ? 1
-               : 0;
+    return region && record(*region, output_path) ? 1 : 0;
 }
 
 int32_t capture_stop_recording(void) {

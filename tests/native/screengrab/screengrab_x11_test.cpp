@@ -414,10 +414,15 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_EQ(capture_start_recording(0, 0, 1, 300, path("empty.mp4").c_str(), nullptr, 0), 0);
     EXPECT_EQ(lastError(), "The region to record is empty");
 
-    // A region beyond the screen makes ffmpeg give up at once.
     EXPECT_EQ(capture_start_recording(2900, 0, 640, 480, path("outside.mp4").c_str(), nullptr, 0),
               0);
-    EXPECT_NE(lastError().find("ffmpeg exited with code"), std::string::npos) << lastError();
+    EXPECT_EQ(lastError(), "The region 640x480 at 2900,0 is not within the screen of 2944x1080");
+
+    // ffmpeg's own refusal comes back with its words.
+    EXPECT_EQ(capture_start_recording(0, 0, 64, 64, "/nonexistent/folder/x.mp4", nullptr, 0), 0);
+    EXPECT_EQ(lastError(),
+              "ffmpeg exited with code 1: file:/nonexistent/folder/x.mp4: No such file or "
+              "directory");
 
     const std::string file = path("first.mp4");
     ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
