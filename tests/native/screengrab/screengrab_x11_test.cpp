@@ -212,15 +212,14 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
 TEST_P(CompositedX11Test, TranslucentWindowIsBlendedAsOnScreen) {
     scene().solid(200, 200, 400, 300, 0x3366cc);
     scene().translucent(300, 300, 400, 300, 0x80402000);
-    ASSERT_TRUE(eventually([&] {
-        const unsigned long shown = scene().screenPixel(350, 350);
-        return shown != 0x3366cc && shown != 0xffffffff;
-    }));
-    const unsigned long shown = scene().screenPixel(350, 350);
+    // 0x3366cc at half under the premultiplied 0x402000.
+    ASSERT_TRUE(screenShows(350, 350, 0x595366));
     const ExcludeList none{};
     const CaptureFrame* frame = capture_frame_ex(&none, 0);
     ASSERT_NE(frame, nullptr) << lastError();
-    EXPECT_EQ(pixelAt(*frame, 350, 350).rgb, shown);
+    EXPECT_EQ(pixelAt(*frame, 350, 350).rgb, 0x595366u);
+    // Over the bare desktop likewise.
+    EXPECT_EQ(pixelAt(*frame, 650, 550).rgb, pixelAt(*frame, 100, 100).rgb / 2 + 0x402000);
 }
 
 TEST_P(ScreengrabX11Test, WindowListIsFrontToBackWithTitleAndClass) {
