@@ -6,7 +6,6 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,12 +20,6 @@ namespace {
 // (the common managers agree on this grey).
 constexpr XRenderColor kManagerBackground{0x8080, 0x8080, 0x8080, 0xffff};
 constexpr XRenderColor kOpaqueBlack{0, 0, 0, 0xffff};
-
-std::string hex(unsigned long value) {
-    char text[24];
-    std::snprintf(text, sizeof(text), "0x%lx", value);
-    return text;
-}
 
 bool hasExtensions(XConnection& connection) {
     int eventBase = 0;
@@ -229,11 +222,11 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
     const Window topLevel = topLevelOf(display, window);
     const auto state = topLevel != None ? windowState(display, topLevel) : std::nullopt;
     if (!state) {
-        setError("There is no window " + hex(window));
+        setError("There is no window " + handleText(window));
         return nullptr;
     }
     if (!state->viewable) {
-        setError("The window " + hex(window) + " is not shown");
+        setError("The window " + handleText(window) + " is not shown");
         return nullptr;
     }
     const Rect size{0, 0, state->outer.width, state->outer.height};
@@ -244,12 +237,14 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
                          size.height);
     const WindowPicture picture(connection, *state, windowsRedirected(display));
     if (!picture.valid()) {
-        setError("The window " + hex(window) + " could not be captured: it closed or was hidden");
+        setError("The window " + handleText(window) +
+                 " could not be captured: it closed or was hidden");
         return nullptr;
     }
     picture.drawOnto(canvas, 0, 0, 0, 0, size.width, size.height);
     if (!connection.sync()) {
-        setError("The window " + hex(window) + " could not be captured: " + connection.failure());
+        setError("The window " + handleText(window) +
+                 " could not be captured: " + connection.failure());
         return nullptr;
     }
     return canvas.finish();

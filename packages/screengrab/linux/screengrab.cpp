@@ -43,18 +43,21 @@ bool connected(const XConnection& connection) {
     return false;
 }
 
+std::optional<WindowInfo> windowRecord(XConnection& connection, int64_t hwnd) {
+    const auto info = describeWindow(connection, static_cast<Window>(hwnd));
+    if (!info) setError("There is no window " + handleText(static_cast<Window>(hwnd)));
+    return info;
+}
+
 std::optional<Rect> windowRegion(int64_t hwnd) {
     XConnection connection;
     if (!connected(connection)) return std::nullopt;
-    const auto info = describeWindow(connection, static_cast<Window>(hwnd));
-    if (!info) {
-        setError("There is no window " + std::to_string(hwnd));
-        return std::nullopt;
-    }
+    const auto info = windowRecord(connection, hwnd);
+    if (!info) return std::nullopt;
     const Rect window{info->left, info->top, info->right - info->left, info->bottom - info->top};
     const Rect visible = window.intersected(virtualScreen(connection.display()));
     if (visible.empty()) {
-        setError("The window " + std::to_string(hwnd) + " is not on the screen");
+        setError("The window " + handleText(static_cast<Window>(hwnd)) + " is not on the screen");
         return std::nullopt;
     }
     return visible;
@@ -129,11 +132,8 @@ WindowInfo* capture_get_window_info(int64_t hwnd) {
     if (!initialised()) return nullptr;
     XConnection connection;
     if (!connected(connection)) return nullptr;
-    const auto info = describeWindow(connection, static_cast<Window>(hwnd));
-    if (!info) {
-        setError("There is no window " + std::to_string(hwnd));
-        return nullptr;
-    }
+    const auto info = windowRecord(connection, hwnd);
+    if (!info) return nullptr;
     tl_results.info = *info;
     return &tl_results.info;
 }

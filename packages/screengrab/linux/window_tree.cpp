@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 
 namespace screengrab {
@@ -45,6 +46,12 @@ Rect Rect::intersected(const Rect& other) const {
     const int r = std::min(right(), other.right());
     const int b = std::min(bottom(), other.bottom());
     return {left, top, std::max(0, r - left), std::max(0, b - top)};
+}
+
+std::string handleText(Window window) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%lx", window);
+    return text;
 }
 
 std::vector<Window> rootChildren(Display* display) {

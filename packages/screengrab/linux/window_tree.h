@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace screengrab {
@@ -31,6 +32,9 @@ struct WindowState {
     bool viewable = false;
     bool inputOutput = false;
 };
+
+// A window handle as texts show it: "0x" and lower-case hexadecimal.
+std::string handleText(Window window);
 
 // The root's children, bottom to top; empty when the tree cannot be read.
 std::vector<Window> rootChildren(Display* display);
