@@ -222,6 +222,65 @@ TEST_P(CompositedX11Test, TranslucentWindowIsBlendedAsOnScreen) {
     EXPECT_EQ(pixelAt(*frame, 650, 550).rgb, pixelAt(*frame, 100, 100).rgb / 2 + 0x402000);
 }
 
+// A wallpaper as desktops set it (the root's background and the property that
+// tells compositing managers about it) shows under the excluded windows, tiled
+// from the screen's corner.
+// A wallpaper as desktops set it: the root's background, and the property that
+// tells compositing managers about it. Gone with the object.
+class Wallpaper {
+  public:
+    // Left half `left`, right half `right`, 64 pixels wide.
+    Wallpaper(Display* display, unsigned long left, unsigned long right)
+        : _display(display), _property(XInternAtom(display, "_XROOTPMAP_ID", False)) {
+        const Window root = DefaultRootWindow(display);
+        _pixmap =
+            XCreatePixmap(display, root, 64, 64, DefaultDepth(display, DefaultScreen(display)));
+        const GC gc = XCreateGC(display, _pixmap, 0, nullptr);
+        XSetForeground(display, gc, right);
+        XFillRectangle(display, _pixmap, gc, 0, 0, 64, 64);
+        XSetForeground(display, gc, left);
+        XFillRectangle(display, _pixmap, gc, 0, 0, 32, 64);
+        XFreeGC(display, gc);
+        XChangeProperty(display, root, _property, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&_pixmap), 1);
+        XSetWindowBackgroundPixmap(display, root, _pixmap);
+        XClearWindow(display, root);
+        XSync(display, False);
+    }
+    ~Wallpaper() {
+        const Window root = DefaultRootWindow(_display);
+        XDeleteProperty(_display, root, _property);
+        XSetWindowBackground(_display, root, BlackPixel(_display, DefaultScreen(_display)));
+        XClearWindow(_display, root);
+        XFreePixmap(_display, _pixmap);
+        XSync(_display, False);
+    }
+    Wallpaper(const Wallpaper&) = delete;
+    Wallpaper& operator=(const Wallpaper&) = delete;
+
+  private:
+    Display* _display;
+    Atom _property;
+    Pixmap _pixmap;
+};
+
+// The wallpaper shows under the excluded windows, tiled from the screen's corner.
+TEST_P(ScreengrabX11Test, WallpaperShowsUnderExcludedWindows) {
+    const Wallpaper wallpaper(scene().display(), 0x336699, 0x996633);
+    // A compositing manager repaints the desktop when a window uncovers it.
+    scene().destroy(scene().solid(0, 0, 2944, 1080, 0));
+    ASSERT_TRUE(screenShows(1080, 500, 0x996633));  // 1080 is 56 into a tile
+    const std::vector<unsigned long> before = settledScreen();
+    const Window overlay = scene().translucent(0, 0, 1920, 1080, 0x40000000);
+    ASSERT_TRUE(eventually([&] { return scene().screenPixel(1080, 500) != 0x996633; }));
+
+    int64_t handles[] = {static_cast<int64_t>(overlay)};
+    const ExcludeList exclude{handles, 1};
+    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u);
+}
+
 TEST_P(ScreengrabX11Test, WindowListIsFrontToBackWithTitleAndClass) {
     const Window a = scene().solid(10, 10, 100, 80, 0x111111);
     const Window b = scene().solid(2000, 20, 120, 90, 0x222222);
