@@ -490,6 +490,17 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
 }
 
+// Without a display the library says so and is not in use.
+TEST(ScreengrabNoDisplayTest, InitFailsWithAClearText) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_NE(capture_init(), 0);
+    EXPECT_EQ(lastError(), "No X display: DISPLAY is not set");
+    EXPECT_EQ(capture_enum_windows(), nullptr);
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingX11Test, ::testing::Values(Compositor::running));
 INSTANTIATE_TEST_SUITE_P(Compositing, ScreengrabX11Test,
                          ::testing::Values(Compositor::running, Compositor::absent),
