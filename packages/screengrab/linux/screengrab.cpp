@@ -99,12 +99,12 @@ bool record(Rect region, const char* outputPath) {
 extern "C" {
 
 int32_t capture_init(void) {
-    {
+    // The redirection's connection shows that the server is there. Without the
+    // Composite extension captures still work; only leaving windows out does not.
+    if (!keepWindowsRedirected()) {
         XConnection connection;
         if (!connected(connection)) return 1;
     }
-    // Without Composite captures still work; only leaving windows out does not.
-    keepWindowsRedirected();
     g_users.fetch_add(1);
     return 0;
 }
