@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <chrono>
 #include <cstdint>
@@ -40,14 +41,20 @@ class XWindowScene {
 
     Display* display() const { return _display; }
 
-    // A mapped window filled with one 0xRRGGBB colour by the server.
-    Window solid(int x, int y, int width, int height, unsigned long rgb) {
+    // A mapped window filled with one 0xRRGGBB colour by the server; with `shape`,
+    // only those rectangles of it (window coordinates) are the window.
+    Window solid(int x, int y, int width, int height, unsigned long rgb,
+                 std::vector<XRectangle> shape = {}) {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = rgb;
         attributes.override_redirect = True;
         const Window window = XCreateWindow(_display, DefaultRootWindow(_display), x, y, width,
                                             height, 0, CopyFromParent, InputOutput, CopyFromParent,
                                             CWBackPixel | CWOverrideRedirect, &attributes);
+        if (!shape.empty()) {
+            XShapeCombineRectangles(_display, window, ShapeBounding, 0, 0, shape.data(),
+                                    static_cast<int>(shape.size()), ShapeSet, Unsorted);
+        }
         return show(window);
     }
 

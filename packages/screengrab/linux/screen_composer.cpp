@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xrender.h>
 
@@ -21,11 +22,20 @@ namespace {
 constexpr XRenderColor kManagerBackground{0x8080, 0x8080, 0x8080, 0xffff};
 constexpr XRenderColor kOpaqueBlack{0, 0, 0, 0xffff};
 
+// RENDER composes; XFIXES (regions, from version 2) gives each window's shape.
 bool hasExtensions(XConnection& connection) {
+    Display* display = connection.display();
     int eventBase = 0;
     int errorBase = 0;
-    if (!XRenderQueryExtension(connection.display(), &eventBase, &errorBase)) {
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase)) {
         setError("The X server has no RENDER extension");
+        return false;
+    }
+    int major = 2;
+    int minor = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase) ||
+        !XFixesQueryVersion(display, &major, &minor) || major < 2) {
+        setError("The X server has no XFIXES extension of version 2");
         return false;
     }
     return true;
@@ -48,6 +58,8 @@ class WindowPicture {
         const XRenderPictFormat* format = XRenderFindVisualFormat(_display, window.visual);
         if (!format) return;
         _translucent = format->direct.alphaMask != 0;
+        _id = window.id;
+        _border = window.border;
         if (redirected) {
             _pixmap = XCompositeNameWindowPixmap(_display, window.id);
             if (!connection.sync()) {
@@ -71,17 +83,26 @@ class WindowPicture {
     WindowPicture& operator=(const WindowPicture&) = delete;
 
     bool valid() const { return _picture != None; }
-    // Draws the part of the window at (x, y) of its outer rectangle to (toX, toY).
-    void drawOnto(const FrameCanvas& canvas, int x, int y, int toX, int toY, int width,
-                  int height) const {
+    // Draws the window with its outer top-left at (left, top) of the canvas, only
+    // within `visible` (canvas coordinates) and within the window's shape.
+    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible) const {
+        const XserverRegion shape =
+            XFixesCreateRegionFromWindow(_display, _id, WindowRegionBounding);
+        XFixesTranslateRegion(_display, shape, left + _border, top + _border);
+        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, shape);
         XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
-                         canvas.picture(), x + _origin, y + _origin, 0, 0, toX, toY, width, height);
+                         canvas.picture(), visible.x - left + _origin, visible.y - top + _origin, 0,
+                         0, visible.x, visible.y, visible.width, visible.height);
+        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, None);
+        XFixesDestroyRegion(_display, shape);
     }
 
   private:
     Display* _display;
     Pixmap _pixmap = None;
     Picture _picture = None;
+    Window _id = None;
+    int _border = 0;
     bool _translucent = false;
     int _origin = 0;
 };
@@ -163,8 +184,8 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
         if (area.empty()) continue;
         const WindowPicture picture(connection, *window, redirected);
         if (!picture.valid()) continue;
-        picture.drawOnto(canvas, area.x - window->outer.x, area.y - window->outer.y,
-                         area.x - screen.x, area.y - screen.y, area.width, area.height);
+        picture.drawOnto(canvas, window->outer.x - screen.x, window->outer.y - screen.y,
+                         {area.x - screen.x, area.y - screen.y, area.width, area.height});
     }
     return connection.sync();
 }
@@ -241,7 +262,7 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
                  " could not be captured: it closed or was hidden");
         return nullptr;
     }
-    picture.drawOnto(canvas, 0, 0, 0, 0, size.width, size.height);
+    picture.drawOnto(canvas, 0, 0, size);
     if (!connection.sync()) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());

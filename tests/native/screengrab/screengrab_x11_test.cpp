@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/extensions/shape.h>
 #include "private_x_server.h"
+
 #include "screengrab.h"
 #include "x_window_scene.h"
 
@@ -225,6 +227,25 @@ TEST_P(CompositedX11Test, TranslucentWindowIsBlendedAsOnScreen) {
 // A wallpaper as desktops set it (the root's background and the property that
 // tells compositing managers about it) shows under the excluded windows, tiled
 // from the screen's corner.
+// A shaped window covers only its shape; elsewhere the window behind shows.
+TEST_P(ScreengrabX11Test, ShapedWindowShowsOnlyWithinItsShape) {
+    // The window behind comes later: the shaped window's own pixels outside its
+    // shape are what lay there before.
+    scene().solid(250, 250, 200, 100, 0xdd4411, {{0, 0, 100, 100}, {150, 25, 50, 50}});
+    const Window behind = scene().solid(200, 200, 400, 300, 0x3366cc);
+    XLowerWindow(scene().display(), behind);
+    ASSERT_TRUE(screenShows(375, 260, 0x3366cc));
+    const std::vector<unsigned long> shown = settledScreen();
+
+    const ExcludeList none{};
+    const CaptureFrame* frame = capture_frame_ex(&none, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(pixelAt(*frame, 260, 260).rgb, 0xdd4411u);
+    EXPECT_EQ(pixelAt(*frame, 375, 260).rgb, 0x3366ccu);
+    EXPECT_EQ(pixelAt(*frame, 425, 300).rgb, 0xdd4411u);
+    EXPECT_EQ(differingPixels(displayPixels(*frame), shown), 0u);
+}
+
 // A wallpaper as desktops set it: the root's background, and the property that
 // tells compositing managers about it. Gone with the object.
 class Wallpaper {
