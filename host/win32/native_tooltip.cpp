@@ -1,7 +1,6 @@
 #include "host/win32/native_tooltip.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/host_log.h"
 #include "host/win32/win32_text.h"
@@ -143,9 +142,46 @@ bool NativeTooltip::hide() {
     return true;
 }
 
+std::vector<std::uint32_t> NativeTooltip::pixels(int width, int height) const {
+    const ScreenBitmap bitmap(width, height);
+    if (!bitmap.valid()) return {};
+    _paint(bitmap, width, height);
+    return std::vector<std::uint32_t>(bitmap.pixels(),
+                                      bitmap.pixels() + static_cast<std::ptrdiff_t>(width) * height);
+}
+
+void NativeTooltip::_paint(const ScreenBitmap& bitmap, int width, int height) const {
+    std::uint32_t* pixels = bitmap.pixels();
+    for (int i = 0; i < height; ++i) {
+        for (int j = 0; j < width; ++j) {
+            pixels[i * width + j] = insideRoundedRect(i, j, width, height) ? kBackground : 0;
+        }
+    }
+    HDC context = bitmap.context();
+    const HGDIOBJ previousFont = SelectObject(context, _font);
+    SetBkMode(context, TRANSPARENT);
+    SetTextColor(context, RGB(255, 255, 255));
+    RECT textRect{kInsetX, kInsetY, width - kInsetX, height - kInsetY};
+    DrawTextW(context, _text.c_str(), static_cast<int>(_text.size()), &textRect,
+              DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    GdiFlush();
+    SelectObject(context, previousFont);
+    raiseTextAlpha(pixels, width, height);
+}
+
 void NativeTooltip::_render(int width, int height) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    const ScreenBitmap bitmap(width, height);
+    if (!bitmap.valid()) return;
+    _paint(bitmap, width, height);
+    POINT source{0, 0};
+    SIZE size{width, height};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(_window, bitmap.screen(), nullptr, &size, bitmap.context(), &source, 0,
+                        &blend, ULW_ALPHA);
+}
+
+ScreenBitmap::ScreenBitmap(int width, int height)
+    : _screen(GetDC(nullptr)), _context(CreateCompatibleDC(_screen)) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -154,40 +190,17 @@ void NativeTooltip::_render(int width, int height) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr || bits == nullptr) {
-        if (bitmap != nullptr) DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        return;
-    }
-    auto* pixels = static_cast<std::uint32_t*>(bits);
-    std::memset(pixels, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (int i = 0; i < height; ++i) {
-        for (int j = 0; j < width; ++j) {
-            if (insideRoundedRect(i, j, width, height)) pixels[i * width + j] = kBackground;
-        }
-    }
-    const HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
-    const HGDIOBJ previousFont = SelectObject(memory, _font);
-    SetBkMode(memory, TRANSPARENT);
-    SetTextColor(memory, RGB(255, 255, 255));
-    RECT textRect{kInsetX, kInsetY, width - kInsetX, height - kInsetY};
-    DrawTextW(memory, _text.c_str(), static_cast<int>(_text.size()), &textRect,
-              DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-    GdiFlush();
-    raiseTextAlpha(pixels, width, height);
+    _bitmap = CreateDIBSection(_screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (_bitmap == nullptr || bits == nullptr) return;
+    _pixels = static_cast<std::uint32_t*>(bits);
+    _previous = SelectObject(_context, _bitmap);
+}
 
-    POINT source{0, 0};
-    SIZE size{width, height};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(_window, screen, nullptr, &size, memory, &source, 0, &blend, ULW_ALPHA);
-
-    SelectObject(memory, previousFont);
-    SelectObject(memory, previousBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+ScreenBitmap::~ScreenBitmap() {
+    if (_previous != nullptr) SelectObject(_context, _previous);
+    if (_bitmap != nullptr) DeleteObject(_bitmap);
+    DeleteDC(_context);
+    ReleaseDC(nullptr, _screen);
 }
 
 }  // namespace quorvel::host::win32
