@@ -77,7 +77,7 @@ bool WindowEffects::apply(HWND window, std::int32_t effect, std::uint32_t color)
         if (_applyBackdrop(window, effect)) return true;
         tryEarlyMica = true;
     }
-    if (tryEarlyMica && isMicaLike(effect) && _applyEarlyMica(window)) return true;
+    if (tryEarlyMica && isMicaLike(effect) && _applyEarlyMica(window, effect)) return true;
 
     _resetEarlier(window, previous, effect, build);
     return _applyAccent(window, effect, color);
@@ -104,12 +104,12 @@ bool WindowEffects::_applyBackdrop(HWND window, std::int32_t effect) {
     return _record(window, effect);
 }
 
-bool WindowEffects::_applyEarlyMica(HWND window) {
+bool WindowEffects::_applyEarlyMica(HWND window, std::int32_t effect) {
     _system.extendFrame(window, kSheetOfGlass);
     _system.setDwmAttribute(window, kDarkModeAttribute, 1);
     if (FAILED(_system.setDwmAttribute(window, kEarlyMicaAttribute, 1))) return false;
     logLine("[WindowManager] Applied Mica effect via DWMWA_MICA_EFFECT");
-    return _record(window, kEffectMica);
+    return _record(window, effect);
 }
 
 // An earlier material stays behind the window unless it is taken away: the
