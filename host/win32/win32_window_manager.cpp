@@ -4,8 +4,8 @@
 
 namespace quorvel::host::win32 {
 
-Win32WindowManager::Win32WindowManager(EngineWindowClasses classes)
-    : _functions(SystemFunctions::lookUp()),
+Win32WindowManager::Win32WindowManager(EngineWindowClasses classes, SystemFunctions functions)
+    : _functions(functions),
       _version(_functions.rtlGetVersion),
       _frame(_dwm),
       _monitors(_functions),

@@ -24,7 +24,9 @@ namespace quorvel::host::win32 {
 // One per process, on the UI thread, which must pump messages.
 class Win32WindowManager {
   public:
-    explicit Win32WindowManager(EngineWindowClasses classes);
+    // `functions`: the system functions looked up at run time (tests give fakes).
+    explicit Win32WindowManager(EngineWindowClasses classes,
+                                SystemFunctions functions = SystemFunctions::lookUp());
     ~Win32WindowManager();
     Win32WindowManager(const Win32WindowManager&) = delete;
     Win32WindowManager& operator=(const Win32WindowManager&) = delete;
