@@ -3,6 +3,7 @@
 // the view children (pointer functions faked: Wine has none).
 #include <gmock/gmock.h>
 
+#include <thread>
 #include <vector>
 
 #include "win32_host_fixture.h"
@@ -233,6 +234,63 @@ TEST_F(Win32PenTest, PenDragMovesTheWindowWithTheFirstPenInContactUntilItLifts) 
     sendPointer(overlay1, kPointerDown, 7);
     pumpUntil([&] { return field(app.stylusEvents.back(), "type") == EncodableValue("down"); });
     EXPECT_EQ(field(app.stylusEvents.back(), "pointerId"), EncodableValue(std::int64_t{7}));
+}
+
+}  // namespace
+}  // namespace quorvel::host::win32::testing
+
+namespace quorvel::host::win32::testing {
+namespace {
+
+// The system's move loop runs inside the call; the mouse moves from another
+// thread meanwhile, as the user's hand would.
+TEST_F(Win32HostTest, StartDraggingMovesTheForegroundToolbarWithTheMouse) {
+    HWND toolbar = engine.createWindow("Quorvel Toolbar", 600, 80);
+    HWND other = engine.createWindow("Some window");
+    ASSERT_TRUE(awaitCreated(2));
+    awaitReady();
+    SetWindowPos(toolbar, nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetForegroundWindow(toolbar);
+    pumpFor(50ms);
+    ASSERT_EQ(GetForegroundWindow(), toolbar);
+
+    moveMouseTo(300, 220);
+    sendMouse(MOUSEEVENTF_LEFTDOWN);
+    std::thread hand([] {
+        Sleep(300);
+        moveMouseTo(340, 250);
+        Sleep(100);
+        moveMouseTo(350, 260);
+        Sleep(100);
+        sendMouse(MOUSEEVENTF_LEFTUP);
+    });
+    // The handle passed is not the one that moves: the foreground window does.
+    const Reply reply = app.call("startDragging", EncodableMap{{"hwnd", handleOf(other)}});
+    hand.join();
+    EXPECT_TRUE(reply.succeeded);
+    RECT rect{};
+    GetWindowRect(toolbar, &rect);
+    EXPECT_EQ(rect.left, 250);
+    EXPECT_EQ(rect.top, 240);
+}
+
+bool dialogAskedToClose = false;
+
+LRESULT CALLBACK recordingDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) dialogAskedToClose = true;
+    return DefDlgProcW(window, message, wParam, lParam);
+}
+
+TEST_F(Win32HostTest, CancelFilePickerClosesTheOpenDialogsOfThisProcess) {
+    HWND dialog = CreateWindowExW(0, L"#32770", L"Open", WS_POPUP | WS_VISIBLE | WS_CAPTION, 10,
+                                  10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingDialogProc));
+    dialogAskedToClose = false;
+    const Reply reply = app.call("cancelFilePicker", EncodableMap{});
+    EXPECT_EQ(reply.value, EncodableValue(true));
+    EXPECT_TRUE(pumpUntil([] { return dialogAskedToClose; }));
+    DestroyWindow(dialog);
 }
 
 }  // namespace
