@@ -62,6 +62,8 @@ class TestEngine {
     // view child over its whole client area, made as the engine makes them.
     HWND createWindow(const std::string& title, int width = 400, int height = 300);
     static HWND viewChildOf(HWND window);
+    // Runs the task from this thread's message loop, as the engine runs its own.
+    void post(std::function<void()> task) { _runner.postTask(std::move(task)); }
 
   private:
     Win32TaskRunner _runner;

@@ -1,0 +1,104 @@
+// The executable's entry on Windows, run with a test engine that loads a small
+// application module from "data" and plays the UI engine.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "base/dynamic_library.h"
+#include "host/win32/host_entry.h"
+#include "test_app_module.h"
+#include "test_engine.h"
+
+namespace quorvel::host::win32::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class TestUiEngine final : public UiEngine {
+  public:
+    TestUiEngine(ProjectDescription project, std::vector<std::string>& reports)
+        : _project(std::move(project)), _reports(reports) {}
+
+    engine::BinaryMessenger& messenger() override { return _engine.hostMessenger(); }
+
+    bool run(const std::string&) override {
+        _reports.push_back("run");
+        // The module's path is relative to the executable's folder.
+        const std::string path =
+            DynamicLibrary::executableDirectory() + "\\" + _project.applicationModule;
+        _module = DynamicLibrary::open(_project.applicationModule, {path});
+        if (!_module) return false;
+        auto* entry = _module->symbol<TestAppMain>(kTestAppMainName);
+        if (entry == nullptr) return false;
+        _context = {&_engine.applicationMessenger(), &_project.arguments, this, &createWindow,
+                    &report};
+        _engine.post([this, entry] { entry(&_context); });
+        return true;
+    }
+
+  private:
+    static HWND createWindow(void* engine, const char* title, int width, int height) {
+        return static_cast<TestUiEngine*>(engine)->_engine.createWindow(title, width, height);
+    }
+    static void report(void* engine, const char* line) {
+        static_cast<TestUiEngine*>(engine)->_reports.push_back(line);
+    }
+
+    ProjectDescription _project;
+    std::vector<std::string>& _reports;
+    TestEngine _engine;
+    TestAppContext _context{};
+    std::unique_ptr<DynamicLibrary> _module;  // last: the module goes before the messenger
+};
+
+HostEntryParts partsReporting(std::vector<std::string>& reports, const std::string& dataFolder) {
+    return {.createEngine =
+                [&reports, dataFolder](ProjectDescription project) {
+                    project.applicationModule = dataFolder + "\\app.dll";
+                    return std::make_shared<TestUiEngine>(std::move(project), reports);
+                },
+            .registerPlugins = [&reports](UiEngine&) { reports.push_back("plugins"); },
+            .windowClasses = kEngineClasses};
+}
+
+TEST(HostEntry, StartsTheApplicationOnlyOnceTheWindowManagerListens) {
+    std::vector<std::string> reports;
+    const int result =
+        runHost(GetModuleHandleW(nullptr), L"Quorvel.exe a \"b c\"", partsReporting(reports, "data"));
+    EXPECT_EQ(result, 0);
+    // The toolbar made at the application's start is reported: the application
+    // listened before it existed, and the loop ran until the application quit.
+    EXPECT_THAT(reports, ElementsAre("plugins", "run", "arguments: a|b c", "com: apartment ready",
+                                     "created Quorvel Toolbar"));
+}
+
+TEST(HostEntry, WithoutTheModuleTheHostSaysSoAndStillRunsItsLoop) {
+    std::vector<std::string> reports;
+    PostQuitMessage(0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int result =
+        runHost(GetModuleHandleW(nullptr), L"Quorvel.exe", partsReporting(reports, "missing"));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(errors, HasSubstr("Failed to start engine.\n"));
+    EXPECT_THAT(errors, ::testing::Not(HasSubstr("Failed to initialize window manager")));
+    EXPECT_THAT(output, HasSubstr("[WindowManager] Window control method channel created"));
+    EXPECT_THAT(output, HasSubstr("[WindowManager] Cleanup completed"));
+}
+
+TEST(CommandLineArgumentsUtf8, SplitsTheWideCommandLineAfterTheProgram) {
+    using Arguments = std::vector<std::string>;
+    EXPECT_EQ(commandLineArgumentsUtf8(L"Quorvel.exe"), Arguments{});
+    EXPECT_EQ(commandLineArgumentsUtf8(L"Quorvel.exe a \"b c\""), (Arguments{"a", "b c"}));
+    EXPECT_EQ(commandLineArgumentsUtf8(L"Quorvel.exe \u00e9t\u00e9 \U0001F58A"),
+              (Arguments{"\u00e9t\u00e9", "\xF0\x9F\x96\x8A"}));
+    // An unpaired surrogate empties its own argument only.
+    const wchar_t withSurrogate[] = {L'Q', L' ', L'x', L' ', 0xD800, L'y', L' ', L'z', 0};
+    EXPECT_EQ(commandLineArgumentsUtf8(withSurrogate), (Arguments{"x", "", "z"}));
+}
+
+}  // namespace
+}  // namespace quorvel::host::win32::testing
