@@ -27,10 +27,9 @@ void FrameStyle::extendGlass(HWND window) const {
 bool FrameStyle::refresh(HWND window) {
     RECT rect{};
     if (!IsWindow(window) || !GetWindowRect(window, &rect)) return false;
-    return SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
-                        rect.bottom - rect.top,
-                        SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER) !=
-           FALSE;
+    return SetWindowPos(
+               window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
 }
 
 }  // namespace quorvel::host::win32

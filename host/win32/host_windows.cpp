@@ -265,8 +265,8 @@ LRESULT HostWindows::_onHostMessage(WNDPROC previous, HWND window, UINT message,
             const LRESULT hit = passOn();
             // Only the toolbar moves by its frame: where its view child leaves the
             // frame showing, the grip is.
-            const bool grip = framed && hit == HTCLIENT &&
-                              _core.registry().primaryWindow() == toHandle(window);
+            const bool grip =
+                framed && hit == HTCLIENT && _core.registry().primaryWindow() == toHandle(window);
             return grip ? HTCAPTION : hit;
         }
         case WM_NCPAINT:
@@ -327,8 +327,8 @@ LRESULT CALLBACK HostWindows::_viewChildProc(HWND window, UINT message, WPARAM w
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT HostWindows::_onViewChildMessage(WNDPROC previous, HWND window, UINT message,
-                                         WPARAM wParam, LPARAM lParam) {
+LRESULT HostWindows::_onViewChildMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             logLine("[ENGINEVIEW] Created at " + rectText(window));

@@ -55,8 +55,7 @@ class HostWindows {
 
   private:
     static LRESULT CALLBACK _hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK _viewChildProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+    static LRESULT CALLBACK _viewChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _onHostMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,
                            LPARAM lParam);
     LRESULT _onViewChildMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,

@@ -93,8 +93,8 @@ void NativeTooltip::create(HINSTANCE instance) {
                  std::to_string(GetLastError()));
         return;
     }
-    logLine("[WindowManager] Native tooltip window created (HWND: " +
-            hexHandle(toHandle(_window)) + ")");
+    logLine("[WindowManager] Native tooltip window created (HWND: " + hexHandle(toHandle(_window)) +
+            ")");
     SetWindowDisplayAffinity(_window, WDA_NONE);
 }
 
@@ -146,8 +146,8 @@ std::vector<std::uint32_t> NativeTooltip::pixels(int width, int height) const {
     const ScreenBitmap bitmap(width, height);
     if (!bitmap.valid()) return {};
     _paint(bitmap, width, height);
-    return std::vector<std::uint32_t>(bitmap.pixels(),
-                                      bitmap.pixels() + static_cast<std::ptrdiff_t>(width) * height);
+    return std::vector<std::uint32_t>(
+        bitmap.pixels(), bitmap.pixels() + static_cast<std::ptrdiff_t>(width) * height);
 }
 
 void NativeTooltip::_paint(const ScreenBitmap& bitmap, int width, int height) const {

@@ -127,9 +127,9 @@ bool PenInput::_sendHistory(HWND root, std::int32_t index, std::uint32_t pointer
     history.resize(count);
     const StylusPhase phase = inContact(pointer) ? StylusPhase::update : StylusPhase::hover;
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
-        _core.stylusEvents()->send(stylusEvent(
-            sampleOf(root, index, pointerId, phase, entry->pointerInfo.pixelLocation, *entry,
-                     entry->pointerInfo.time)));
+        _core.stylusEvents()->send(
+            stylusEvent(sampleOf(root, index, pointerId, phase, entry->pointerInfo.pixelLocation,
+                                 *entry, entry->pointerInfo.time)));
     }
     return true;
 }
@@ -140,9 +140,9 @@ bool PenInput::_sendCurrent(HWND root, std::int32_t index, UINT message, std::ui
     if (_functions.getPointerPenInfo == nullptr || !_functions.getPointerPenInfo(pointerId, &pen)) {
         return false;
     }
-    _core.stylusEvents()->send(stylusEvent(sampleOf(root, index, pointerId,
-                                                    phaseOf(message, pointer),
-                                                    pointer.pixelLocation, pen, pointer.time)));
+    _core.stylusEvents()->send(
+        stylusEvent(sampleOf(root, index, pointerId, phaseOf(message, pointer),
+                             pointer.pixelLocation, pen, pointer.time)));
     return true;
 }
 

@@ -23,8 +23,8 @@ SystemFunctions SystemFunctions::lookUp() {
         lookUpIn<GetPointerPenInfoHistoryFn>(user32, "GetPointerPenInfoHistory");
     functions.getDpiForMonitor =
         lookUpIn<GetDpiForMonitorFn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
-    functions.rtlGetVersion = lookUpIn<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"),
-                                                        "RtlGetVersion");
+    functions.rtlGetVersion =
+        lookUpIn<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
     return functions;
 }
 
@@ -35,8 +35,8 @@ bool DwmFunctions::load() {
     if (_library == nullptr) _library = LoadLibraryW(L"dwmapi.dll");
     _extendFrame = lookUpIn<SystemFunctions::DwmExtendFrameIntoClientAreaFn>(
         _library, "DwmExtendFrameIntoClientArea");
-    _isCompositionEnabled = lookUpIn<SystemFunctions::DwmIsCompositionEnabledFn>(
-        _library, "DwmIsCompositionEnabled");
+    _isCompositionEnabled =
+        lookUpIn<SystemFunctions::DwmIsCompositionEnabledFn>(_library, "DwmIsCompositionEnabled");
     _setAttribute =
         lookUpIn<SystemFunctions::DwmSetWindowAttributeFn>(_library, "DwmSetWindowAttribute");
     return _extendFrame != nullptr && _isCompositionEnabled != nullptr;

@@ -73,8 +73,8 @@ PlatformOutcome Win32WindowBackend::setWindowRect(WindowHandle window, const Scr
 }
 
 PlatformOutcome Win32WindowBackend::setWindowTopmost(WindowHandle window, bool topmost) {
-    return outcomeOf(SetWindowPos(toHwnd(window), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
-                                  0, 0, kNoMoveSizeActivate));
+    return outcomeOf(SetWindowPos(toHwnd(window), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0,
+                                  0, kNoMoveSizeActivate));
 }
 
 void Win32WindowBackend::showWindow(WindowHandle window) {

@@ -48,8 +48,7 @@ class WindowEffects {
   private:
     bool _applyBackdrop(HWND window, std::int32_t effect);
     bool _applyEarlyMica(HWND window, std::int32_t effect);
-    void _resetEarlier(HWND window, std::int32_t previous, std::int32_t effect,
-                       std::int32_t build);
+    void _resetEarlier(HWND window, std::int32_t previous, std::int32_t effect, std::int32_t build);
     bool _applyAccent(HWND window, std::int32_t effect, std::uint32_t color);
     bool _record(HWND window, std::int32_t effect);
 

@@ -1,6 +1,5 @@
 #include "host/win32/window_interceptor.h"
 
-
 #include "host/host_log.h"
 #include "host/win32/win32_text.h"
 #include "host/win32/window_snapshot.h"
@@ -234,9 +233,9 @@ void WindowInterceptor::_setupSecondary(HWND window, std::int32_t displayIndex) 
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);
     // Click-through by the transparent style alone: the engine paints the overlay
     // with per-pixel alpha, and constant layered attributes would stop that.
-    SetWindowLongPtrW(window, GWL_EXSTYLE,
-                      GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW |
-                          WS_EX_TRANSPARENT);
+    SetWindowLongPtrW(
+        window, GWL_EXSTYLE,
+        GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT);
 
     HMONITOR monitor = displayIndex < 0 ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
                                         : _monitors.monitorByIndex(displayIndex);

@@ -41,8 +41,7 @@ class WindowInterceptor {
 
   private:
     static LRESULT CALLBACK _cbtProc(int code, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK _detectorProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+    static LRESULT CALLBACK _detectorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void _onCreating(HWND window, CBT_CREATEWNDW& creation);
     void _onCreated(HWND window);
     void _onDestroying(HWND window);

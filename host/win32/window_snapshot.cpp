@@ -22,7 +22,8 @@ WindowSnapshot snapshotOf(HWND window) {
     if (GetWindowRect(window, &rect)) snapshot.dimensions = toScreenRect(rect);
     snapshot.style = signExtended(GetWindowLongPtrW(window, GWL_STYLE));
     snapshot.exStyle = signExtended(GetWindowLongPtrW(window, GWL_EXSTYLE));
-    if (HWND parent = GetAncestor(window, GA_PARENT); parent != nullptr && parent != GetDesktopWindow()) {
+    if (HWND parent = GetAncestor(window, GA_PARENT);
+        parent != nullptr && parent != GetDesktopWindow()) {
         snapshot.parent = toHandle(parent);
     }
     if (HWND owner = GetWindow(window, GW_OWNER)) snapshot.owner = toHandle(owner);

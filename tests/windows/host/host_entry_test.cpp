@@ -64,8 +64,8 @@ HostEntryParts partsReporting(std::vector<std::string>& reports, const std::stri
 
 TEST(HostEntry, StartsTheApplicationOnlyOnceTheWindowManagerListens) {
     std::vector<std::string> reports;
-    const int result =
-        runHost(GetModuleHandleW(nullptr), L"Quorvel.exe a \"b c\"", partsReporting(reports, "data"));
+    const int result = runHost(GetModuleHandleW(nullptr), L"Quorvel.exe a \"b c\"",
+                               partsReporting(reports, "data"));
     EXPECT_EQ(result, 0);
     // The toolbar made at the application's start is reported: the application
     // listened before it existed, and the loop ran until the application quit.

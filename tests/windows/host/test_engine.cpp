@@ -28,8 +28,8 @@ void registerClass(const wchar_t* name, WNDPROC procedure) {
 }
 
 std::wstring wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring result(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                         size);
@@ -137,11 +137,10 @@ TestApplication::TestApplication(engine::BinaryMessenger& messenger)
 
 void TestApplication::_listen(engine::EventChannel& channel,
                               std::vector<engine::EncodableValue>& events) {
-    channel.listen({.onEvent = [&events](const engine::EncodableValue& event) {
-                        events.push_back(event);
-                    },
-                    .onError = {},
-                    .onDone = {}});
+    channel.listen(
+        {.onEvent = [&events](const engine::EncodableValue& event) { events.push_back(event); },
+         .onError = {},
+         .onDone = {}});
     // The host takes the listening once the call has been delivered and answered.
     pumpFor(50ms);
 }

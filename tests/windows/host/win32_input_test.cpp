@@ -48,15 +48,13 @@ TEST_F(Win32HostTest, MouseHookSendsMovesAndTheReleaseThatEndsTracking) {
 
     moveMouseTo(321, 234);
     ASSERT_FALSE(app.cursorWatchEvents.empty());
-    EXPECT_EQ(app.cursorWatchEvents.back(), EncodableValue(EncodableMap{{"type", "move"},
-                                                                        {"x", 321.0},
-                                                                        {"y", 234.0},
-                                                                        {"buttons", std::int64_t{0}}}));
+    EXPECT_EQ(app.cursorWatchEvents.back(),
+              EncodableValue(EncodableMap{
+                  {"type", "move"}, {"x", 321.0}, {"y", 234.0}, {"buttons", std::int64_t{0}}}));
     sendMouse(MOUSEEVENTF_LEFTDOWN);
     sendMouse(MOUSEEVENTF_LEFTUP);
-    ASSERT_TRUE(pumpUntil([&] {
-        return field(app.cursorWatchEvents.back(), "type") == EncodableValue("up");
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return field(app.cursorWatchEvents.back(), "type") == EncodableValue("up"); }));
     EXPECT_EQ(field(app.cursorWatchEvents.back(), "x"), EncodableValue(321.0));
 
     // One release ends the tracking: later moves send nothing.
@@ -282,8 +280,8 @@ LRESULT CALLBACK recordingDialogProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 TEST_F(Win32HostTest, CancelFilePickerClosesTheOpenDialogsOfThisProcess) {
-    HWND dialog = CreateWindowExW(0, L"#32770", L"Open", WS_POPUP | WS_VISIBLE | WS_CAPTION, 10,
-                                  10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, L"#32770", L"Open", WS_POPUP | WS_VISIBLE | WS_CAPTION, 10, 10,
+                                  200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingDialogProc));
     dialogAskedToClose = false;

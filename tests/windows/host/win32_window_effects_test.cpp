@@ -57,8 +57,8 @@ class FakeEffectSystem final : public EffectSystem {
 class WindowEffectsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        window = CreateWindowExW(0, L"STATIC", L"effects", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = CreateWindowExW(0, L"STATIC", L"effects", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
     }
     void TearDown() override { DestroyWindow(window); }
 

@@ -122,9 +122,8 @@ TEST_F(Win32MethodsTest, GeometryMethodsMoveAndSizeTheWindow) {
 
     expectSuccess(app.call("setWindowPosition", withWindow({{"x", 30}, {"y", 40}})));
     // A 64-bit width is cut to its low 32 bits: 2^32 + 250 is 250.
-    expectSuccess(app.call("setWindowSize",
-                           withWindow({{"width", std::int64_t{(1LL << 32) + 250}},
-                                       {"height", std::int64_t{120}}})));
+    expectSuccess(app.call("setWindowSize", withWindow({{"width", std::int64_t{(1LL << 32) + 250}},
+                                                        {"height", std::int64_t{120}}})));
     expectSuccess(app.call("getWindowPosition", withWindow()),
                   EncodableMap{{"x", std::int32_t{30}}, {"y", std::int32_t{40}}});
     expectSuccess(app.call("getWindowSize", withWindow()),
@@ -225,8 +224,7 @@ TEST_F(Win32MethodsTest, GetDisplaysListsTheMonitorsWithTheirKeys) {
     for (const EncodableValue& display : displays) {
         EXPECT_TRUE(std::holds_alternative<std::int64_t>(field(display, "id")));
         for (const char* key : {"boundsLeft", "boundsTop", "boundsWidth", "boundsHeight",
-                                "workAreaLeft", "workAreaTop", "workAreaWidth",
-                                "workAreaHeight"}) {
+                                "workAreaLeft", "workAreaTop", "workAreaWidth", "workAreaHeight"}) {
             EXPECT_TRUE(std::holds_alternative<std::int32_t>(field(display, key))) << key;
         }
         // Wine has no per-monitor DPI: the screen's 96 stands in.
@@ -287,8 +285,8 @@ TEST_F(Win32MethodsTest, TooltipIsCentredOnItsPointWithTransparentCorners) {
     const std::vector<std::uint32_t> pixels = windowManager->tooltip().pixels(width, height);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
     const auto at = [&](int x, int y) { return pixels[y * width + x]; };
-    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1},
-                               {width - 1, height - 1}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}}) {
         EXPECT_EQ(at(x, y) >> 24, 0u) << x << "," << y;
     }
     EXPECT_EQ(at(7, 0), 0xF02A2A2Du);

@@ -108,8 +108,7 @@ TEST_F(Win32HostTest, ToolbarAndOverlaysAreSetUpByTitle) {
     // Wine 8 shows the rig's two displays as one monitor; an index beyond the
     // monitors falls back to the primary one after one refresh.
     const RECT& second = monitors.size() > 1 ? monitors[1] : monitors[0];
-    const std::vector<std::pair<HWND, RECT>> overlays{{overlay1, monitors[0]},
-                                                      {overlay2, second}};
+    const std::vector<std::pair<HWND, RECT>> overlays{{overlay1, monitors[0]}, {overlay2, second}};
     for (const auto& [overlay, monitor] : overlays) {
         EXPECT_EQ(styleOf(overlay) & (WS_POPUP | WS_THICKFRAME | WS_CAPTION), WS_POPUP);
         EXPECT_EQ(exStyleOf(overlay) & (WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST),
@@ -136,12 +135,12 @@ TEST_F(Win32HostTest, OnlyTopLevelWindowsOfTheEngineClassAreTracked) {
     HWND toolbar = engine.createWindow(kToolbar);
     // A message-only and a child window of the engine's class, and a top-level
     // window of another class: none is tracked or reported.
-    HWND messageOnly = CreateWindowExW(0, kEngineClasses.hostWindow.c_str(), L"Secondary Window",
-                                       0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND messageOnly = CreateWindowExW(0, kEngineClasses.hostWindow.c_str(), L"Secondary Window", 0,
+                                       0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     HWND child = CreateWindowExW(0, kEngineClasses.hostWindow.c_str(), L"Secondary Window",
                                  WS_CHILD, 0, 0, 10, 10, toolbar, nullptr, nullptr, nullptr);
-    HWND other = CreateWindowExW(0, L"STATIC", L"Secondary Window", WS_POPUP, 0, 0, 10, 10,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"STATIC", L"Secondary Window", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
     HWND overlay = engine.createWindow(kOverlay1);
     ASSERT_TRUE(awaitCreated(2));
     pumpFor(50ms);
@@ -184,9 +183,8 @@ TEST_F(Win32HostTest, ToolbarStaysAboveTheOverlaysWhenAnOverlayIsActivated) {
         SetForegroundWindow(activated);
         pumpFor(100ms);
         const std::string log = ::testing::internal::GetCapturedStdout();
-        EXPECT_THAT(log,
-                    HasSubstr("[WindowManager] Ensured primary window stays above 2 secondary "
-                              "window(s)"));
+        EXPECT_THAT(log, HasSubstr("[WindowManager] Ensured primary window stays above 2 secondary "
+                                   "window(s)"));
         EXPECT_LT(zPosition(toolbar), zPosition(overlay1));
         EXPECT_LT(zPosition(toolbar), zPosition(overlay2));
         // Overlays are restacked in order: a later one above an earlier one.
