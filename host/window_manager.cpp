@@ -31,6 +31,18 @@ bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend
     return true;
 }
 
+void WindowManager::forgetDestroyedWindow(WindowHandle window) {
+    if (_registry.primaryWindow() == window) {
+        logLine("[WindowManager] Cleared primary window HWND tracking");
+    }
+    const bool wasSecondary = _registry.isSecondary(window);
+    _registry.forgetDestroyed(window);
+    if (wasSecondary) {
+        logLine("[WindowManager] Removed secondary window from tracking (remaining: " +
+                std::to_string(_registry.secondaryWindows().size()) + ")");
+    }
+}
+
 void WindowManager::cleanup() {
     logLine("[WindowManager] Cleaning up...");
     _cursorWatchEvents.reset();

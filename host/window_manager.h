@@ -32,6 +32,8 @@ class WindowManager {
     HostEventStream* stylusEvents() const { return _stylusEvents.get(); }
     HostEventStream* cursorWatchEvents() const { return _cursorWatchEvents.get(); }
     WindowRegistry& registry() { return _registry; }
+    // A window being destroyed leaves the tables, with the lines that say so.
+    void forgetDestroyedWindow(WindowHandle window);
     StylusDrag& stylusDrag() { return _stylusDrag; }
 
   private:

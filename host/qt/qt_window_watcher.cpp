@@ -151,16 +151,7 @@ void QtWindowWatcher::_onDestroyed(QWindow* window) {
     const WindowHandle handle = handleOf(window);
     _readiness.forget(handle);
     if (_seen.erase(handle) == 0 || !_listening()) return;
-    WindowRegistry& registry = _windowManager.registry();
-    if (registry.primaryWindow() == handle) {
-        logLine("[WindowManager] Cleared primary window HWND tracking");
-    }
-    const bool wasSecondary = registry.isSecondary(handle);
-    registry.forgetDestroyed(handle);
-    if (wasSecondary) {
-        logLine("[WindowManager] Removed secondary window from tracking (remaining: " +
-                std::to_string(registry.secondaryWindows().size()) + ")");
-    }
+    _windowManager.forgetDestroyedWindow(handle);
     WindowSnapshot snapshot = snapshotOf(window);
     snapshot.dimensions.reset();
     _windowManager.windowEvents()->send(destroyedEvent(snapshot, millisecondsSinceBoot()));

@@ -85,14 +85,8 @@ HostWindows::~HostWindows() {
 }
 
 bool HostWindows::subclass(HWND window) {
-    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-    if (previous == nullptr) return false;
-    _hostProcs[window] = previous;
-    if (SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(_hostProc)) == 0) {
-        _hostProcs.erase(window);
-        return false;
-    }
-    return true;
+    return _replaceProcedure(_hostProcs, window,
+                             _dispatch<&HostWindows::_hostProcs, &HostWindows::_onHostMessage>);
 }
 
 HWND HostWindows::findViewChild(HWND host) const {
@@ -117,17 +111,11 @@ void HostWindows::subclassViewChild(HWND host) {
         return;
     }
     if (_viewChildProcs.contains(child)) return;
-    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(child, GWLP_WNDPROC));
-    if (previous == nullptr) {
-        logError("[ENGINEVIEW] Failed to read the view child's procedure: " +
-                 std::to_string(GetLastError()));
-        return;
-    }
-    _viewChildProcs[child] = previous;
-    if (SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(_viewChildProc)) == 0) {
+    if (!_replaceProcedure(
+            _viewChildProcs, child,
+            _dispatch<&HostWindows::_viewChildProcs, &HostWindows::_onViewChildMessage>)) {
         logError("[ENGINEVIEW] Failed to subclass the view child: " +
                  std::to_string(GetLastError()));
-        _viewChildProcs.erase(child);
     }
 }
 
@@ -198,14 +186,26 @@ bool HostWindows::_hasFrameParts(HWND window) const {
     return (GetWindowLongPtrW(window, GWL_STYLE) & kCaptionParts) != 0;
 }
 
-LRESULT CALLBACK HostWindows::_hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+template <HostWindows::Procedures HostWindows::*procedures, HostWindows::Handler handler>
+LRESULT CALLBACK HostWindows::_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (_current != nullptr) {
-        const auto entry = _current->_hostProcs.find(window);
-        if (entry != _current->_hostProcs.end()) {
-            return _current->_onHostMessage(entry->second, window, message, wParam, lParam);
+        const Procedures& known = _current->*procedures;
+        if (const auto entry = known.find(window); entry != known.end()) {
+            return (_current->*handler)(entry->second, window, message, wParam, lParam);
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool HostWindows::_replaceProcedure(Procedures& procedures, HWND window, WNDPROC replacement) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (previous == nullptr) return false;
+    procedures[window] = previous;
+    if (SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(replacement)) == 0) {
+        procedures.erase(window);
+        return false;
+    }
+    return true;
 }
 
 LRESULT HostWindows::_onHostMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,
@@ -314,17 +314,6 @@ LRESULT HostWindows::_onTimer(HWND window, UINT_PTR timer) {
         showWhenReady(window);
     }
     return 0;
-}
-
-LRESULT CALLBACK HostWindows::_viewChildProc(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-    if (_current != nullptr) {
-        const auto entry = _current->_viewChildProcs.find(window);
-        if (entry != _current->_viewChildProcs.end()) {
-            return _current->_onViewChildMessage(entry->second, window, message, wParam, lParam);
-        }
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT HostWindows::_onViewChildMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,

@@ -54,8 +54,15 @@ class HostWindows {
     void setTransparent(HWND window, bool transparent);
 
   private:
-    static LRESULT CALLBACK _hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK _viewChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    using Procedures = std::map<HWND, WNDPROC>;
+    using Handler = LRESULT (HostWindows::*)(WNDPROC, HWND, UINT, WPARAM, LPARAM);
+    // The subclass procedure of the windows in `procedures`: messages of a window
+    // no longer listed go to the default procedure, never to a stale one.
+    template <Procedures HostWindows::*procedures, Handler handler>
+    static LRESULT CALLBACK _dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Remembers the window's procedure and installs `replacement`; false (and
+    // nothing remembered) when either step fails.
+    static bool _replaceProcedure(Procedures& procedures, HWND window, WNDPROC replacement);
     LRESULT _onHostMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,
                            LPARAM lParam);
     LRESULT _onViewChildMessage(WNDPROC previous, HWND window, UINT message, WPARAM wParam,
@@ -72,8 +79,8 @@ class HostWindows {
     DwmFunctions& _dwm;
     PenInput& _pen;
     EngineWindowClasses _classes;
-    std::map<HWND, WNDPROC> _hostProcs;
-    std::map<HWND, WNDPROC> _viewChildProcs;
+    Procedures _hostProcs;
+    Procedures _viewChildProcs;
     std::map<HWND, bool> _ready;
     std::set<HWND> _transparent;
     bool _zOrderBusy = false;

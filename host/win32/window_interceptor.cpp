@@ -265,17 +265,7 @@ void WindowInterceptor::_configure(HWND window) {
 
 void WindowInterceptor::_onDestroying(HWND window) {
     if (!_listening()) return;
-    WindowRegistry& registry = _core.registry();
-    const WindowHandle handle = toHandle(window);
-    if (registry.primaryWindow() == handle) {
-        logLine("[WindowManager] Cleared primary window HWND tracking");
-    }
-    const bool wasSecondary = registry.isSecondary(handle);
-    registry.forgetDestroyed(handle);
-    if (wasSecondary) {
-        logLine("[WindowManager] Removed secondary window from tracking (remaining: " +
-                std::to_string(registry.secondaryWindows().size()) + ")");
-    }
+    _core.forgetDestroyedWindow(toHandle(window));
     _hostWindows.setTransparent(window, false);
 
     const WindowSnapshot snapshot = snapshotOf(window);
