@@ -260,3 +260,82 @@ TEST_F(Win32HostTest, SecondInitialisationChangesNothing) {
 
 }  // namespace
 }  // namespace quorvel::host::win32::testing
+
+namespace quorvel::host::win32::testing {
+namespace {
+
+TEST_F(Win32HostTest, DpiChangeShowsAWaitingWindowAtOnce) {
+    HWND window = engine.createWindow("Some window");
+    ASSERT_TRUE(awaitCreated(1));
+    EXPECT_FALSE(IsWindowVisible(window));
+    RECT suggested{};
+    GetWindowRect(window, &suggested);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(windowManager->hostWindows().isReady(window));
+}
+
+// The default handling of a title or icon repaints a visible frame; the window
+// must not flash before it is shown, and keeps its style afterwards.
+LONG_PTR styleSeenDuringSetText = 0;
+int timersSeenByTheEngine = 0;
+
+LRESULT CALLBACK recordingEngineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) styleSeenDuringSetText = GetWindowLongPtrW(window, GWL_STYLE);
+    if (message == WM_TIMER) ++timersSeenByTheEngine;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Puts the recording procedure behind the host's subclass, as the engine's own.
+void recordEngineMessages(Win32WindowManager& windowManager, HWND window) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingEngineProc));
+    windowManager.hostWindows().subclass(window);
+}
+
+TEST_F(Win32HostTest, TitleIsSetWithoutTheVisibleStyle) {
+    HWND window = CreateWindowExW(0, kEngineClasses.hostWindow.c_str(), L"Panel", WS_POPUP, 0, 0,
+                                  100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(awaitCreated(1));
+    awaitReady();
+    recordEngineMessages(*windowManager, window);
+    ASSERT_TRUE(IsWindowVisible(window));
+    const LONG_PTR before = GetWindowLongPtrW(window, GWL_STYLE);
+    SetWindowTextW(window, L"Panel 2");
+    EXPECT_FALSE(styleSeenDuringSetText & WS_VISIBLE);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), before);
+    DestroyWindow(window);
+}
+
+TEST_F(Win32HostTest, EveryTimerOfAHostWindowIsTheHosts) {
+    HWND window = engine.createWindow("Some window");
+    ASSERT_TRUE(awaitCreated(1));
+    recordEngineMessages(*windowManager, window);
+    timersSeenByTheEngine = 0;
+    SetTimer(window, 77, 10, nullptr);
+    pumpFor(100ms);
+    KillTimer(window, 77);
+    EXPECT_EQ(timersSeenByTheEngine, 0);
+}
+
+class Win32HostWithoutListenerTest : public Win32HostTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(windowManager->initialize(engine.hostMessenger(), GetModuleHandleW(nullptr)));
+    }
+};
+
+TEST_F(Win32HostWithoutListenerTest, WindowMadeWhileNobodyListensIsNeverReported) {
+    HWND early = engine.createWindow("Quorvel Toolbar");
+    pumpFor(50ms);
+    app.listenToWindowEvents();
+    pumpFor(50ms);
+    EXPECT_TRUE(app.windowEvents.empty());
+    EXPECT_FALSE(windowManager->core().registry().indexOf(handleOf(early)).has_value());
+    // Its destruction is reported now that the application listens.
+    DestroyWindow(early);
+    ASSERT_TRUE(pumpUntil([&] { return !app.windowEvents.empty(); }));
+    EXPECT_EQ(field(app.windowEvents[0], "eventType"), EncodableValue("destroyed"));
+}
+
+}  // namespace
+}  // namespace quorvel::host::win32::testing
