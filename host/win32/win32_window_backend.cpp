@@ -260,6 +260,10 @@ std::optional<MonitorAreas> Win32WindowBackend::monitorAreas(MonitorHandle monit
     return MonitorList::areasOf(toMonitor(monitor));
 }
 
+std::int64_t Win32WindowBackend::lastSystemError() {
+    return static_cast<std::int64_t>(GetLastError());
+}
+
 bool Win32WindowBackend::showTooltip(const std::string& text, std::int32_t x, std::int32_t y) {
     return _parts.tooltip.show(text, x, y);
 }

@@ -70,6 +70,7 @@ class Win32WindowBackend final : public WindowBackend {
     std::optional<MonitorHandle> nearestMonitor(WindowHandle window) override;
     std::optional<MonitorHandle> primaryMonitor() override;
     std::optional<MonitorAreas> monitorAreas(MonitorHandle monitor) override;
+    std::int64_t lastSystemError() override;
 
     bool showTooltip(const std::string& text, std::int32_t x, std::int32_t y) override;
     bool hideTooltip() override;

@@ -118,7 +118,7 @@ void WindowInterceptor::_onCreating(HWND window, CBT_CREATEWNDW& creation) {
     if (GetClassNameW(window, name, 256) <= 0 || _hostWindowClass != name) return;
 
     const std::string title = wideToUtf8(create.lpszName);
-    if (title.find(kOverlayTitle) != std::string::npos) {
+    if (title.find(contract::kOverlayTitle) != std::string::npos) {
         logLine("[WindowManager] Overlay for display index " +
                 std::to_string(parseDisplayIndexFromTitle(title)) + " created off-screen");
         create.x = -64;

@@ -1,6 +1,6 @@
 #include "test_engine.h"
 
-#include "host/window_manager.h"
+#include "engine/host_contract.h"
 
 namespace quorvel::host::win32::testing {
 
@@ -130,10 +130,10 @@ HWND TestEngine::viewChildOf(HWND window) {
 }
 
 TestApplication::TestApplication(engine::BinaryMessenger& messenger)
-    : _methods(messenger, kWindowManagerChannel),
-      _windowChannel(messenger, kWindowEventsChannel),
-      _stylusChannel(messenger, kStylusEventsChannel),
-      _cursorWatchChannel(messenger, kCursorWatchEventsChannel) {}
+    : _methods(messenger, contract::channel::kWindowManager),
+      _windowChannel(messenger, contract::channel::kWindowEvents),
+      _stylusChannel(messenger, contract::channel::kStylusEvents),
+      _cursorWatchChannel(messenger, contract::channel::kCursorWatchEvents) {}
 
 void TestApplication::_listen(engine::EventChannel& channel,
                               std::vector<engine::EncodableValue>& events) {
