@@ -307,3 +307,42 @@ TEST_F(Win32MethodsTest, TooltipIsCentredOnItsPointWithTransparentCorners) {
 
 }  // namespace
 }  // namespace quorvel::host::win32::testing
+
+namespace quorvel::host::win32::testing {
+namespace {
+
+// Gives the window per-pixel alpha content, as the engine paints its overlays.
+void paintWithPerPixelAlpha(HWND window) {
+    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    POINT source{0, 0};
+    SIZE size{50, 50};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(window, screen, nullptr, &size, memory, &source, 0, &blend, ULW_ALPHA);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// Layered attributes on a window that updates itself with per-pixel alpha would
+// freeze its content: click-through leaves its layering alone.
+TEST_F(Win32MethodsTest, PassthroughKeepsAPerPixelAlphaWindowsOwnLayering) {
+    paintWithPerPixelAlpha(window);
+    BYTE alpha = 0;
+    ASSERT_FALSE(GetLayeredWindowAttributes(window, nullptr, &alpha, nullptr));
+
+    expectSuccess(app.call("setWindowMousePassthrough", withWindow({{"passthrough", true}})));
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    EXPECT_FALSE(GetLayeredWindowAttributes(window, nullptr, &alpha, nullptr));
+
+    expectSuccess(app.call("setWindowMousePassthrough", withWindow({{"passthrough", false}})));
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
+              WS_EX_LAYERED);
+}
+
+}  // namespace
+}  // namespace quorvel::host::win32::testing
