@@ -21,10 +21,11 @@ bool isValidOutput(FILE* stream) {
     return handle != -1 && handle != -2;
 }
 
+}  // namespace
+
 void openDebugConsole() {
     if (!AllocConsole()) return;
-    const bool outputValid = isValidOutput(stdout);
-    if (!outputValid && freopen("CONOUT$", "w", stdout) == nullptr) {
+    if (!isValidOutput(stdout) && freopen("CONOUT$", "w", stdout) == nullptr) {
         _dup2(_fileno(stdout), 1);
     }
     if (!isValidOutput(stderr) && freopen("CONOUT$", "w", stderr) == nullptr) {
@@ -32,8 +33,6 @@ void openDebugConsole() {
     }
     std::ios::sync_with_stdio(true);
 }
-
-}  // namespace
 
 ProjectDescription ProjectDescription::forDataFolder(const std::string& folder) {
     ProjectDescription project;

@@ -48,6 +48,9 @@ std::vector<std::string> commandLineArgumentsUtf8(const wchar_t* commandLine);
 // console takes the output streams that are not already valid (redirected ones
 // stay as they are).
 void applyConsoleRule();
+// A new console for the output streams that are not already valid; nothing when
+// no console can be made.
+void openDebugConsole();
 
 // The executable's whole life on the UI thread: COM, the engine, the plugins,
 // the window manager, then the message loop until WM_QUIT, and the clean-up in

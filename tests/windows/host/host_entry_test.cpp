@@ -2,6 +2,9 @@
 // application module from "data" and plays the UI engine.
 #include <gmock/gmock.h>
 
+#include <io.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "base/dynamic_library.h"
@@ -98,6 +101,23 @@ TEST(CommandLineArgumentsUtf8, SplitsTheWideCommandLineAfterTheProgram) {
     // An unpaired surrogate empties its own argument only.
     const wchar_t withSurrogate[] = {L'Q', L' ', L'x', L' ', 0xD800, L'y', L' ', L'z', 0};
     EXPECT_EQ(commandLineArgumentsUtf8(withSurrogate), (Arguments{"x", "", "z"}));
+}
+
+}  // namespace
+}  // namespace quorvel::host::win32::testing
+
+namespace quorvel::host::win32::testing {
+namespace {
+
+// Output that is already going somewhere (here ctest's pipe) stays there.
+TEST(DebugConsole, KeepsRedirectedOutput) {
+    const intptr_t before = _get_osfhandle(_fileno(stdout));
+    ASSERT_NE(before, -1);
+    // Without a console of its own, as a program started from a debugger.
+    FreeConsole();
+    openDebugConsole();
+    EXPECT_EQ(_get_osfhandle(_fileno(stdout)), before);
+    EXPECT_TRUE(FreeConsole()) << "a console was made";
 }
 
 }  // namespace
