@@ -100,7 +100,8 @@ class CaptureSystem {
     virtual void shutdownMediaFoundation() = 0;
     virtual Outcome captureSupported(bool& supported) = 0;
 
-    virtual HMONITOR monitorNearest(POINT point) = 0;
+    // The monitor at the point or the one nearest to it; null when there is none.
+    virtual HMONITOR monitorNearest(std::int64_t x, std::int64_t y) = 0;
     virtual bool isWindow(HWND window) = 0;
     virtual Outcome createItemForMonitor(HMONITOR monitor, std::unique_ptr<CaptureItem>& item) = 0;
     virtual Outcome createItemForWindow(HWND window, std::unique_ptr<CaptureItem>& item) = 0;

@@ -1,22 +1,13 @@
 #include "recorder.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 
 #include "wgc_log.h"
 
 namespace framereel {
 
 namespace {
-
-// A coordinate beyond the 32-bit range lies beyond every monitor; the nearest
-// monitor to the clamped point is the nearest to the real one.
-LONG clampedCoordinate(std::int64_t value) {
-    return static_cast<LONG>(std::clamp<std::int64_t>(value, std::numeric_limits<LONG>::min(),
-                                                      std::numeric_limits<LONG>::max()));
-}
 
 unsigned long hex(HRESULT code) {
     return static_cast<unsigned long>(code);
@@ -94,9 +85,8 @@ bool Recorder::startRegion(std::int32_t x, std::int32_t y, std::int32_t width, s
     if (!readyToStart()) return false;
 
     // The region only picks the monitor; the whole monitor is recorded.
-    const POINT centre{clampedCoordinate(std::int64_t{x} + width / 2),
-                       clampedCoordinate(std::int64_t{y} + height / 2)};
-    HMONITOR monitor = _system.monitorNearest(centre);
+    HMONITOR monitor =
+        _system.monitorNearest(std::int64_t{x} + width / 2, std::int64_t{y} + height / 2);
     if (monitor == nullptr) {
         _error.set("Failed to find monitor for region");
         return false;

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "media_foundation_sink.h"
+#include "nearest_monitor.h"
 #include "system_library.h"
 #include "wgc_log.h"
 
@@ -305,8 +306,8 @@ Outcome WindowsCaptureSystem::captureSupported(bool& supported) {
     return Outcome::success();
 }
 
-HMONITOR WindowsCaptureSystem::monitorNearest(POINT point) {
-    return MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+HMONITOR WindowsCaptureSystem::monitorNearest(std::int64_t x, std::int64_t y) {
+    return nearestMonitor(x, y);
 }
 
 bool WindowsCaptureSystem::isWindow(HWND window) {

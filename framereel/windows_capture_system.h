@@ -22,7 +22,7 @@ class WindowsCaptureSystem : public CaptureSystem {
     void shutdownMediaFoundation() override;
     Outcome captureSupported(bool& supported) override;
 
-    HMONITOR monitorNearest(POINT point) override;
+    HMONITOR monitorNearest(std::int64_t x, std::int64_t y) override;
     bool isWindow(HWND window) override;
     Outcome createItemForMonitor(HMONITOR monitor, std::unique_ptr<CaptureItem>& item) override;
     Outcome createItemForWindow(HWND window, std::unique_ptr<CaptureItem>& item) override;
