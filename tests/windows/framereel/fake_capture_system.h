@@ -112,7 +112,8 @@ class FakeSession final : public CaptureSession {
         _state.journal.add("session closed");
     }
     Outcome start() override {
-        if (FAILED(_state.startFailure)) return Outcome::failure("StartCapture", _state.startFailure);
+        if (FAILED(_state.startFailure))
+            return Outcome::failure("StartCapture", _state.startFailure);
         _state.journal.add("capture started");
         return Outcome::success();
     }

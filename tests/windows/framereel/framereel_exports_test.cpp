@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -41,6 +42,7 @@ TEST(FramereelExportsTest, StatesAndErrorTextsBeforeAndAfterInit) {
         EXPECT_STREQ(wgc_get_error(), "Invalid window handle");
     } else {
         // Wine has Direct3D 11 but no runtime device for it.
+        std::printf("wgc_init failed here: %s\n", wgc_get_error());
         EXPECT_TRUE(matches(wgc_get_error(),
                             "Failed to create WinRT Direct3D device|"
                             "Failed to create D3D11 device \\(HRESULT: 0x[0-9A-F]{8}\\)"))

@@ -124,7 +124,8 @@ TEST_F(RecorderTest, ARegionRecordsTheWholeMonitorUnderItsCentre) {
         {INT_MIN + 10, 0, -INT_MAX, 100, left},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+        SCOPED_TRACE(::testing::Message()
+                     << c.x << "," << c.y << " " << c.width << "x" << c.height);
         ASSERT_TRUE(recorder.startRegion(c.x, c.y, c.width, c.height, "C:\\region.mp4"));
         EXPECT_EQ(system.state.sinkSize, c.recorded);
         EXPECT_EQ(system.state.poolSize, c.recorded);
@@ -142,7 +143,8 @@ TEST_F(RecorderTest, OddSourceSizesAreEncodedOneColumnAndRowSmaller) {
     deliver(FrameSize{301, 201});
     ASSERT_EQ(system.state.samples.size(), 1u);
     EXPECT_EQ(system.state.samples[0].bytes.size(), 300u * 200u * 4u);
-    for (const auto& [x, y] : {std::pair{0u, 0u}, {299u, 0u}, {0u, 199u}, {299u, 199u}, {150u, 73u}}) {
+    for (const auto& [x, y] :
+         {std::pair{0u, 0u}, {299u, 0u}, {0u, 199u}, {299u, 199u}, {150u, 73u}}) {
         EXPECT_EQ(encodedPixel(x, y), FakeTexture::expected(x, y)) << x << "," << y;
     }
     EXPECT_TRUE(recorder.stop());
@@ -175,7 +177,8 @@ TEST_F(RecorderTest, WindowStartChecksHandleAndPathFirst) {
 }
 
 TEST_F(RecorderTest, PathsReachTheSinkAsWideText) {
-    ASSERT_TRUE(startWindow("C:\\Users\\Zo\xC3\xAB\\\xE5\xBD\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC.mp4"));
+    ASSERT_TRUE(
+        startWindow("C:\\Users\\Zo\xC3\xAB\\\xE5\xBD\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC.mp4"));
     EXPECT_EQ(system.state.sinkPath, L"C:\\Users\\Zo\u00EB\\\u5F55\u753B \U0001F3AC.mp4");
     EXPECT_TRUE(recorder.stop());
 }
@@ -318,8 +321,7 @@ TEST_F(RecorderTest, AFailedStartLeavesNothingOpen) {
         system.state.*c.failure = S_OK;
     }
     // The file of a failed start is discarded, not left half written.
-    EXPECT_THAT(system.state.journal.entries(),
-                ::testing::Contains("sink discarded"));
+    EXPECT_THAT(system.state.journal.entries(), ::testing::Contains("sink discarded"));
     // Nothing stands in the way of the next start.
     EXPECT_TRUE(startWindow());
     EXPECT_TRUE(recorder.stop());

@@ -70,9 +70,10 @@ TEST(WindowsCaptureSystemTest, InitEitherSucceedsOrSaysWhichDeviceIsMissing) {
     if (recorder.init()) {
         EXPECT_STREQ(recorder.errorText(), "No error");
     } else {
-        EXPECT_TRUE(matches(recorder.errorText(), "Failed to create WinRT Direct3D device|"
-                                                  "Failed to create D3D11 device" +
-                                                      kCode))
+        EXPECT_TRUE(matches(recorder.errorText(),
+                            "Failed to create WinRT Direct3D device|"
+                            "Failed to create D3D11 device" +
+                                kCode))
             << recorder.errorText();
     }
     recorder.dispose();
@@ -96,14 +97,47 @@ TEST(WindowsCaptureSystemTest, StartsFailCleanlyWithoutTheCaptureClasses) {
     EXPECT_TRUE(matches(recorder.errorText(), "Failed to create capture item for monitor" + kCode))
         << recorder.errorText();
 
-    HWND window = CreateWindowExW(0, L"STATIC", L"framereel target", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  320, 240, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"framereel target", WS_OVERLAPPEDWINDOW, 0, 0, 320,
+                                  240, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(recorder.startWindow(reinterpret_cast<std::intptr_t>(window), utf8(path).c_str()));
     EXPECT_TRUE(matches(recorder.errorText(), "Failed to create capture item for window" + kCode))
         << recorder.errorText();
     DestroyWindow(window);
 
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(fileExists(path));
+    recorder.dispose();
+}
+
+// The real system with a capture item of its own, so a start reaches the real
+// sink writer.
+class ItemlessSystem final : public WindowsCaptureSystem {
+  public:
+    Outcome createDevices() override { return Outcome::success(); }
+    Outcome createItemForMonitor(HMONITOR, std::unique_ptr<CaptureItem>& item) override {
+        item = std::make_unique<SizedItem>();
+        return Outcome::success();
+    }
+
+  private:
+    struct SizedItem final : CaptureItem {
+        FrameSize size() const override { return {1024, 768}; }
+        std::optional<std::wstring> displayName() const override { return std::nullopt; }
+    };
+};
+
+TEST(WindowsCaptureSystemTest, AStartTheSinkWriterRefusesLeavesNoFile) {
+    ItemlessSystem system;
+    Recorder recorder(system);
+    ASSERT_TRUE(recorder.init());
+    const std::wstring path = clipPath();
+    if (recorder.startRegion(1800, 100, 400, 300, utf8(path).c_str())) {
+        GTEST_SKIP() << "this system writes MP4 files";
+    }
+    EXPECT_TRUE(matches(recorder.errorText(),
+                        "Failed to (start Media Foundation|create sink writer)" + kCode))
+        << recorder.errorText();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(fileExists(path));
     recorder.dispose();
