@@ -55,3 +55,15 @@ function(quorvel_add_benchmark)
     target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark_main)
     set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# quorvel_add_dll_check(TARGET t EXPORTS name...): a windows test that the built
+# DLL has every listed export under its plain C name and imports system DLLs only.
+function(quorvel_add_dll_check)
+    cmake_parse_arguments(D "" "TARGET" "EXPORTS" ${ARGN})
+    find_program(QUORVEL_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+    add_test(NAME ${D_TARGET}_dll_exports
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QUORVEL_MINGW_OBJDUMP}
+                     -DDLL=$<TARGET_FILE:${D_TARGET}> "-DEXPORTS=${D_EXPORTS}"
+                     -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll.cmake)
+    set_tests_properties(${D_TARGET}_dll_exports PROPERTIES LABELS windows)
+endfunction()
