@@ -37,8 +37,7 @@ bool FrameWriter::write(FrameTexture& texture) {
 
     MappedPixels pixels;
     if (const Outcome mapped = texture.map(pixels); !mapped.ok()) {
-        wgcLog("WriteFrame: %s failed: 0x%08lX", mapped.failed,
-               static_cast<unsigned long>(mapped.code));
+        wgcLog("WriteFrame: %s failed: 0x%08lX", mapped.failed, codeBits(mapped.code));
         return false;
     }
     const std::uint32_t length = _encodedSize.width * _encodedSize.height * kBytesPerPixel;
@@ -47,8 +46,7 @@ bool FrameWriter::write(FrameTexture& texture) {
                            [&](std::uint8_t* buffer) { copyFlipped(pixels, textureSize, buffer); });
     texture.unmap();
     if (!written.ok()) {
-        wgcLog("WriteFrame: %s failed: 0x%08lX", written.failed,
-               static_cast<unsigned long>(written.code));
+        wgcLog("WriteFrame: %s failed: 0x%08lX", written.failed, codeBits(written.code));
         return false;
     }
     _nextSampleTime += _frameDuration;

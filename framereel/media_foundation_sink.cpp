@@ -75,13 +75,9 @@ HRESULT startMediaFoundation() {
     return result;
 }
 
-unsigned long hex(HRESULT code) {
-    return static_cast<unsigned long>(code);
-}
-
 // Logs "<step> failed" and gives the failure with the text the user sees.
 Outcome stepFailed(const char* step, const char* text, HRESULT code) {
-    wgcLog("InitSinkWriter: %s failed: 0x%08lX", step, hex(code));
+    wgcLog("InitSinkWriter: %s failed: 0x%08lX", step, codeBits(code));
     return Outcome::failure(text, code);
 }
 
@@ -110,7 +106,7 @@ Outcome MediaFoundationSink::create(const std::wstring& path, FrameSize size,
                                     std::uint32_t frameRate, std::unique_ptr<VideoSink>& sink) {
     wgcLog("InitSinkWriter: Starting Media Foundation");
     if (const HRESULT result = startMediaFoundation(); FAILED(result)) {
-        wgcLog("MFStartup failed: 0x%08lX", hex(result));
+        wgcLog("MFStartup failed: 0x%08lX", codeBits(result));
         return Outcome::failure("Failed to start Media Foundation", result);
     }
     // The file is removed again when the set-up fails, unless it was there before.
@@ -142,7 +138,7 @@ Outcome MediaFoundationSink::setUp(FrameSize size, std::uint32_t frameRate) {
 
     wgcLog("InitSinkWriter: Enabling hardware transforms");
     result = attributes->SetUINT32(kEnableHardwareTransforms, 1);
-    if (FAILED(result)) wgcLog("SetUINT32 hardware transforms failed: 0x%08lX", hex(result));
+    if (FAILED(result)) wgcLog("SetUINT32 hardware transforms failed: 0x%08lX", codeBits(result));
 
     wgcLog("InitSinkWriter: Creating sink writer");
     result = mf.createSinkWriter(_path.c_str(), nullptr, attributes.Get(), &_writer);

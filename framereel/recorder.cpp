@@ -7,14 +7,6 @@
 
 namespace framereel {
 
-namespace {
-
-unsigned long hex(HRESULT code) {
-    return static_cast<unsigned long>(code);
-}
-
-}  // namespace
-
 FrameSize evenSize(FrameSize size) {
     return {size.width & ~1u, size.height & ~1u};
 }
@@ -61,7 +53,7 @@ bool Recorder::isSupported() {
     wgcLog("wgc_is_supported called");
     bool supported = false;
     if (const Outcome asked = _system.captureSupported(supported); !asked.ok()) {
-        wgcLog("IsSupported threw hresult_error: 0x%08lX", hex(asked.code));
+        wgcLog("IsSupported threw hresult_error: 0x%08lX", codeBits(asked.code));
         return false;
     }
     wgcLog("IsSupported = %s", supported ? "true" : "false");
@@ -109,8 +101,8 @@ bool Recorder::startWindow(std::int64_t window, const char* path) {
 
     const bool isWindow = handle != nullptr && _system.isWindow(handle);
     if (!isWindow) {
-        wgcLog("Invalid window handle: 0x%llx, IsWindow=%d",
-               static_cast<unsigned long long>(window), 0);
+        wgcLog("Invalid window handle: 0x%llx, IsWindow=0",
+               static_cast<unsigned long long>(window));
         _error.set("Invalid window handle");
         return false;
     }
@@ -168,7 +160,7 @@ bool Recorder::beginRecording(std::unique_ptr<CaptureItem> item, FrameSize encod
     if (!opened.ok()) {
         if (opened.hasCode) {
             char text[32];
-            std::snprintf(text, sizeof text, "WGC error: 0x%08lX", hex(opened.code));
+            std::snprintf(text, sizeof text, "WGC error: 0x%08lX", codeBits(opened.code));
             _error.set(text);
         } else {
             _error.set("Unknown error starting recording");
