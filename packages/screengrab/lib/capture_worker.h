@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture_result.h"
+
+namespace quorvel {
+
+// How a capture on the worker ended: a result, an error text, or a failure to
+// load the library that reaches the caller as it is.
+struct CaptureWorkerOutcome {
+    std::optional<CaptureResult> result;
+    std::string error;
+    std::exception_ptr loadFailure;
+};
+
+// One capture of the virtual screen without the listed windows, on the calling
+// (worker) thread. It loads the library itself and shares nothing with the UI
+// thread's binding: its own init, exclude list and dispose.
+CaptureWorkerOutcome captureInWorker(const std::vector<std::int64_t>& excludedHwnds);
+
+}  // namespace quorvel

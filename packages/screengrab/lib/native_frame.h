@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "capture_result.h"
+#include "screengrab.h"
+#include "screengrab_bindings.h"
+
+namespace quorvel {
+
+// The frame a capture call returned, copied into a CaptureResult. A null frame
+// raises CaptureException "<failureLead>: <error text>" (the text is read at once,
+// before anything else is called); a frame without data raises `nullDataMessage`.
+CaptureResult takeFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
+                        const std::string& failureLead, const std::string& nullDataMessage);
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture_exception.h"
+#include "capture_result.h"
+#include "window_info_data.h"
+
+namespace quorvel {
+
+class ScreengrabBindings;
+
+// The application's binding of the screengrab library: one wrapper per capture or
+// recording operation. The library is opened on the first use of any call and kept
+// for the process. Every call that uses the library, except captureAsync,
+// isFfmpegAvailable and getError, needs init first and raises CaptureException
+// "Capture not initialized. Call init() first." without it. UI thread only; the
+// capture of captureAsync runs on a worker of its own.
+class Screengrab {
+  public:
+    Screengrab() = default;
+    Screengrab(const Screengrab&) = delete;
+    Screengrab& operator=(const Screengrab&) = delete;
+
+    bool isInitialized() const { return _isInitialized; }
+
+    // capture_init once per instance; a nonzero status raises CaptureException
+    // "Failed to initialize capture: <text>" with that status as its code.
+    void init();
+    // Only when initialised: capture_dispose. The instance can be initialised again.
+    void dispose();
+    // The library's last error text; "" when it has none.
+    std::string getError();
+
+    std::vector<WindowInfoData> enumWindows();
+    std::optional<WindowInfoData> getWindowInfo(std::int64_t hwnd);
+    CaptureResult captureWindow(std::int64_t hwnd);
+    // The virtual screen without the listed windows.
+    CaptureResult capture(const std::vector<std::int64_t>& excludedHwnds);
+    QImage captureAsImage(const std::vector<std::int64_t>& excludedHwnds);
+    // The same capture on a worker thread that loads the library itself; the
+    // caller's initialisation is not used. A worker's error text arrives as
+    // CaptureException without a code; a library that cannot be loaded raises
+    // UnsupportedError.
+    static QCoro::Task<CaptureResult> captureAsync(std::vector<std::int64_t> excludedHwnds);
+
+    static QCoro::Task<bool> isFfmpegAvailable();
+    // Both test for FFmpeg first (blocking) and raise CaptureException with the
+    // installation hint without it; true only when the library answers 1. The
+    // output path is UTF-8.
+    bool startRecording(const std::vector<std::int64_t>& excludedHwnds, int x, int y, int width,
+                        int height, const std::string& outputPath);
+    bool startRecordingWindow(const std::string& outputPath, std::int64_t hwnd);
+    bool stopRecording();
+
+  private:
+    // The UI thread's library, opened on first use; raises UnsupportedError.
+    static ScreengrabBindings& _bindings();
+    ScreengrabBindings& _initializedBindings() const;
+
+    bool _isInitialized = false;
+};
+
+}  // namespace quorvel
