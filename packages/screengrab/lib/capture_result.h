@@ -19,6 +19,9 @@ class CaptureResult {
     // frame without rows or columns gives an empty result.
     static CaptureResult copyFrom(const CaptureFrame& frame);
 
+    // The empty result.
+    CaptureResult() = default;
+
     // Raises CaptureException as copyFrom does, and when `pixels` holds fewer than
     // stride × height bytes.
     CaptureResult(std::shared_ptr<const std::uint8_t[]> pixels, std::size_t byteCount, int width,
@@ -37,10 +40,10 @@ class CaptureResult {
 
   private:
     std::shared_ptr<const std::uint8_t[]> _pixels;
-    std::size_t _byteCount;
-    int _width;
-    int _height;
-    int _stride;
+    std::size_t _byteCount = 0;
+    int _width = 0;
+    int _height = 0;
+    int _stride = 0;
 };
 
 }  // namespace quorvel

@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-CaptureWorkerOutcome captureInWorker(const std::vector<std::int64_t>& excludedHwnds) {
+CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds) {
     CaptureWorkerOutcome outcome;
     std::optional<ScreengrabBindings> bindings;
     try {

@@ -21,6 +21,6 @@ struct CaptureWorkerOutcome {
 // One capture of the virtual screen without the listed windows, on the calling
 // (worker) thread. It loads the library itself and shares nothing with the UI
 // thread's binding: its own init, exclude list and dispose.
-CaptureWorkerOutcome captureInWorker(const std::vector<std::int64_t>& excludedHwnds);
+CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds);
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "ffmpeg_check.h"
 
-#include <QCoroProcess>
+#include <QCoroSignal>
 #include <QProcess>
 #include <string>
 
@@ -17,7 +17,8 @@ void startVersionQuery(QProcess& process) {
 }
 
 bool succeeded(const QProcess& process) {
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.error() == QProcess::UnknownError &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 }  // namespace
@@ -25,8 +26,11 @@ bool succeeded(const QProcess& process) {
 QCoro::Task<bool> FfmpegCheck::isAvailable() {
     QProcess process;
     startVersionQuery(process);
-    if (!co_await qCoro(process).start()) co_return false;
-    if (!co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1))) co_return false;
+    process.start();
+    // Until it has ended or failed to start (which emits neither started nor finished).
+    while (process.state() != QProcess::NotRunning) {
+        co_await qCoro(&process, &QProcess::stateChanged);
+    }
     co_return succeeded(process);
 }
 

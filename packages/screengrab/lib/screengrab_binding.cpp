@@ -105,8 +105,11 @@ QImage Screengrab::captureAsImage(const std::vector<std::int64_t>& excludedHwnds
 }
 
 QCoro::Task<CaptureResult> Screengrab::captureAsync(std::vector<std::int64_t> excludedHwnds) {
-    CaptureWorkerOutcome outcome = co_await QtConcurrent::run(
-        [hwnds = std::move(excludedHwnds)] { return captureInWorker(hwnds); });
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such
+    // temporaries twice.
+    QFuture<CaptureWorkerOutcome> worker =
+        QtConcurrent::run(captureInWorker, std::move(excludedHwnds));
+    CaptureWorkerOutcome outcome = co_await worker;
     if (outcome.loadFailure) std::rethrow_exception(outcome.loadFailure);
     if (!outcome.result) throw CaptureException(outcome.error);
     co_return std::move(*outcome.result);

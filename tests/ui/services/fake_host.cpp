@@ -137,12 +137,7 @@ std::string output(const std::function<void()>& body) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-bool processEventsUntil(const std::function<bool()>& done, int deadlineMs) {
-    QDeadlineTimer deadline(deadlineMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
+return done();
 }
 
 }  // namespace quorvel::testing

@@ -18,6 +18,7 @@
 #include "engine/channels/method_channel.h"
 #include "engine/channels/stream_handler.h"
 #include "models/geometry.h"
+#include "task_await.h"
 
 namespace quorvel::testing {
 
@@ -66,44 +67,5 @@ engine::EncodableValue displayMap(std::int64_t id, const Rect& bounds, double dp
 
 // Runs `body` and returns what it wrote to standard output.
 std::string output(const std::function<void()>& body);
-
-// Runs the event loop until `done` holds or the deadline passes.
-bool processEventsUntil(const std::function<bool()>& done, int deadlineMs = 5000);
-
-// How a task ended.
-template <typename T>
-struct TaskOutcome {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-template <typename T>
-QCoro::Task<> recordOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            outcome->value = true;
-        } else {
-            outcome->value = co_await std::move(task);
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-}
-
-// Runs the event loop until the task finishes, then hands back its result or raises
-// its error. (QCoro's own waitFor never returns when the task raises.)
-template <typename T>
-T await(QCoro::Task<T>&& task) {
-    auto outcome = std::make_shared<TaskOutcome<T>>();
-    const auto recording = recordOutcome(std::move(task), outcome);
-    if (!processEventsUntil([&outcome] { return outcome->done; }, 20000)) {
-        throw std::runtime_error("the task did not finish");
-    }
-    if (outcome->error) std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
-}
 
 }  // namespace quorvel::testing
