@@ -137,7 +137,4 @@ std::string output(const std::function<void()>& body) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-return done();
-}
-
 }  // namespace quorvel::testing
