@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6opengl6 qcoro-qt6-dev
   libx11-dev libxcb1-dev libxrandr-dev libxi-dev libxtst-dev libxcomposite-dev libxfixes-dev libxext-dev
   libxrender-dev
+  libspng-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the Windows build and its test runner

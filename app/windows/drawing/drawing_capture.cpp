@@ -1,7 +1,6 @@
 #include "windows/drawing/drawing_capture.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -37,23 +36,19 @@ QImage DrawingCapture::compose(const AnnotationState& state) {
         if (entry.state == &state) windows.push_back(entry.window);
     }
     if (windows.empty()) throw StateError("No drawing overlay is open");
-    if (windows.size() == 1) return windows.front()->captureDrawingToImage();
 
-    const auto first = std::min_element(windows.begin(), windows.end(), [](auto* a, auto* b) {
-        return a->displayIndex() < b->displayIndex();
-    });
-    const Point anchor = (*first)->displayBounds().topLeft();
     std::vector<PlacedLayer> layers;
     std::exception_ptr firstError;
-    QSize size(0, 0);
+    QRect covered;
     for (DrawingWindow* window : windows) {
         try {
-            const Point place = window->displayBounds().topLeft() - anchor;
+            const Point place = window->displayBounds().topLeft();
             PlacedLayer layer{window->captureDrawingToImage(),
                               QPoint(static_cast<int>(std::lround(place.x)),
                                      static_cast<int>(std::lround(place.y)))};
-            size = size.expandedTo(QSize(layer.offset.x() + layer.image.width(),
-                                         layer.offset.y() + layer.image.height()));
+            // Physical pixels from here on, whatever the display's scale.
+            layer.image.setDevicePixelRatio(1.0);
+            covered |= QRect(layer.offset, layer.image.size());
             layers.push_back(std::move(layer));
         } catch (...) {
             // An overlay that cannot render leaves its display empty in the picture.
@@ -62,10 +57,15 @@ QImage DrawingCapture::compose(const AnnotationState& state) {
     }
     if (layers.empty()) std::rethrow_exception(firstError);
 
-    QImage composed(size, QImage::Format_ARGB32_Premultiplied);
+    QImage composed(covered.size(), QImage::Format_ARGB32_Premultiplied);
     composed.fill(Qt::transparent);
-    QPainter painter(&composed);
-    for (const auto& layer : layers) painter.drawImage(layer.offset, layer.image);
+    {
+        QPainter painter(&composed);
+        for (const auto& layer : layers) {
+            painter.drawImage(layer.offset - covered.topLeft(), layer.image);
+        }
+    }
+    composed.setOffset(covered.topLeft());
     return composed;
 }
 

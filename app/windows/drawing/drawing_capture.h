@@ -9,10 +9,10 @@ class AnnotationState;
 class DrawingWindow;
 
 // Answers the drawing-capture requests of one AnnotationState with the annotation
-// layers of its overlays. With one overlay the answer is that overlay's layer. With
-// several it is one picture of them all, each layer at its display's place relative
-// to the top-left of the first display's overlay, since the screenshot places the
-// answer at that overlay's frame; what lies left of or above that display is cut off.
+// layers of its overlays: one picture covering every overlay's display, each layer
+// at its display's place, in physical pixels. Its QImage::offset() is its top-left
+// in virtual-desktop pixels, so a screenshot places it whatever display lies left
+// of or above the others.
 class DrawingCapture {
   public:
     // The overlays register in creation order and unregister when they go.

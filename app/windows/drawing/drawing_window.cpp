@@ -14,13 +14,13 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/host_channel.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
 #include "utils/detached_task.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_capture.h"
-#include "windows/toolbar/undo_redo_keys.h"
 
 namespace quorvel {
 namespace {
@@ -45,7 +45,7 @@ std::optional<int> roundedToInt(double value) {
 }  // namespace
 
 DrawingWindowServices DrawingWindowServices::shared() {
-    return {AnnotationState::instance(), CoordinateService::instance()};
+    return {AnnotationState::instance(), CoordinateService::instance(), HotkeyService::instance()};
 }
 
 DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayIndex,
@@ -55,6 +55,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _windowService(windowService),
       _annotationState(services.annotationState),
       _coordinateService(services.coordinateService),
+      _hotkeyService(services.hotkeyService),
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
       _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
@@ -314,7 +315,7 @@ void DrawingWindow::paintEvent(QPaintEvent*) {
 }
 
 void DrawingWindow::keyPressEvent(QKeyEvent* event) {
-    if (!handleUndoRedoKey(*event, _annotationState)) QWidget::keyPressEvent(event);
+    if (!_hotkeyService.handleLocalKeyEvent(*event)) QWidget::keyPressEvent(event);
 }
 
 void DrawingWindow::resizeEvent(QResizeEvent*) {

@@ -31,6 +31,7 @@ namespace quorvel {
 class AnnotationLayer;
 class AnnotationState;
 class CoordinateService;
+class HotkeyService;
 class WindowManagerService;
 
 // The shared objects an overlay works with; the application passes the process's
@@ -38,6 +39,7 @@ class WindowManagerService;
 struct DrawingWindowServices {
     AnnotationState& annotationState;
     CoordinateService& coordinateService;
+    HotkeyService& hotkeyService;
 
     static DrawingWindowServices shared();
 };
@@ -118,6 +120,7 @@ class DrawingWindow : public QWidget {
     WindowManagerService& _windowService;
     AnnotationState& _annotationState;
     CoordinateService& _coordinateService;
+    HotkeyService& _hotkeyService;
     const int _displayIndex;
     OverlayCoordinates _coordinates;
     FrameCallbacks _frameCallbacks;

@@ -12,15 +12,18 @@
 #include <QWindow>
 #include <cmath>
 #include <exception>
+#include <iostream>
 #include <utility>
 
+#include "base/errors.h"
 #include "theme.h"
 #include "utils/detached_task.h"
 #include "windows/toolbar/drag_to_move_area.h"
 #include "windows/toolbar/hover_area.h"
 #include "windows/toolbar/size_interceptor.h"
+#include "windows/toolbar/toolbar_capture.h"
 #include "windows/toolbar/toolbar_layout.h"
-#include "windows/toolbar/undo_redo_keys.h"
+#include "windows/toolbar/toolbar_utils.h"
 
 namespace quorvel {
 
@@ -64,12 +67,17 @@ bool ToolbarWindow::loadIconFont(const std::string& assetDirectory) {
 
 ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback exit,
                              AnnotationState& annotationState, CoordinateService& coordinateService,
-                             QWidget* parent)
+                             HotkeyService& hotkeyService, QWidget* parent)
     : QWidget(parent),
       _windowService(windowService),
       _exit(std::move(exit)),
       _annotationState(annotationState),
-      _coordinateService(coordinateService) {
+      _coordinateService(coordinateService),
+      _hotkeyService(hotkeyService),
+      _snackBar(std::make_unique<SnackBar>(this)),
+      _capture(
+          new ToolbarCapture(windowService, annotationState, coordinateService, *_snackBar, this)) {
+    _initializeHotkeys();
     // Owned by this widget; everything below it takes its colours from it.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
     // A click gives the toolbar the keyboard, for the undo and redo keys.
@@ -134,7 +142,21 @@ void ToolbarWindow::_buildButtons() {
 }
 
 void ToolbarWindow::keyPressEvent(QKeyEvent* event) {
-    if (!handleUndoRedoKey(*event, _annotationState)) QWidget::keyPressEvent(event);
+    if (!_hotkeyService.handleLocalKeyEvent(*event)) QWidget::keyPressEvent(event);
+}
+
+void ToolbarWindow::_initializeHotkeys() {
+    try {
+        // The service outlives the toolbar: a press after it went does nothing.
+        _hotkeyService.init([self = QPointer<ToolbarWindow>(this)](ScreenshotMode mode) {
+            if (self) self->handleScreenshotMode(mode);
+        });
+    } catch (const std::exception& error) {
+        // Another program may hold a combination, or there is no X server for the
+        // grabs; the toolbar works without the system-wide hotkeys.
+        std::cout << "[ToolbarWindow] System-wide hotkeys unavailable: " << errorText(error)
+                  << std::endl;
+    }
 }
 
 void ToolbarWindow::paintEvent(QPaintEvent*) {
@@ -231,8 +253,6 @@ void ToolbarWindow::rotate() {
 void ToolbarWindow::exitApplication() {
     _exit(0);
 }
-
-void ToolbarWindow::startScreenshotToolMode() {}
 
 void ToolbarWindow::stopRecording() {}
 

@@ -14,6 +14,7 @@
 #include "models/tool_enums.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "utils/observable.h"
 
@@ -22,7 +23,9 @@ namespace quorvel {
 class DragToMoveArea;
 class HoverArea;
 class SizeInterceptor;
+class SnackBar;
 class ToolbarButtons;
+class ToolbarCapture;
 
 // Ends the process with the given exit code (the engine context's requestExit).
 using ExitCallback = std::function<void(int exitCode)>;
@@ -52,6 +55,7 @@ class ToolbarWindow : public QWidget {
     ToolbarWindow(WindowManagerService& windowService, ExitCallback exit,
                   AnnotationState& annotationState = AnnotationState::instance(),
                   CoordinateService& coordinateService = CoordinateService::instance(),
+                  HotkeyService& hotkeyService = HotkeyService::instance(),
                   QWidget* parent = nullptr);
     ~ToolbarWindow() override;
 
@@ -76,9 +80,21 @@ class ToolbarWindow : public QWidget {
     void rotate();
     void exitApplication();
 
-    // Hooks of the capture modes and the options card, which later work fills; for
-    // now they do nothing.
+    // The capture modes, from the hotkeys and the buttons; returns at once.
+    void handleScreenshotMode(ScreenshotMode mode);
+    // The last selected region again; the whole screen while there is none.
+    void captureRepeatLastRegion();
+    ToolbarCapture& capture() const { return *_capture; }
+    SnackBar& snackBar() const { return *_snackBar; }
+
+    // Entry points of the selection, recording and immediate-capture flows, which
+    // later work builds; for now they log that they are not there yet.
     void startScreenshotToolMode();
+    void toggleVideoRecording();
+    void startImmediateCaptureMode();
+
+    // Hooks of the options card and the recording, which later work fills; for now
+    // they do nothing.
     void stopRecording();
     void cancelScreenshotModeForToolSwitch();
     void cancelVideoRecordingModeForToolSwitch();
@@ -102,6 +118,7 @@ class ToolbarWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void _initializeHotkeys();
     void _onCurrentToolChanged();
     void _selectTool(Tools tool);
     void _cancelCaptureModesForToolSwitch();
@@ -125,6 +142,9 @@ class ToolbarWindow : public QWidget {
     ExitCallback _exit;
     AnnotationState& _annotationState;
     CoordinateService& _coordinateService;
+    HotkeyService& _hotkeyService;
+    std::unique_ptr<SnackBar> _snackBar;
+    ToolbarCapture* _capture;
     SizeInterceptor* _sizeInterceptor = nullptr;
     HoverArea* _background = nullptr;
     DragToMoveArea* _dragArea = nullptr;

@@ -59,6 +59,7 @@ TEST_F(DrawingCaptureTest, AnswerIsExactlyTheAnnotationLayerInPhysicalPixels) {
 
     const QImage image = awaitCapture(rig.state.requestDrawingCapture());
     EXPECT_EQ(image.size(), QSize(1536, 1152));
+    EXPECT_EQ(image.offset(), QPoint(1920, 0)) << "its place on the virtual desktop";
     EXPECT_EQ(image, paintedDirectly(kRightBounds, 1.5));
     EXPECT_GT(qAlpha(image.pixel(180, 200)), 0);
     EXPECT_EQ(rig.state.drawingCaptureRequest(), nullptr);
@@ -116,6 +117,7 @@ TEST_F(DrawingCaptureTest, SeveralDisplaysEachDrawingAtItsPlace) {
 
     const QImage image = awaitCapture(rig.state.requestDrawingCapture());
     EXPECT_EQ(image.size(), QSize(1920 + 1536, 1152));
+    EXPECT_EQ(image.offset(), QPoint(0, 0));
     EXPECT_GT(qAlpha(image.pixel(300, 300)), 0);
     EXPECT_GT(qAlpha(image.pixel(3000, 1000)), 0);
     EXPECT_EQ(image.copy(0, 0, 1920, 1080), paintedDirectly(kLeftBounds, 1.0));

@@ -137,8 +137,9 @@ TEST_F(DrawingWindowTest, TakesTheMouseOnlyWithADrawingTool) {
     QWidget desktop;
     auto* below = new QWidget(&desktop);
     below->setGeometry(0, 0, 200, 200);
-    auto* overlay = new DrawingWindow(rig.windows, 0, leftDisplay(), {rig.state, rig.coordinates},
-                                      testing::quickTiming(), &desktop);
+    auto* overlay =
+        new DrawingWindow(rig.windows, 0, leftDisplay(), {rig.state, rig.coordinates, rig.hotkeys},
+                          testing::quickTiming(), &desktop);
     desktop.show();
     overlay->setGeometry(desktop.rect());
 

@@ -15,6 +15,7 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/display_info.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "windows/drawing/drawing_window.h"
 
@@ -99,7 +100,7 @@ class OverlayRig {
     std::unique_ptr<DrawingWindow> makeOverlay(int displayIndex,
                                                std::optional<DisplayInfo> displayInfo) {
         return std::make_unique<DrawingWindow>(windows, displayIndex, std::move(displayInfo),
-                                               DrawingWindowServices{state, coordinates},
+                                               DrawingWindowServices{state, coordinates, hotkeys},
                                                quickTiming());
     }
 
@@ -116,6 +117,7 @@ class OverlayRig {
     WindowManagerService windows;
     AnnotationState state;
     CoordinateService coordinates;
+    HotkeyService hotkeys{state};
 };
 
 }  // namespace quorvel::testing

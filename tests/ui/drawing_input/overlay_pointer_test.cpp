@@ -14,6 +14,7 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/cursor_watch_source.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_window.h"
@@ -56,9 +57,9 @@ class OverlayPointerTest : public ::testing::Test {
                   [this]() -> CursorWatchSource& { return cursorWatch; }) {
         host.reply("getDisplays", engine::EncodableList{testing::displayMap(
                                       testing::kLeftId, testing::kLeftBounds, 96.0, true)});
-        overlay = std::make_unique<DrawingWindow>(windows, 0, testing::leftDisplay(),
-                                                  DrawingWindowServices{state, coordinates},
-                                                  testing::quickTiming());
+        overlay = std::make_unique<DrawingWindow>(
+            windows, 0, testing::leftDisplay(), DrawingWindowServices{state, coordinates, hotkeys},
+            testing::quickTiming());
         testing::OverlayRig::showAndPaint(*overlay);
         layer = overlay->findChild<AnnotationLayer*>();
     }
@@ -87,6 +88,7 @@ class OverlayPointerTest : public ::testing::Test {
     WindowManagerService windows;
     AnnotationState state;
     CoordinateService coordinates;
+    HotkeyService hotkeys{state};
     std::unique_ptr<DrawingWindow> overlay;
     AnnotationLayer* layer = nullptr;
 };
