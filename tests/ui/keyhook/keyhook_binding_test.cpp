@@ -12,38 +12,12 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "fake_keyhook_library.h"
 
 namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The fake's controls, from the same file the binding opens.
-class FakeKeyhookLibrary {
-  public:
-    explicit FakeKeyhookLibrary(const std::string& path)
-        : _library(DynamicLibrary::open(path, {path})) {}
-
-    void setInitResult(int32_t result) {
-        _library->symbol<void(int32_t)>("fake_keyhook_set_init_result")(result);
-    }
-    int initCalls() const { return _library->symbol<int()>("fake_keyhook_init_calls")(); }
-    std::vector<int32_t> lastRegistration() const {
-        const auto registrations =
-            _library->symbol<int(int32_t*, int)>("fake_keyhook_registrations");
-        std::vector<int32_t> values(static_cast<std::size_t>(registrations(nullptr, 0)));
-        registrations(values.data(), static_cast<int>(values.size()));
-        if (values.size() < 3) return {};
-        return {values.end() - 3, values.end()};
-    }
-    void press(std::vector<int32_t> ids) {
-        _library->symbol<void(const int32_t*, int)>("fake_keyhook_press")(
-            ids.data(), static_cast<int>(ids.size()));
-    }
-
-  private:
-    std::unique_ptr<DynamicLibrary> _library;
-};
 
 class KeyhookBindingTest : public ::testing::Test {
   protected:

@@ -1,0 +1,166 @@
+// The hotkey service: the five capture hotkeys registered through the keyhook
+// binding (a fake library of the tests) and turned into screenshot modes, and the
+// keys of the application's own windows.
+#include "services/hotkey_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "fake_keyhook_library.h"
+#include "services/annotation_state.h"
+
+namespace quorvel {
+namespace {
+
+QKeyEvent keyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   bool autoRepeat = false) {
+    return QKeyEvent(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+}
+
+class HotkeyServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fake.setInitResult(0); }
+
+    // Presses the hotkeys on the library's thread and waits for `count` modes.
+    std::vector<ScreenshotMode> press(const std::vector<int32_t>& ids, std::size_t count) {
+        modes.clear();
+        fake.press(ids);
+        QDeadlineTimer deadline(1000);
+        while (modes.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        return modes;
+    }
+
+    // A stroke filed as one undo step.
+    void fileStroke() {
+        const AnnotationSnapshot before = state.captureSnapshot();
+        state.strokeStore.addStroke(
+            Stroke{.tool = Tools::draw, .color = Color(0xFFFF0000), .points = {{1, 1}, {5, 5}}});
+        state.commitSnapshotChange(before);
+    }
+
+    FakeKeyhookLibrary fake{FAKE_KEYHOOK_PATH};
+    Keyhook keyhook{{FAKE_KEYHOOK_PATH}};
+    AnnotationState state;
+    HotkeyService service{state, keyhook};
+    std::vector<ScreenshotMode> modes;
+    std::function<void(ScreenshotMode)> record = [this](ScreenshotMode mode) {
+        modes.push_back(mode);
+    };
+};
+
+TEST_F(HotkeyServiceTest, RegistersCtrlAltShiftOneToFiveOnceAndMapsEachIdToItsMode) {
+    const std::size_t before = fake.registrations().size();
+    service.init(record);
+    const std::vector<int32_t> all = fake.registrations();
+    const std::vector<int32_t> added(all.begin() + static_cast<long>(before), all.end());
+    EXPECT_EQ(added,
+              (std::vector<int32_t>{1, 0x31, 7, 2, 0x32, 7, 3, 0x33, 7, 4, 0x34, 7, 5, 0x35, 7}));
+    EXPECT_EQ(
+        press({1, 2, 3, 4, 5, 9}, 5),
+        (std::vector<ScreenshotMode>{
+            ScreenshotMode::fullscreen, ScreenshotMode::cropped, ScreenshotMode::videoRecording,
+            ScreenshotMode::repeatLastRegion, ScreenshotMode::immediateCapture}));
+
+    // A second init only replaces the callback.
+    std::vector<ScreenshotMode> second;
+    const int initCalls = fake.initCalls();
+    service.init([&second](ScreenshotMode mode) { second.push_back(mode); });
+    EXPECT_EQ(fake.initCalls(), initCalls);
+    EXPECT_EQ(fake.registrations().size(), before + 15);
+    EXPECT_TRUE(press({4}, 0).empty());
+    EXPECT_EQ(second, std::vector<ScreenshotMode>{ScreenshotMode::repeatLastRegion});
+}
+
+TEST_F(HotkeyServiceTest, ALibraryThatDoesNotStartRaisesAndIsTriedAgain) {
+    fake.setInitResult(-2);
+    EXPECT_THROW(service.init(record), StateError);
+    EXPECT_FALSE(service.isInitialized());
+    fake.setInitResult(0);
+    service.init(record);
+    EXPECT_TRUE(service.isInitialized());
+}
+
+TEST_F(HotkeyServiceTest, UndoAndRedoKeysActOnceAndAreUsedUp) {
+    EXPECT_TRUE(service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier)))
+        << "nothing to undo, still used up";
+    fileStroke();
+    fileStroke();
+    EXPECT_TRUE(service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier)));
+    EXPECT_FALSE(service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier, true)))
+        << "a held key acts once";
+    EXPECT_TRUE(
+        service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier)));
+    EXPECT_EQ(state.strokeStore.strokes().size(), 0u);
+    EXPECT_TRUE(
+        service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_EQ(state.strokeStore.strokes().size(), 1u);
+
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(service.handleLocalKeyEvent(release));
+    EXPECT_FALSE(service.handleLocalKeyEvent(keyPress(Qt::Key_Z)));
+    EXPECT_FALSE(service.handleLocalKeyEvent(keyPress(Qt::Key_A, Qt::ControlModifier)));
+}
+
+TEST_F(HotkeyServiceTest, EscapeBacksOutOfTheInnermostActiveModeOneStepPerPress) {
+    service.init(record);
+    int immediateCancels = 0, recordingCancels = 0, selectionCancels = 0;
+    state.onImmediateCaptureCancelled = [&] { ++immediateCancels; };
+    state.onVideoRecordingToolModeCancelled = [&] { ++recordingCancels; };
+    state.onScreenshotSelectionCancelled = [&] { ++selectionCancels; };
+    state.setTool(Tools::draw);
+    state.toolOptionsVisible = true;
+    state.globalSelectionActive = true;
+    state.globalSelectionStart = Point{1, 2};
+    state.screenshotToolMode = true;
+    state.videoRecordingToolMode = true;
+    state.isRecording = true;
+    state.immediateCaptureMode = true;
+    const auto escape = [&] { return service.handleLocalKeyEvent(keyPress(Qt::Key_Escape)); };
+
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(state.immediateCaptureMode());
+    EXPECT_EQ(immediateCancels, 1);
+
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(modes, std::vector<ScreenshotMode>{ScreenshotMode::videoRecording})
+        << "the recording is stopped through the toolbar's toggle";
+    state.isRecording = false;  // as the toolbar's stop does
+
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(state.videoRecordingToolMode());
+    EXPECT_EQ(recordingCancels, 1);
+
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(state.screenshotToolMode());
+    EXPECT_EQ(selectionCancels, 1);
+    // Cancelling the selection also ended its drag.
+    EXPECT_FALSE(state.globalSelectionActive());
+
+    state.globalSelectionActive = true;
+    state.globalSelectionStart = Point{1, 2};
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(state.globalSelectionActive());
+    EXPECT_FALSE(state.globalSelectionStart().has_value());
+    EXPECT_TRUE(state.toolOptionsVisible());
+
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(state.toolOptionsVisible());
+    EXPECT_EQ(state.currentTool(), Tools::draw) << "closing the card keeps the tool";
+
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(state.currentTool(), Tools::cursor);
+    EXPECT_EQ(immediateCancels + recordingCancels + selectionCancels, 3);
+    EXPECT_EQ(modes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel
