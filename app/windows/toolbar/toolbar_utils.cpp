@@ -55,7 +55,15 @@ std::vector<QString> screenshotFolders() {
         folders.push_back(homeDir.filePath("Pictures/Quorvel"));
         folders.push_back(homeDir.filePath("Documents/Quorvel"));
     }
-    folders.push_back(QDir(QDir::tempPath()).filePath("Quorvel"));
+    // TMPDIR as given, even when the folder does not exist yet (Qt's own answer
+    // then falls back to the working folder, which is never a place for files).
+    const QString temporary = QFile::decodeName(qgetenv("TMPDIR"));
+    for (const QString& root : {temporary, QDir::tempPath()}) {
+        if (!root.isEmpty() && QDir::isAbsolutePath(root)) {
+            folders.push_back(QDir(root).filePath("Quorvel"));
+            break;
+        }
+    }
     return folders;
 }
 

@@ -22,7 +22,8 @@ std::string screenshotFileName(const std::string& stamp);
 
 // The folders a screenshot may go to, in the order they are tried: Pictures and
 // Documents of the home folder (HOME, else USERPROFILE; none when neither is
-// set), then the temporary folder, each with a "Quorvel" folder inside.
+// set), then the temporary folder (TMPDIR, else the system's), each with a
+// "Quorvel" folder inside. Only absolute paths: never the working folder.
 std::vector<QString> screenshotFolders();
 
 // Writes the PNG into the first of the folders that can be created (with its

@@ -161,6 +161,14 @@ SCREENGRAB_API void fake_screengrab_set_frame(int32_t kind, int32_t width, int32
     }
 }
 
+// Every pixel of the frame the same 32-bit value (BGRA bytes in memory).
+SCREENGRAB_API void fake_screengrab_fill(uint32_t pixel) {
+    const std::lock_guard lock(stateMutex);
+    for (std::size_t i = 0; i + 4 <= state.pixels.size(); i += 4) {
+        std::memcpy(&state.pixels[i], &pixel, 4);
+    }
+}
+
 SCREENGRAB_API void fake_screengrab_set_windows(const WindowInfo* windows, int32_t count,
                                                 int32_t listFails) {
     const std::lock_guard lock(stateMutex);

@@ -38,6 +38,8 @@ class FakeScreengrab {
         symbol<void(int32_t, int32_t, int32_t, int32_t)>("fake_screengrab_set_frame")(
             kind, width, height, stride);
     }
+    // Every pixel 0xAARRGGBB.
+    void fill(uint32_t pixel) { symbol<void(uint32_t)>("fake_screengrab_fill")(pixel); }
     void setWindows(const std::vector<WindowInfo>& windows, bool listFails = false) {
         symbol<void(const WindowInfo*, int32_t, int32_t)>("fake_screengrab_set_windows")(
             windows.data(), static_cast<int32_t>(windows.size()), listFails ? 1 : 0);

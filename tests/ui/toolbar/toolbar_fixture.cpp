@@ -91,7 +91,7 @@ void ToolbarTest::announceWindows(bool withOverlays) {
 
 void ToolbarTest::makeToolbar() {
     toolbar = std::make_unique<ToolbarWindow>(
-        service, [this](int code) { exitCodes.push_back(code); }, state, coordinates);
+        service, [this](int code) { exitCodes.push_back(code); }, state, coordinates, hotkeys);
     toolbar->show();
     ASSERT_TRUE(processEventsUntil([this] { return toolbar->content()->width() > 0; }));
 }

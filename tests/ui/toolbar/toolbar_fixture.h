@@ -16,6 +16,7 @@
 #include "fake_host.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "windows/toolbar/toolbar_buttons.h"
 #include "windows/toolbar/toolbar_layout.h"
@@ -60,6 +61,8 @@ class ToolbarTest : public ::testing::Test {
     WindowManagerService service;
     AnnotationState state;
     CoordinateService coordinates;
+    // Its keyhook library is missing here: the toolbar goes on without hotkeys.
+    HotkeyService hotkeys{state};
     std::vector<int> exitCodes;
     std::unique_ptr<ToolbarWindow> toolbar;
 };

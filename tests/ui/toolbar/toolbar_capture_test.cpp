@@ -1,0 +1,296 @@
+// The toolbar's screenshots over a fake capture library: the composite of the
+// desktop and the drawing in virtual-desktop coordinates, the PNG file and its
+// folders, the message, and a guard that never stays set.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "fake_screengrab.h"
+#include "toolbar_fixture.h"
+#include "windows/toolbar/toolbar_capture.h"
+#include "windows/toolbar/toolbar_utils.h"
+
+namespace quorvel::testing {
+namespace {
+
+constexpr QRgb kDesktop = 0xFF2060A0;
+constexpr QRgb kInk = 0xFFFF0000;
+constexpr int kVirtualWidth = 1920 + 1024;
+
+// Sets an environment variable while it lives.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const QByteArray& value) : _name(name), _saved(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() { qputenv(_name, _saved); }
+
+  private:
+    const char* _name;
+    QByteArray _saved;
+};
+
+TEST(FileTimeStampTest, MillisecondsAlwaysMicrosecondsOnlyWhenNotZero) {
+    std::tm time{};
+    time.tm_year = 125;
+    time.tm_mon = 2;
+    time.tm_mday = 7;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    EXPECT_EQ(fileTimeStamp(time, 120456), "2025-03-07T14-05-09.120456");
+    EXPECT_EQ(fileTimeStamp(time, 120000), "2025-03-07T14-05-09.120");
+    EXPECT_EQ(fileTimeStamp(time, 7), "2025-03-07T14-05-09.000007");
+    EXPECT_EQ(screenshotFileName("S"), "quorvel_screenshot_S.png");
+}
+
+QImage filled(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST(ScreenshotComposerTest, EachDrawingLandsAtItsVirtualDesktopPlace) {
+    // A display left of the first one: the virtual desktop starts at x = -1280.
+    const Rect virtualBounds = Rect::fromLTWH(-1280, -200, 3200, 1280);
+    QImage drawing = filled(3200, 1280, Qt::transparent);
+    drawing.setPixel(1280 - 1000, 200 + 300, kInk);  // virtual (-1000, 300)
+    drawing.setOffset(QPoint(-1280, -200));
+    drawing.setDevicePixelRatio(1.5);  // a layer's ratio does not scale it
+
+    const QImage result =
+        ScreenshotComposer::composite(filled(3200, 1280, kDesktop), drawing, virtualBounds);
+    EXPECT_EQ(result.size(), QSize(3200, 1280));
+    EXPECT_EQ(result.pixel(280, 500), kInk);
+    EXPECT_EQ(result.pixel(281, 500), kDesktop);
+    EXPECT_FALSE(result.hasAlphaChannel());
+
+    // On a desktop image at half the size the place scales, the drawing does not.
+    QImage mark = filled(100, 100, kInk);
+    mark.setOffset(QPoint(0, 0));
+    const QImage half =
+        ScreenshotComposer::composite(filled(1600, 640, kDesktop), mark, virtualBounds);
+    EXPECT_EQ(half.pixel(640, 100), kInk);
+    EXPECT_EQ(half.pixel(739, 199), kInk);
+    EXPECT_EQ(half.pixel(639, 100), kDesktop);
+    EXPECT_EQ(half.pixel(740, 199), kDesktop);
+}
+
+TEST(ScreenshotComposerTest, CropsInVirtualDesktopCoordinatesClampedToThePicture) {
+    const Rect virtualBounds = Rect::fromLTWH(-1280, 0, 3200, 1080);
+    QImage composite = filled(3200, 1080, kDesktop);
+    composite.setPixel(1280 + 10, 20, kInk);  // virtual (10, 20)
+
+    const QImage inside =
+        ScreenshotComposer::crop(composite, Rect::fromLTWH(10, 20, 30, 40), virtualBounds);
+    EXPECT_EQ(inside.size(), QSize(30, 40));
+    EXPECT_EQ(inside.pixel(0, 0), kInk);
+
+    const QImage partly =
+        ScreenshotComposer::crop(composite, Rect::fromLTWH(1900, 1000, 100, 100), virtualBounds);
+    EXPECT_EQ(partly.size(), QSize(20, 80));
+
+    const QImage outside =
+        ScreenshotComposer::crop(composite, Rect::fromLTWH(5000, 0, 100, 100), virtualBounds);
+    EXPECT_EQ(outside.size(), composite.size()) << "nothing left: the whole picture";
+}
+
+class ToolbarCaptureTest : public ToolbarTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fake.loaded()) << "the fake capture library is missing";
+        fake.reset();
+        fake.setFrame(FakeScreengrab::kPixels, kVirtualWidth, 1080, kVirtualWidth * 4);
+        fake.fill(kDesktop);
+        announceWindows();
+        makeToolbar();
+        await(coordinates.initialize(service));
+        // The overlays' answer: the drawing over the whole virtual desktop, with a
+        // mark on the second display.
+        drawingToken = state.drawingCaptureRequest.addListener([this] {
+            const auto request = state.drawingCaptureRequest();
+            if (!request) return;
+            if (drawingFails) {
+                request->fail(std::make_exception_ptr(StateError("Drawing capture failed")));
+            } else {
+                QImage drawing = filled(kVirtualWidth, 1080, Qt::transparent);
+                QPainter(&drawing).fillRect(2000, 100, 10, 10, QColor::fromRgba(kInk));
+                request->complete(drawing);
+            }
+            state.drawingCaptureRequest = nullptr;
+        });
+    }
+    void TearDown() override { state.drawingCaptureRequest.removeListener(drawingToken); }
+
+    // Runs a capture to its end and returns what it logged.
+    std::string captureAndWait(ScreenshotMode mode = ScreenshotMode::fullscreen) {
+        return output([&] {
+            toolbar->handleScreenshotMode(mode);
+            EXPECT_TRUE(
+                processEventsUntil([&] { return !toolbar->capture().isCapturing(); }, 10000));
+        });
+    }
+
+    QStringList filesIn(const QString& folder) const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir scratch;
+    ScopedEnv home{"HOME", scratch.path().toLocal8Bit()};
+    ScopedEnv temp{"TMPDIR", (scratch.path() + "/tmp").toLocal8Bit()};
+    FakeScreengrab fake;
+    bool drawingFails = false;
+    ListenerToken drawingToken = 0;
+};
+
+TEST_F(ToolbarCaptureTest, FullScreenWritesOnePngOfTheVirtualScreenWithTheDrawing) {
+    const std::string log = captureAndWait();
+    const QString folder = scratch.path() + "/Pictures/Quorvel";
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1) << log;
+    EXPECT_TRUE(QRegularExpression(
+                    R"(^quorvel_screenshot_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}(\d{3})?\.png$)")
+                    .match(files.front())
+                    .hasMatch())
+        << files.front().toStdString();
+    const std::string path = (folder + "/" + files.front()).toStdString();
+    const QImage png(QString::fromStdString(path));
+    ASSERT_EQ(png.size(), QSize(kVirtualWidth, 1080));
+    EXPECT_EQ(png.pixel(5, 5), kDesktop);
+    EXPECT_EQ(png.pixel(2005, 105), kInk);
+
+    // Left out: the toolbar, then the overlays.
+    EXPECT_NE(fake.calls().find("capture_frame_ex([256,512,768] count 3, 0)"), std::string::npos)
+        << fake.calls();
+    EXPECT_NE(log.find("[ToolbarWindow] Screenshot saved: " + path + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(), "Saved: " + path);
+    // The UI thread's instance was disposed as well as the worker's.
+    EXPECT_EQ(fake.calls(),
+              "capture_init\ncapture_init\ncapture_frame_ex([256,512,768] count "
+              "3, 0)\ncapture_dispose\ncapture_dispose\n");
+}
+
+TEST_F(ToolbarCaptureTest, ARequestWhileOneRunsIsDropped) {
+    output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
+        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
+        processEventsUntil([&] { return !toolbar->capture().isCapturing(); }, 10000);
+    });
+    EXPECT_EQ(filesIn(scratch.path() + "/Pictures/Quorvel").size(), 1);
+    EXPECT_EQ(fake.calls().find("capture_frame_ex"), fake.calls().rfind("capture_frame_ex"));
+}
+
+TEST_F(ToolbarCaptureTest, EveryFailureIsShownAndTheNextCaptureWorks) {
+    struct Case {
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {[&] {
+             fake.setFrame(FakeScreengrab::kNullFrame, 0, 0, 0);
+             fake.setError("server gone");
+         },
+         "Screenshot failed: CaptureException: Capture failed: server gone"},
+        {[&] {
+             fake.setInitResult(4);
+             fake.setError("no display");
+         },
+         "Screenshot failed: CaptureException: Failed to initialize capture: no display (code: 4)"},
+        {[&] { drawingFails = true; }, "Screenshot failed: Bad state: Drawing capture failed"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const std::string log = captureAndWait();
+        EXPECT_EQ(toolbar->snackBar().text().toStdString(), c.message);
+        EXPECT_NE(log.find("[ToolbarWindow] " + c.message), std::string::npos) << log;
+        EXPECT_TRUE(filesIn(scratch.path() + "/Pictures/Quorvel").isEmpty());
+        // Back to a working library and drawing.
+        fake.reset();
+        fake.setFrame(FakeScreengrab::kPixels, kVirtualWidth, 1080, kVirtualWidth * 4);
+        drawingFails = false;
+    }
+    captureAndWait();
+    EXPECT_EQ(filesIn(scratch.path() + "/Pictures/Quorvel").size(), 1);
+}
+
+// A plain file where a folder should be: the folder cannot be made, even by root.
+void blockFolder(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST_F(ToolbarCaptureTest, UnwritableFoldersFallThroughToTheNextAndAllFailingIsShown) {
+    blockFolder(scratch.path() + "/Pictures");
+    captureAndWait();
+    EXPECT_EQ(filesIn(scratch.path() + "/Documents/Quorvel").size(), 1);
+
+    QDir(scratch.path() + "/Documents/Quorvel").removeRecursively();
+    blockFolder(scratch.path() + "/Documents/Quorvel");
+    const std::string toTemporary = captureAndWait();
+    EXPECT_EQ(filesIn(scratch.path() + "/tmp/Quorvel").size(), 1) << toTemporary;
+
+    QDir(scratch.path() + "/tmp/Quorvel").removeRecursively();
+    blockFolder(scratch.path() + "/tmp/Quorvel");
+    const std::string log = captureAndWait();
+    const std::string shown = toolbar->snackBar().text().toStdString();
+    EXPECT_EQ(shown.rfind("Screenshot failed: Bad state: Failed to write screenshot PNG to disk: "
+                          "Cannot create the folder ",
+                          0),
+              0u)
+        << shown;
+}
+
+TEST_F(ToolbarCaptureTest, AHomeFolderWithCharactersOutsideAsciiGivesTheRightPath) {
+    const QString unicodeHome = scratch.path() + "/Zoë Ünïcode 写真";
+    const ScopedEnv homeForThisTest("HOME", QFile::encodeName(unicodeHome));
+    const std::string log = captureAndWait();
+    const QStringList files = filesIn(unicodeHome + "/Pictures/Quorvel");
+    ASSERT_EQ(files.size(), 1) << log;
+    const QString path = unicodeHome + "/Pictures/Quorvel/" + files.front();
+    EXPECT_NE(log.find("Screenshot saved: " + path.toStdString()), std::string::npos) << log;
+    EXPECT_FALSE(QImage(path).isNull());
+}
+
+TEST_F(ToolbarCaptureTest, RepeatLastRegionCropsToTheRegionOrTakesTheWholeScreen) {
+    captureAndWait(ScreenshotMode::repeatLastRegion);
+    state.lastScreenshotRegion = Rect::fromLTWH(1990, 90, 40, 30);
+    captureAndWait(ScreenshotMode::repeatLastRegion);
+
+    const QString folder = scratch.path() + "/Pictures/Quorvel";
+    QList<QSize> sizes;
+    for (const QString& file : filesIn(folder)) sizes.push_back(QImage(folder + "/" + file).size());
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_TRUE(sizes.contains(QSize(kVirtualWidth, 1080)));
+    EXPECT_TRUE(sizes.contains(QSize(40, 30)));
+}
+
+TEST_F(ToolbarCaptureTest, TheLastMessageIsLeftOutOfTheNextCapture) {
+    captureAndWait();
+    ASSERT_TRUE(toolbar->snackBar().isShowing());
+    const auto message = toolbar->snackBar().nativeHandle();
+    captureAndWait();
+    EXPECT_NE(fake.calls().find("[256," + std::to_string(*message) + ",512,768] count 4"),
+              std::string::npos)
+        << fake.calls();
+}
+
+TEST_F(ToolbarCaptureTest, EscapeWithNothingActiveSelectsTheCursor) {
+    state.setTool(Tools::draw);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar.get(), &escape);
+    EXPECT_EQ(state.currentTool(), Tools::cursor);
+    EXPECT_TRUE(escape.isAccepted());
+}
+
+}  // namespace
+}  // namespace quorvel::testing
