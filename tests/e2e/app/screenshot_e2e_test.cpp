@@ -1,0 +1,223 @@
+// Screenshots of the running application on a private virtual X server with two
+// displays: the hotkeys pressed with XTest, the PNG files checked on disk.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "probe_window.h"
+#include "quorvel_process.h"
+#include "x_rig.h"
+
+namespace {
+
+using e2e::eventually;
+using e2e::kToolbar;
+using e2e::occurrences;
+
+const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
+const std::string kDrawStart = "[DrawingWindow] Starting draw with color: ";
+constexpr int kVirtualWidth = 1920 + 1024;
+constexpr int kVirtualHeight = 1080;
+// The probe's own colour (its background pixel 0x3050a0).
+constexpr QRgb kProbe = 0xFF3050A0;
+const QColor kRed(0xF4, 0x43, 0x36);
+
+bool isRed(QRgb pixel) {
+    return std::abs(qRed(pixel) - kRed.red()) < 24 && std::abs(qGreen(pixel) - kRed.green()) < 24 &&
+           std::abs(qBlue(pixel) - kRed.blue()) < 24;
+}
+
+bool redNear(const QImage& image, QPoint point) {
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QPoint at = point + QPoint(dx, dy);
+            if (image.valid(at) && isRed(image.pixel(at))) return true;
+        }
+    }
+    return false;
+}
+
+// One session of the application for the suite, with its home in a temporary
+// folder; a probe window fills the whole virtual screen underneath it.
+class ScreenshotEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+        rig = std::make_unique<XRig>();
+        if (!rig->started() || !rig->hasTwoDisplays()) return;
+        home = std::make_unique<QTemporaryDir>();
+        probe = std::make_unique<ProbeWindow>(rig->display().toStdString(), 0, 0, kVirtualWidth,
+                                              kVirtualHeight);
+        QProcessEnvironment environment = rig->environment();
+        environment.insert("HOME", home->path());
+        environment.insert("TMPDIR", home->filePath("tmp"));
+        app = std::make_unique<e2e::QuorvelProcess>(environment);
+    }
+    static void TearDownTestSuite() {
+        app.reset();
+        probe.reset();
+        rig.reset();
+        home.reset();
+    }
+
+    void SetUp() override {
+        if (!rig) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
+        if (!rig->started() || !rig->hasTwoDisplays()) {
+            GTEST_SKIP() << "the rig could not start Xorg with two displays: "
+                         << rig->startOutput();
+        }
+        if (!QFile::exists(QString::fromStdString((e2e::kBundle / "libscreengrab.so").string()))) {
+            GTEST_SKIP() << "the bundle has no capture library";
+        }
+        ASSERT_TRUE(probe->valid());
+        ASSERT_TRUE(app->waitForOutput("[Main] Screenrostering initialized", 1))
+            << app->output() << app->errors();
+    }
+
+    static const std::string& output() { return app->output(); }
+
+    static void xdotool(const QStringList& arguments) {
+        ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
+            << arguments.join(' ').toStdString();
+    }
+
+    static void dragThrough(QPoint from, QPoint to) {
+        QStringList arguments{
+            "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+            "mousedown", "1"};
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = from + (to - from) * step / 10;
+            arguments << "mousemove"
+                      << "--sync" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+                      << "0.02";
+        }
+        arguments << "mouseup"
+                  << "1";
+        xdotool(arguments);
+    }
+
+    // Presses the hotkey and returns the path of the file it saved.
+    static std::string pressAndWaitForSave(const QString& keys) {
+        const std::size_t before = occurrences(output(), kSaved);
+        rig->run("xdotool", {"key", keys});
+        if (!app->waitForOutput(kSaved, before + 1)) return {};
+        const std::string& log = output();
+        std::size_t at = 0;
+        for (std::size_t i = 0; i <= before; ++i) at = log.find(kSaved, at) + kSaved.size();
+        return log.substr(at, log.find('\n', at) - at);
+    }
+
+    static QStringList pngsIn(const QString& folder) {
+        return QDir(folder).entryList({"*.png"}, QDir::Files);
+    }
+
+    static inline std::unique_ptr<XRig> rig;
+    static inline std::unique_ptr<QTemporaryDir> home;
+    static inline std::unique_ptr<ProbeWindow> probe;
+    static inline std::unique_ptr<e2e::QuorvelProcess> app;
+};
+
+TEST_F(ScreenshotEndToEnd, CtrlAltShift1SavesTheWholeScreenWithTheDrawingAndWithoutTheToolbar) {
+    ASSERT_TRUE(eventually([] { return rig->windowsNamed(kToolbar).size() == 1; }));
+    // The toolbar settles at its place after start-up; a click that came too early
+    // is repeated.
+    bool drawing = false;
+    for (int attempt = 0; attempt < 5 && !drawing; ++attempt) {
+        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+        ASSERT_TRUE(toolbar.has_value());
+        // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
+        rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
+        QThread::msleep(500);
+        dragThrough({400, 450}, {800, 450});
+        drawing = eventually([] { return occurrences(output(), kDrawStart) > 0; }, 2000);
+    }
+    ASSERT_TRUE(drawing) << output();
+    dragThrough({2100, 300}, {2700, 600});
+    ASSERT_TRUE(eventually([] { return occurrences(output(), kDrawStart) >= 2; }, 5000));
+
+    const std::string path = pressAndWaitForSave("ctrl+alt+shift+1");
+    ASSERT_FALSE(path.empty()) << output();
+    const QString folder = home->filePath("Pictures/Quorvel");
+    const QStringList files = pngsIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QDir(folder).filePath(files.front()).toStdString(), path);
+    EXPECT_TRUE(QRegularExpression(
+                    R"(^quorvel_screenshot_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}(\d{3})?\.png$)")
+                    .match(files.front())
+                    .hasMatch())
+        << files.front().toStdString();
+
+    const QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.size(), QSize(kVirtualWidth, kVirtualHeight));
+    for (const QPoint point : {QPoint(450, 450), QPoint(600, 450), QPoint(750, 450)}) {
+        EXPECT_TRUE(redNear(image, point)) << point.x() << "," << point.y();
+    }
+    // The stroke on the second display, at its place there (its smoothed end stops
+    // a little short of the last pointer position, as on the screen).
+    for (const QPoint point : {QPoint(2160, 330), QPoint(2400, 450), QPoint(2600, 550)}) {
+        EXPECT_TRUE(redNear(image, point)) << point.x() << "," << point.y();
+    }
+    // Neither the toolbar nor the overlays: the probe's own pixels where they are.
+    const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+    ASSERT_TRUE(toolbar.has_value());
+    for (const QPoint point :
+         {QPoint(toolbar->x + toolbar->width / 2, toolbar->y + toolbar->height / 2),
+          QPoint(toolbar->x + 3, toolbar->y + 3), QPoint(1000, 800), QPoint(2500, 700)}) {
+        EXPECT_EQ(image.pixel(point), kProbe) << point.x() << "," << point.y();
+    }
+}
+
+TEST_F(ScreenshotEndToEnd, CtrlAltShift4WithoutARegionSavesTheWholeScreen) {
+    const std::string path = pressAndWaitForSave("ctrl+alt+shift+4");
+    ASSERT_FALSE(path.empty()) << output();
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(kVirtualWidth, kVirtualHeight));
+}
+
+TEST_F(ScreenshotEndToEnd, APicturesFolderThatCannotBeWrittenSendsTheFileToDocuments) {
+    // Read-only; and since the tests may run as root, whom permissions do not stop,
+    // a plain file stands where the Quorvel folder would be made.
+    const QString pictures = home->filePath("Pictures");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    QFile blocker(pictures + "/Quorvel");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QFile::setPermissions(pictures, QFile::ReadOwner | QFile::ExeOwner);
+
+    const std::string path = pressAndWaitForSave("ctrl+alt+shift+1");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(),
+              home->filePath("Documents/Quorvel"));
+    EXPECT_EQ(pngsIn(home->filePath("Documents/Quorvel")).size(), 1);
+    QFile::setPermissions(pictures, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachTheProbe) {
+    // The draw tool is still selected: a click lands on the overlay, not the probe.
+    probe->takeButtonPresses();
+    rig->click(1500, 900);
+    QThread::msleep(500);
+    ASSERT_EQ(probe->takeButtonPresses(), 0);
+
+    // The keyboard follows the pointer, which rests on the first overlay.
+    xdotool({"key", "Escape"});
+    // Each click a pixel further: a move to where the pointer already is never ends.
+    int x = 1500;
+    EXPECT_TRUE(eventually(
+        [&x] {
+            rig->click(++x, 900);
+            return eventually([] { return probe->takeButtonPresses() > 0; }, 500);
+        },
+        5000));
+}
+
+}  // namespace
