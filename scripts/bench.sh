@@ -3,6 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
+# The screenshot benchmark compares with the X11 tools a user would pick instead.
+for tool in scrot maim; do
+  if ! command -v "$tool" >/dev/null; then
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "$tool" >/dev/null
+  fi
+done
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)" >/dev/null
 export QT_QPA_PLATFORM=offscreen
