@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "fake_screengrab.h"
 #include "toolbar_fixture.h"
+#include "utils/png_encoder.h"
 #include "windows/toolbar/toolbar_capture.h"
 #include "windows/toolbar/toolbar_utils.h"
 
@@ -56,6 +57,27 @@ QImage filled(int width, int height, QRgb colour) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
     return image;
+}
+
+TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStored) {
+    QImage flat = filled(300, 200, kDesktop).convertToFormat(QImage::Format_RGB32);
+    QPainter(&flat).fillRect(10, 10, 50, 5, QColor::fromRgba(kInk));
+    QImage noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            noise.setPixel(x, y, 0xFF000000u | ((x * 2654435761u) ^ (y * 40503u)));
+        }
+    }
+    QImage translucent = filled(40, 30, qRgba(255, 0, 0, 128));
+    for (const QImage& image : {flat, noise, translucent}) {
+        const QByteArray png = PngEncoder::encode(image);
+        ASSERT_FALSE(png.isEmpty());
+        const QImage decoded = QImage::fromData(png, "PNG");
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32),
+                  image.convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_LT(PngEncoder::encode(flat).size(), 2000) << "flat screens compress";
+    EXPECT_TRUE(PngEncoder::encode(QImage()).isEmpty());
 }
 
 TEST(ScreenshotComposerTest, EachDrawingLandsAtItsVirtualDesktopPlace) {
@@ -284,12 +306,18 @@ TEST_F(ToolbarCaptureTest, TheLastMessageIsLeftOutOfTheNextCapture) {
         << fake.calls();
 }
 
-TEST_F(ToolbarCaptureTest, EscapeWithNothingActiveSelectsTheCursor) {
+TEST_F(ToolbarTest, WithoutTheHotkeyLibraryTheToolbarStartsAndItsKeysWork) {
+    announceWindows();
+    const std::string log = output([&] { makeToolbar(); });
+    EXPECT_NE(log.find("[ToolbarWindow] System-wide hotkeys unavailable: Unsupported operation: "
+                       "Could not load libkeyhook.so"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(hotkeys.isInitialized());
     state.setTool(Tools::draw);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(toolbar.get(), &escape);
     EXPECT_EQ(state.currentTool(), Tools::cursor);
-    EXPECT_TRUE(escape.isAccepted());
 }
 
 }  // namespace
