@@ -21,20 +21,14 @@
 
 namespace {
 
+using e2e::dragArguments;
 using e2e::eventually;
 using e2e::kBundle;
 using e2e::kTimeoutMs;
 using e2e::kToolbar;
 using e2e::occurrences;
+using e2e::redNear;
 const std::string kDrawStart = "[DrawingWindow] Starting draw with color: 4294198070";
-// The default pen colour.
-const QColor kRed(0xF4, 0x43, 0x36);
-
-bool isRed(QRgb pixel) {
-    return std::abs(qRed(pixel) - kRed.red()) < 24 && std::abs(qGreen(pixel) - kRed.green()) < 24 &&
-           std::abs(qBlue(pixel) - kRed.blue()) < 24;
-}
-
 class DrawingEndToEnd : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -65,28 +59,7 @@ class DrawingEndToEnd : public ::testing::Test {
             << arguments.join(' ').toStdString();
     }
 
-    // Presses at the first point, moves through the path in small steps and releases.
-    static void dragThrough(const std::vector<QPoint>& path) {
-        QStringList arguments{"mousemove",
-                              "--sync",
-                              QString::number(path.front().x()),
-                              QString::number(path.front().y()),
-                              "mousedown",
-                              "1"};
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            const QPoint from = path[i - 1], to = path[i];
-            for (int step = 1; step <= 10; ++step) {
-                const QPoint at = from + (to - from) * step / 10;
-                arguments << "mousemove"
-                          << "--sync" << QString::number(at.x()) << QString::number(at.y())
-                          << "sleep"
-                          << "0.02";
-            }
-        }
-        arguments << "mouseup"
-                  << "1";
-        xdotool(arguments);
-    }
+    static void dragThrough(const std::vector<QPoint>& path) { xdotool(dragArguments(path)); }
 
     // The whole root window as it is on screen.
     static QImage screen() {
@@ -95,17 +68,6 @@ class DrawingEndToEnd : public ::testing::Test {
         const auto grabbed = rig->run("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-i",
                                                  rig->display(), "-frames:v", "1", file});
         return grabbed ? QImage(file) : QImage();
-    }
-
-    // Whether a red pixel lies within 4 pixels of the point.
-    static bool redNear(const QImage& image, QPoint point) {
-        for (int dy = -4; dy <= 4; ++dy) {
-            for (int dx = -4; dx <= 4; ++dx) {
-                const QPoint at = point + QPoint(dx, dy);
-                if (image.valid(at) && isRed(image.pixel(at))) return true;
-            }
-        }
-        return false;
     }
 
     static bool eventuallyRedAt(const std::vector<QPoint>& points, bool red) {

@@ -20,9 +20,11 @@
 
 namespace {
 
+using e2e::dragArguments;
 using e2e::eventually;
 using e2e::kToolbar;
 using e2e::occurrences;
+using e2e::redNear;
 
 const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
 const std::string kDrawStart = "[DrawingWindow] Starting draw with color: ";
@@ -30,23 +32,6 @@ constexpr int kVirtualWidth = 1920 + 1024;
 constexpr int kVirtualHeight = 1080;
 // The probe's own colour (its background pixel 0x3050a0).
 constexpr QRgb kProbe = 0xFF3050A0;
-const QColor kRed(0xF4, 0x43, 0x36);
-
-bool isRed(QRgb pixel) {
-    return std::abs(qRed(pixel) - kRed.red()) < 24 && std::abs(qGreen(pixel) - kRed.green()) < 24 &&
-           std::abs(qBlue(pixel) - kRed.blue()) < 24;
-}
-
-bool redNear(const QImage& image, QPoint point) {
-    for (int dy = -4; dy <= 4; ++dy) {
-        for (int dx = -4; dx <= 4; ++dx) {
-            const QPoint at = point + QPoint(dx, dy);
-            if (image.valid(at) && isRed(image.pixel(at))) return true;
-        }
-    }
-    return false;
-}
-
 // One session of the application for the suite, with its home in a temporary
 // folder; a probe window fills the whole virtual screen underneath it.
 class ScreenshotEndToEnd : public ::testing::Test {
@@ -91,20 +76,7 @@ class ScreenshotEndToEnd : public ::testing::Test {
             << arguments.join(' ').toStdString();
     }
 
-    static void dragThrough(QPoint from, QPoint to) {
-        QStringList arguments{
-            "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
-            "mousedown", "1"};
-        for (int step = 1; step <= 10; ++step) {
-            const QPoint at = from + (to - from) * step / 10;
-            arguments << "mousemove"
-                      << "--sync" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
-                      << "0.02";
-        }
-        arguments << "mouseup"
-                  << "1";
-        xdotool(arguments);
-    }
+    static void dragThrough(QPoint from, QPoint to) { xdotool(dragArguments({from, to})); }
 
     // Presses the hotkey and returns the path of the file it saved.
     static std::string pressAndWaitForSave(const QString& keys) {
