@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QProcess>
+#include <chrono>
 #include <string>
 
 #include "capture_exception.h"
@@ -16,6 +17,8 @@ void startVersionQuery(QProcess& process) {
     process.setStandardErrorFile(QProcess::nullDevice());
 }
 
+constexpr std::chrono::milliseconds kPollInterval{50};
+
 bool succeeded(const QProcess& process) {
     return process.error() == QProcess::UnknownError &&
            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -27,9 +30,10 @@ QCoro::Task<bool> FfmpegCheck::isAvailable() {
     QProcess process;
     startVersionQuery(process);
     process.start();
-    // Until it has ended or failed to start (which emits neither started nor finished).
+    // Until it has ended or failed to start; a failed start emits no finished
+    // signal, so the state is looked at again every tick.
     while (process.state() != QProcess::NotRunning) {
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await qCoro(&process, &QProcess::finished, kPollInterval);
     }
     co_return succeeded(process);
 }
