@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing_checks.h"
 #include "e2e_support.h"
 #include "quorvel_process.h"
 #include "x_rig.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing_checks.h"
 #include "e2e_support.h"
 #include "probe_window.h"
 #include "quorvel_process.h"

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the end-to-end tests that draw share: the pen's red on the screen or in a
+// picture, and the drag that draws.
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QStringList>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+namespace e2e {
+
+// The default pen colour.
+inline const QColor kRed(0xF4, 0x43, 0x36);
+
+inline bool isRed(QRgb pixel) {
+    return std::abs(qRed(pixel) - kRed.red()) < 24 && std::abs(qGreen(pixel) - kRed.green()) < 24 &&
+           std::abs(qBlue(pixel) - kRed.blue()) < 24;
+}
+
+// Whether a red pixel lies within 4 pixels of the point.
+inline bool redNear(const QImage& image, QPoint point) {
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QPoint at = point + QPoint(dx, dy);
+            if (image.valid(at) && isRed(image.pixel(at))) return true;
+        }
+    }
+    return false;
+}
+
+// xdotool's arguments for a drag: a press at the first point, moves through the
+// path in small steps, a release.
+inline QStringList dragArguments(const std::vector<QPoint>& path) {
+    QStringList arguments{
+        "mousemove", "--sync", QString::number(path.front().x()), QString::number(path.front().y()),
+        "mousedown", "1"};
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const QPoint from = path[i - 1], to = path[i];
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = from + (to - from) * step / 10;
+            arguments << "mousemove"
+                      << "--sync" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+                      << "0.02";
+        }
+    }
+    arguments << "mouseup"
+              << "1";
+    return arguments;
+}
+
+}  // namespace e2e
