@@ -58,7 +58,7 @@ std::vector<QString> screenshotFolders() {
     // TMPDIR as given, even when the folder does not exist yet (Qt's own answer
     // then falls back to the working folder, which is never a place for files).
     const QString temporary = QFile::decodeName(qgetenv("TMPDIR"));
-    for (const QString& root : {temporary, QDir::tempPath()}) {
+    for (const QString& root : {temporary, QDir::tempPath(), QStringLiteral("/tmp")}) {
         if (!root.isEmpty() && QDir::isAbsolutePath(root)) {
             folders.push_back(QDir(root).filePath("Quorvel"));
             break;

@@ -53,6 +53,28 @@ TEST(FileTimeStampTest, MillisecondsAlwaysMicrosecondsOnlyWhenNotZero) {
     EXPECT_EQ(screenshotFileName("S"), "quorvel_screenshot_S.png");
 }
 
+TEST(ScreenshotFoldersTest, PicturesThenDocumentsOfTheHomeThenTheTemporaryFolder) {
+    const ScopedEnv temporary("TMPDIR", "/scratch/tmp");
+    {
+        const ScopedEnv home("HOME", "/home/zoë");
+        EXPECT_EQ(screenshotFolders(),
+                  (std::vector<QString>{"/home/zoë/Pictures/Quorvel", "/home/zoë/Documents/Quorvel",
+                                        "/scratch/tmp/Quorvel"}));
+    }
+    {
+        const ScopedEnv home("HOME", "");
+        const ScopedEnv profile("USERPROFILE", "/profiles/ana");
+        EXPECT_EQ(screenshotFolders().front(), "/profiles/ana/Pictures/Quorvel");
+    }
+    const ScopedEnv home("HOME", "");
+    const ScopedEnv profile("USERPROFILE", "");
+    EXPECT_EQ(screenshotFolders(), std::vector<QString>{"/scratch/tmp/Quorvel"})
+        << "without a home only the temporary folder";
+    const ScopedEnv relative("TMPDIR", "tmp");
+    EXPECT_EQ(screenshotFolders(), std::vector<QString>{"/tmp/Quorvel"})
+        << "never a folder relative to the working folder";
+}
+
 QImage filled(int width, int height, QRgb colour) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
