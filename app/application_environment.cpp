@@ -45,7 +45,9 @@ QWidget* ApplicationWindowContents::makeToolbar() {
 
 QWidget* ApplicationWindowContents::makeDrawingWindow(int displayIndex,
                                                       std::optional<DisplayInfo> display) {
-    return new DrawingWindow(_windowService, displayIndex, std::move(display));
+    DrawingWindowServices services = DrawingWindowServices::shared();
+    services.stylusService = &_stylusService;
+    return new DrawingWindow(_windowService, displayIndex, std::move(display), services);
 }
 
 void ApplicationWindowContents::updateDrawingWindow(QWidget* content,

@@ -2,6 +2,7 @@
 
 #include "engine/qt/engine_context.h"
 #include "multiple_window_app.h"
+#include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
 
 namespace quorvel {
@@ -30,8 +31,9 @@ class ApplicationEnvironment final : public RootEnvironment {
 // The real toolbar and overlays.
 class ApplicationWindowContents final : public WindowContents {
   public:
-    ApplicationWindowContents(engine::EngineContext& context, WindowManagerService& windowService)
-        : _context(context), _windowService(windowService) {}
+    ApplicationWindowContents(engine::EngineContext& context, WindowManagerService& windowService,
+                              StylusEventService& stylusService)
+        : _context(context), _windowService(windowService), _stylusService(stylusService) {}
 
     std::unique_ptr<engine::WindowDelegate> toolbarDelegate() override;
     std::unique_ptr<engine::WindowDelegate> drawingWindowDelegate() override;
@@ -42,6 +44,7 @@ class ApplicationWindowContents final : public WindowContents {
   private:
     engine::EngineContext& _context;
     WindowManagerService& _windowService;
+    StylusEventService& _stylusService;
 };
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "engine/qt/engine_context.h"
 #include "multiple_window_app.h"
+#include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 #include "windows/toolbar/toolbar_window.h"
@@ -24,6 +25,7 @@ namespace {
 // the reverse order of making.
 struct Application {
     std::unique_ptr<WindowManagerService> windowService;
+    std::unique_ptr<StylusEventService> stylusService;
     std::unique_ptr<ApplicationEnvironment> environment;
     std::unique_ptr<ApplicationWindowContents> contents;
     std::unique_ptr<MultipleWindowApp> root;
@@ -32,6 +34,7 @@ struct Application {
         root.reset();
         contents.reset();
         environment.reset();
+        stylusService.reset();
         windowService.reset();
     }
 };
@@ -56,6 +59,7 @@ QCoro::Task<> start(engine::EngineContext& context) {
         // Before any window exists, so that the host has a listener for the first one.
         application.windowService->startMonitoring();
         application.windowService->startCursorWatch();
+        application.stylusService = std::make_unique<StylusEventService>(*context.messenger);
         const auto displays = co_await application.windowService->getDisplays();
         logDisplays(displays);
 
@@ -65,7 +69,8 @@ QCoro::Task<> start(engine::EngineContext& context) {
         application.environment =
             std::make_unique<ApplicationEnvironment>(context, *application.windowService);
         application.contents =
-            std::make_unique<ApplicationWindowContents>(context, *application.windowService);
+            std::make_unique<ApplicationWindowContents>(context, *application.windowService,
+                                                        *application.stylusService);
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
     } catch (const std::exception& error) {

@@ -86,6 +86,8 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
     event->accept();
 }
 
+void AnnotationLayer::leaveEvent(QEvent*) { deliver(_handlers.leave); }
+
 void AnnotationLayer::_cancelGesture() {
     _gestureActive = false;
     deliver(_handlers.cancel, PointerEvent{});

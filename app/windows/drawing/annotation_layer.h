@@ -19,6 +19,8 @@ struct PointerHandlers {
     std::function<void(const PointerEvent&)> up;
     std::function<void(const PointerEvent&)> hover;
     std::function<void(const PointerEvent&)> cancel;
+    // The pointer left the layer.
+    std::function<void()> leave;
 };
 
 // The overlay's annotation layer: the strokes of its display, under the later
@@ -45,6 +47,7 @@ class AnnotationLayer : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
   private:

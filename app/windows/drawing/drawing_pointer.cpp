@@ -56,6 +56,10 @@ PointerEvent PointerEvent::from(const QSinglePointEvent& event) {
         pointer.pointerId = point.id();
         if (pointer.kind == PointerKind::pen) pointer.pressure = point.pressure();
     }
+    // A pen is known by its own pointer id, the one its samples carry.
+    if (pointer.kind == PointerKind::pen) {
+        pointer.pointerId = static_cast<int>(event.pointingDevice()->systemId());
+    }
     return pointer;
 }
 
@@ -122,6 +126,7 @@ void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
         return;
     }
     if (!event.primaryPressed()) {
+        _ownPointerDraws = false;
         if (_state.activeStroke) finalizeActiveStroke();
         return;
     }
@@ -135,6 +140,7 @@ void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
     const Point g = _hooks.localToGlobal(event.position);
     const double pressure = _pressureOf(event);
     if (_state.activeStroke && _state.strokeStartTool) {
+        _ownPointerDraws = true;
         _extendActiveStroke(*_state.strokeStartTool, g, pressure);
         _hooks.scheduleRepaint();
         return;
@@ -216,6 +222,8 @@ void DrawingPointer::_startStroke(Tools tool, const Point& g, double pressure) {
     }
     _state.activeStroke = std::make_shared<Stroke>(std::move(stroke));
     _state.strokeStartTool = tool;
+    _begunStroke = _state.activeStroke;
+    _ownPointerDraws = true;
     _state.notifyActiveStrokeChanged();
 }
 
@@ -261,7 +269,27 @@ void DrawingPointer::_clearMove() {
     _moveOrigin.reset();
 }
 
+void DrawingPointer::handlePointerLeave() { _ownPointerDraws = false; }
+
+void DrawingPointer::forgetPen(int penId) {
+    _penPressures.erase(penId);
+    std::erase_if(_pointerPenIds, [penId](const auto& entry) { return entry.second == penId; });
+    if (_activePenPointerId == penId) _activePenPointerId.reset();
+}
+
+bool DrawingPointer::followsSystemMouse() const {
+    return _state.activeStroke && _state.strokeStartTool && !_ownPointerDraws &&
+           _begunStroke.lock() == _state.activeStroke;
+}
+
+void DrawingPointer::continueActiveStroke(const Point& global) {
+    if (!_state.activeStroke || !_state.strokeStartTool) return;
+    _extendActiveStroke(*_state.strokeStartTool, global, kDefaultPressure);
+    _hooks.scheduleRepaint();
+}
+
 void DrawingPointer::handlePointerUp(const PointerEvent& event) {
+    _ownPointerDraws = false;
     if (_captureModeOn()) {
         _hooks.selectionRelease(event);
         return;
@@ -301,6 +329,7 @@ void DrawingPointer::handlePointerHover(const PointerEvent& event) {
 }
 
 void DrawingPointer::handlePointerCancel(const PointerEvent&) {
+    _ownPointerDraws = false;
     if (_state.activeStroke) finalizeActiveStroke();
     if (_state.currentTool() == Tools::erase && _editSnapshot) {
         _state.commitSnapshotChange(*_editSnapshot);

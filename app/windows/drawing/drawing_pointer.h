@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "models/geometry.h"
@@ -71,9 +72,23 @@ class DrawingPointer {
     // Files and commits the active stroke, then clears it.
     void finalizeActiveStroke();
 
+    // The pointer left the overlay while its button may still be held: what it was
+    // drawing goes on with the system-wide mouse.
+    void handlePointerLeave();
+
     // Pen bookkeeping: the latest pressure of each pen, and the pen in range.
     void setPenPressure(int penId, double pressure) { _penPressures[penId] = pressure; }
     void setActivePenPointerId(std::optional<int> penId) { _activePenPointerId = penId; }
+    // After the pen's up or leave: its pressure, its bindings and, when it was the
+    // pen in range, that too.
+    void forgetPen(int penId);
+
+    // Whether the system-wide mouse carries the active stroke on: this overlay began
+    // it and its own pointer no longer feeds it. Only one overlay answers yes, and
+    // never while its own events still come, so no point is added twice.
+    bool followsSystemMouse() const;
+    // Adds a system-wide mouse position (virtual-desktop pixels) to the active stroke.
+    void continueActiveStroke(const Point& global);
 
     static bool isDrawingTool(std::optional<Tools> tool);
 
@@ -96,6 +111,10 @@ class DrawingPointer {
     std::optional<Point> _moveStart;
     std::optional<Point> _moveLast;
     std::optional<Point> _moveOrigin;
+
+    // The stroke this overlay began, and whether its own pointer still feeds it.
+    std::weak_ptr<Stroke> _begunStroke;
+    bool _ownPointerDraws = false;
 
     std::map<int, double> _penPressures;
     std::map<int, int> _pointerPenIds;

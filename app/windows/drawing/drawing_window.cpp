@@ -15,6 +15,7 @@
 #include "services/coordinate_service.h"
 #include "services/host_channel.h"
 #include "services/hotkey_service.h"
+#include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
 #include "utils/detached_task.h"
@@ -59,17 +60,21 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
       _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
+      _stylusService(services.stylusService),
       _pointer(_annotationState,
                DrawingPointerHooks{
                    .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
                    .scheduleRepaint = [this] { scheduleRepaint(); },
                    .startCursorWatchFrom =
-                       [this](std::uint32_t pressTime) {
-                           // The press itself, reported as a button event, would
-                           // otherwise end the new stroke at once.
-                           _windowService.startCursorWatchFrom(pressTime);
-                       },
+                       [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
                }),
+      _systemMouse(_annotationState, _pointer,
+                   SystemMouseHooks{
+                       .displayBounds = [this] { return displayBounds(); },
+                       .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
+                       .scheduleRepaint = [this] { scheduleRepaint(); },
+                       .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
+                   }),
       _annotationLayer(new AnnotationLayer(
           [this](FiledStrokeLayer* filedLayer) {
               return AnnotationPainter(
@@ -83,6 +88,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
               [this](const PointerEvent& event) { _pointer.handlePointerHover(event); },
               [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
+              [this] { _pointer.handlePointerLeave(); },
           },
           this)),
       _startupMarker(makeStartupMarker(this)),
@@ -97,6 +103,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
 
     connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
+        if (_penInput) _penInput->setHostWindow(hwnd);
         detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
     });
     connect(_startup, &OverlayStartup::windowShown, this, [this] {
@@ -109,6 +116,13 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     connect(_startup, &OverlayStartup::registered, this, [this] { update(); });
 
     _listenToAnnotationState();
+    if (_stylusService && services.pointerDispatch) {
+        _penInput.emplace(*_stylusService, *services.pointerDispatch, _pointer, _stylusView);
+    }
+    _cursorWatchSubscription = _windowService.cursorWatchEvents().listen(
+        [this](const WindowManagerService::CursorWatchEvent& event) {
+            _systemMouse.handleCursorWatchEvent(event);
+        });
     _bookFirstFrameSteps();
     QMetaObject::invokeMethod(
         _startup,
@@ -160,7 +174,7 @@ void DrawingWindow::_listenToAnnotationState() {
 }
 
 void DrawingWindow::_bookFirstFrameSteps() {
-    _frameCallbacks.book([this] { _devicePixelRatio = devicePixelRatioF(); });
+    _frameCallbacks.book([this] { _setDevicePixelRatio(devicePixelRatioF()); });
     detachTask(_startup->showDrawingWindow(), "DrawingWindow", "showing the window");
     _frameCallbacks.book([this] {
         detachTask(_startup->finalizeWindowPositionWithRetry(), "DrawingWindow",
@@ -202,6 +216,19 @@ QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
     }
 }
 
+void DrawingWindow::_startCursorWatchFrom(std::uint32_t pressTime) {
+    // The press itself, reported as a button event, would otherwise end the new
+    // stroke at once.
+    _windowService.startCursorWatchFrom(pressTime);
+    _systemMouse.trackingStartedByPress();
+}
+
+void DrawingWindow::_setDevicePixelRatio(double ratio) {
+    _devicePixelRatio = ratio;
+    // The pen samples' physical pixels become logical ones by the last ratio written.
+    if (_stylusService) _stylusService->setDevicePixelRatio(ratio);
+}
+
 void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
@@ -236,7 +263,7 @@ void DrawingWindow::_handleDrawingCaptureRequest() {
 void DrawingWindow::handleDpiChange() {
     const double ratio = devicePixelRatioF();
     if (ratio == _devicePixelRatio) return;
-    _devicePixelRatio = ratio;
+    _setDevicePixelRatio(ratio);
     _coordinates.clearCachedGeometry();
     detachTask(_resizeDrawingWindowForDpi(), "DrawingWindow", "the resize for a DPI change");
     _fitToDisplay();

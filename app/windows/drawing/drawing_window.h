@@ -13,15 +13,20 @@
 #include <vector>
 
 #include "base/callback_list.h"
+#include "base/stream.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "services/display_info.h"
+#include "services/pointer_dispatch_service.h"
 #include "utils/change_notifier.h"
 #include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/frame_callbacks.h"
 #include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_pen_input.h"
 #include "windows/drawing/overlay_startup.h"
 #include "windows/drawing/repaint_scheduler.h"
+#include "windows/drawing/system_mouse_continuation.h"
+#include "windows/drawing/widget_stylus_view.h"
 
 class QScreen;
 class QWindow;
@@ -32,6 +37,7 @@ class AnnotationLayer;
 class AnnotationState;
 class CoordinateService;
 class HotkeyService;
+class StylusEventService;
 class WindowManagerService;
 
 // The shared objects an overlay works with; the application passes the process's
@@ -40,6 +46,9 @@ struct DrawingWindowServices {
     AnnotationState& annotationState;
     CoordinateService& coordinateService;
     HotkeyService& hotkeyService;
+    // The host's pen samples; none in a process without a host.
+    StylusEventService* stylusService = nullptr;
+    PointerDispatchService* pointerDispatch = &PointerDispatchService::instance();
 
     static DrawingWindowServices shared();
 };
@@ -110,6 +119,8 @@ class DrawingWindow : public QWidget {
     void _applyMouseMode();
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _handlePointerDown(const PointerEvent& event);
+    void _startCursorWatchFrom(std::uint32_t pressTime);
+    void _setDevicePixelRatio(double ratio);
     void _handleDrawingCaptureRequest();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;
@@ -125,7 +136,11 @@ class DrawingWindow : public QWidget {
     OverlayCoordinates _coordinates;
     FrameCallbacks _frameCallbacks;
     RepaintScheduler _repaint;
+    StylusEventService* _stylusService;
     DrawingPointer _pointer;
+    SystemMouseContinuation _systemMouse;
+    WidgetStylusView _stylusView{*this};
+    std::optional<OverlayPenInput> _penInput;
     AnnotationLayer* _annotationLayer;
     QWidget* _startupMarker;
     OverlayStartup* _startup;
@@ -138,6 +153,7 @@ class DrawingWindow : public QWidget {
     // Registrations on shared notifiers, released in the destructor.
     std::vector<std::pair<ChangeNotifier*, ListenerToken>> _notifierListeners;
     ListenerToken _dpiCallback = 0;
+    Subscription _cursorWatchSubscription;
     QPointer<QWindow> _watchedWindow;
     QMetaObject::Connection _screenConnection;
 };
