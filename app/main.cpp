@@ -68,9 +68,8 @@ QCoro::Task<> start(engine::EngineContext& context) {
         }
         application.environment =
             std::make_unique<ApplicationEnvironment>(context, *application.windowService);
-        application.contents =
-            std::make_unique<ApplicationWindowContents>(context, *application.windowService,
-                                                        *application.stylusService);
+        application.contents = std::make_unique<ApplicationWindowContents>(
+            context, *application.windowService, *application.stylusService);
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
     } catch (const std::exception& error) {

@@ -92,10 +92,10 @@ StylusPointerEvent StylusPointerEvent::fromMap(const EncodableMap& map) {
 }
 
 std::string StylusPointerEvent::toString() const {
-    return "StylusPointerEvent(type: " + textForm(type) + ", pointerId: " +
-           std::to_string(pointerId) + ", x: " + formatDouble(x) + ", y: " + formatDouble(y) +
-           ", pressure: " + formatDouble(pressure) + ", targetWindow: " + textForm(targetWindow) +
-           ")";
+    return "StylusPointerEvent(type: " + textForm(type) +
+           ", pointerId: " + std::to_string(pointerId) + ", x: " + formatDouble(x) +
+           ", y: " + formatDouble(y) + ", pressure: " + formatDouble(pressure) +
+           ", targetWindow: " + textForm(targetWindow) + ")";
 }
 
 StylusEventService::StylusEventService(engine::BinaryMessenger& messenger)

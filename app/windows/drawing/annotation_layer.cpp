@@ -86,7 +86,9 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
     event->accept();
 }
 
-void AnnotationLayer::leaveEvent(QEvent*) { deliver(_handlers.leave); }
+void AnnotationLayer::leaveEvent(QEvent*) {
+    deliver(_handlers.leave);
+}
 
 void AnnotationLayer::_cancelGesture() {
     _gestureActive = false;

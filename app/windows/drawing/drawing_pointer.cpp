@@ -269,7 +269,9 @@ void DrawingPointer::_clearMove() {
     _moveOrigin.reset();
 }
 
-void DrawingPointer::handlePointerLeave() { _ownPointerDraws = false; }
+void DrawingPointer::handlePointerLeave() {
+    _ownPointerDraws = false;
+}
 
 void DrawingPointer::forgetPen(int penId) {
     _penPressures.erase(penId);

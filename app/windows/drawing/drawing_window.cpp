@@ -68,13 +68,14 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                    .startCursorWatchFrom =
                        [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
                }),
-      _systemMouse(_annotationState, _pointer,
-                   SystemMouseHooks{
-                       .displayBounds = [this] { return displayBounds(); },
-                       .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
-                       .scheduleRepaint = [this] { scheduleRepaint(); },
-                       .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
-                   }),
+      _systemMouse(
+          _annotationState, _pointer,
+          SystemMouseHooks{
+              .displayBounds = [this] { return displayBounds(); },
+              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
+              .scheduleRepaint = [this] { scheduleRepaint(); },
+              .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
+          }),
       _annotationLayer(new AnnotationLayer(
           [this](FiledStrokeLayer* filedLayer) {
               return AnnotationPainter(

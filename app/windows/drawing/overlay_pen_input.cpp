@@ -14,7 +14,9 @@ OverlayPenInput::OverlayPenInput(StylusEventService& stylusService,
     stylusService.startListening();
 }
 
-OverlayPenInput::~OverlayPenInput() { _pointerDispatch.removeView(_view); }
+OverlayPenInput::~OverlayPenInput() {
+    _pointerDispatch.removeView(_view);
+}
 
 void OverlayPenInput::setHostWindow(std::int64_t hwnd) {
     _pointerDispatch.addOverlayView(_view, hwnd);

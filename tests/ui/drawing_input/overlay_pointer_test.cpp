@@ -10,6 +10,7 @@
 #include "engine/channels/messenger_pair.h"
 #include "engine/qt/qt_task_runner.h"
 #include "fake_host.h"
+#include "overlay_input_rig.h"
 #include "overlay_rig.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -22,30 +23,8 @@
 namespace quorvel {
 namespace {
 
+using testing::CountingCursorWatch;
 using testing::processEventsUntil;
-
-// Records how the system-wide tracking was stopped, started and cleared.
-class CountingCursorWatch : public CursorWatchSource {
-  public:
-    bool start() override {
-        calls += "start ";
-        return true;
-    }
-    bool stop() override {
-        calls += "stop ";
-        return true;
-    }
-    void discardEventsUntil(std::uint32_t time) override {
-        calls += "discard " + std::to_string(time) + " ";
-    }
-    std::string getLastError() override { return {}; }
-    Broadcast<CursorWatchEvent>& events() override { return _events; }
-
-    std::string calls;
-
-  private:
-    Broadcast<CursorWatchEvent> _events;
-};
 
 // One overlay on the left display, with real Qt mouse events on its layer.
 class OverlayPointerTest : public ::testing::Test {
