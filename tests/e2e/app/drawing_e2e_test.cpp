@@ -1,5 +1,5 @@
-// Drawing with the mouse on the application's overlays, on a private virtual X
-// server with two displays, checked on the screen itself.
+// Drawing with the mouse and with a pen on the application's overlays, on a private
+// virtual X server with two displays, checked on the screen itself.
 
 #include <gtest/gtest.h>
 
@@ -24,46 +24,44 @@ namespace {
 
 using e2e::dragArguments;
 using e2e::eventually;
-using e2e::kBundle;
-using e2e::kTimeoutMs;
+using e2e::isRed;
 using e2e::kToolbar;
 using e2e::occurrences;
 using e2e::redNear;
 const std::string kDrawStart = "[DrawingWindow] Starting draw with color: 4294198070";
-class DrawingEndToEnd : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+const std::string kTrackingStopped = "[WindowManagerService] Cursorwatch tracking stopped";
+
+// The red pixels in the column through the point, within 40 pixels of it.
+int redThickness(const QImage& image, QPoint point) {
+    int count = 0;
+    for (int dy = -40; dy <= 40; ++dy) {
+        const QPoint at = point + QPoint(0, dy);
+        if (image.valid(at) && isRed(image.pixel(at))) ++count;
+    }
+    return count;
+}
+
+// A program of the bundle on a private rig with two displays, one per test suite.
+class EndToEndSession {
+  public:
+    explicit EndToEndSession(const std::string& program) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
         rig = std::make_unique<XRig>();
         if (!rig->started() || !rig->hasTwoDisplays()) return;
-        app = std::make_unique<e2e::QuorvelProcess>(rig->environment());
-    }
-    static void TearDownTestSuite() {
-        app.reset();
-        rig.reset();
+        app = std::make_unique<e2e::QuorvelProcess>(rig->environment(), program);
     }
 
-    void SetUp() override {
-        if (!rig) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
+    // Empty when the session can run, else why not.
+    std::string unavailable() const {
+        if (!rig) return "DISPLAY is not set: no X server for these tests";
         if (!rig->started() || !rig->hasTwoDisplays()) {
-            GTEST_SKIP() << "the rig could not start Xorg with two displays: "
-                         << rig->startOutput();
+            return "the rig could not start Xorg with two displays: " + rig->startOutput();
         }
-        ASSERT_TRUE(app->waitForOutput("[Main] Screenrostering initialized", 1))
-            << output() << app->errors();
+        return {};
     }
-
-    static const std::string& output() { return app->output(); }
-
-    static void xdotool(const QStringList& arguments) {
-        ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
-            << arguments.join(' ').toStdString();
-    }
-
-    static void dragThrough(const std::vector<QPoint>& path) { xdotool(dragArguments(path)); }
 
     // The whole root window as it is on screen.
-    static QImage screen() {
+    QImage screen() {
         const QString file = scratch.filePath("screen.png");
         QFile::remove(file);
         const auto grabbed = rig->run("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-i",
@@ -71,7 +69,7 @@ class DrawingEndToEnd : public ::testing::Test {
         return grabbed ? QImage(file) : QImage();
     }
 
-    static bool eventuallyRedAt(const std::vector<QPoint>& points, bool red) {
+    bool eventuallyRedAt(const std::vector<QPoint>& points, bool red) {
         return eventually(
             [&] {
                 const QImage image = screen();
@@ -83,38 +81,84 @@ class DrawingEndToEnd : public ::testing::Test {
             5000);
     }
 
-    static inline std::unique_ptr<XRig> rig;
-    static inline std::unique_ptr<e2e::QuorvelProcess> app;
-    static inline QTemporaryDir scratch;
+    // Clicks the toolbar's Draw button, then draws. The toolbar settles at its place
+    // after start-up, so a click that came too early is repeated until a stroke starts.
+    bool selectDrawToolAndDraw(const std::function<void()>& draw) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+            if (!toolbar) return false;
+            // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
+            rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
+            QThread::msleep(500);
+            draw();
+            if (eventually([this] { return occurrences(app->output(), kDrawStart) > 0; }, 2000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<XRig> rig;
+    std::unique_ptr<e2e::QuorvelProcess> app;
+    QTemporaryDir scratch;
+};
+
+// A test suite on its own session of the bundle's program.
+template <const char* Program>
+class SessionTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { session = std::make_unique<EndToEndSession>(Program); }
+    static void TearDownTestSuite() { session.reset(); }
+
+    void SetUp() override {
+        if (const std::string why = session->unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(session->app->waitForOutput("[Main] Screenrostering initialized", 1))
+            << output() << session->app->errors();
+    }
+
+    static const std::string& output() { return session->app->output(); }
+
+    static inline std::unique_ptr<EndToEndSession> session;
+};
+
+constexpr char kQuorvel[] = "Quorvel";
+constexpr char kQuorvelPenFeed[] = "QuorvelPenFeed";
+
+class DrawingEndToEnd : public SessionTest<kQuorvel> {
+  protected:
+    static void xdotool(const QStringList& arguments) {
+        ASSERT_TRUE(session->rig->run("xdotool", arguments).has_value())
+            << arguments.join(' ').toStdString();
+    }
+
+    static void dragThrough(const std::vector<QPoint>& path) { xdotool(dragArguments(path)); }
+
+    static QImage screen() { return session->screen(); }
+    static bool eventuallyRedAt(const std::vector<QPoint>& points, bool red) {
+        return session->eventuallyRedAt(points, red);
+    }
 };
 
 TEST_F(DrawingEndToEnd, ADragWithTheDrawToolLeavesARedStrokeWhereDragged) {
-    ASSERT_TRUE(eventually([] { return rig->windowsNamed(kToolbar).size() == 1; }));
+    ASSERT_TRUE(eventually([] { return session->rig->windowsNamed(kToolbar).size() == 1; }));
     ASSERT_FALSE(eventuallyRedAt({{600, 450}}, true)) << "nothing red before drawing";
 
-    // The toolbar settles at its place after start-up; a click that came too early
-    // is repeated.
-    bool drawing = false;
-    for (int attempt = 0; attempt < 5 && !drawing; ++attempt) {
-        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
-        ASSERT_TRUE(toolbar.has_value());
-        // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
-        rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
-        QThread::msleep(500);
+    ASSERT_TRUE(session->selectDrawToolAndDraw([] {
         dragThrough({{400, 450}, {800, 450}});
-        drawing = eventually([] { return occurrences(output(), kDrawStart) > 0; }, 2000);
-    }
-    ASSERT_TRUE(drawing) << output();
+    })) << output();
     EXPECT_TRUE(eventuallyRedAt({{450, 450}, {600, 450}, {750, 450}}, true));
     EXPECT_FALSE(redNear(screen(), {600, 350}));
 }
 
 TEST_F(DrawingEndToEnd, AStrokeAcrossBothDisplaysIsOneStrokeForUndoAndRedo) {
     const std::size_t startsBefore = occurrences(output(), kDrawStart);
+    const std::size_t stopsBefore = occurrences(output(), kTrackingStopped);
     dragThrough({{1700, 300}, {2200, 300}});
     const std::vector<QPoint> bothSides{{1800, 300}, {2100, 300}};
     EXPECT_TRUE(eventuallyRedAt(bothSides, true)) << "the stroke should show on both displays";
     EXPECT_EQ(occurrences(output(), kDrawStart), startsBefore + 1);
+    // The release ended the system-wide tracking that the press started.
+    EXPECT_TRUE(session->app->waitForOutput(kTrackingStopped, stopsBefore + 1)) << output();
 
     // The keyboard follows the pointer, which rests on the second overlay.
     xdotool({"key", "ctrl+z"});
@@ -123,6 +167,39 @@ TEST_F(DrawingEndToEnd, AStrokeAcrossBothDisplaysIsOneStrokeForUndoAndRedo) {
 
     xdotool({"key", "ctrl+shift+z"});
     EXPECT_TRUE(eventuallyRedAt(bothSides, true)) << "redo should bring it back";
+}
+
+// Pen samples on the second display's overlay, fed to the host as tablet events (the
+// rig has no tablet device), reach the application on the stylus channel.
+class PenEndToEnd : public SessionTest<kQuorvelPenFeed> {
+  protected:
+    // A pen stroke from (100, 400) to (900, 400) of the second display whose pressure
+    // rises from almost nothing to full.
+    static void penStroke() {
+        const std::string window = " Secondary Window (Display 2)\n";
+        std::string samples = "hover 100 400 0" + window;
+        samples += "press 100 400 0.05" + window;
+        for (int step = 1; step <= 40; ++step) {
+            samples += "move " + std::to_string(100 + step * 20) + " 400 " +
+                       std::to_string(0.05 + 0.95 * step / 40.0) + window;
+        }
+        samples += "release 900 400 0" + window;
+        session->app->write(samples);
+    }
+};
+
+TEST_F(PenEndToEnd, PenSamplesDrawAPressureShapedStrokeOnTheirDisplay) {
+    ASSERT_TRUE(eventually([] { return session->rig->windowsNamed(kToolbar).size() == 1; }));
+    ASSERT_TRUE(session->selectDrawToolAndDraw(penStroke)) << output();
+
+    // The second display starts at x 1920.
+    const QPoint thinEnd(1920 + 160, 400), thickEnd(1920 + 860, 400);
+    ASSERT_TRUE(session->eventuallyRedAt({thinEnd, {1920 + 500, 400}, thickEnd}, true));
+    const QImage image = session->screen();
+    // At least twice as thick where the pen pressed hardest.
+    EXPECT_GE(redThickness(image, thickEnd), 2 * redThickness(image, thinEnd))
+        << redThickness(image, thickEnd) << " against " << redThickness(image, thinEnd);
+    EXPECT_FALSE(redNear(image, {160, 400})) << "nothing on the first display";
 }
 
 }  // namespace

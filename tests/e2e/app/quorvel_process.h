@@ -10,14 +10,16 @@
 
 namespace e2e {
 
-// The bundle's Quorvel on the given X server, killed when this object goes.
+// The bundle's Quorvel (or another host of the bundle) on the given X server,
+// killed when this object goes.
 class QuorvelProcess {
   public:
-    explicit QuorvelProcess(const QProcessEnvironment& environment) {
+    explicit QuorvelProcess(const QProcessEnvironment& environment,
+                            const std::string& program = "Quorvel") {
         QProcessEnvironment xcb = environment;
         xcb.insert("QT_QPA_PLATFORM", "xcb");
         _process.setProcessEnvironment(xcb);
-        _process.start(QString::fromStdString((kBundle / "Quorvel").string()), {});
+        _process.start(QString::fromStdString((kBundle / program).string()), {});
     }
     ~QuorvelProcess() {
         if (_process.state() == QProcess::NotRunning) return;
@@ -49,6 +51,12 @@ class QuorvelProcess {
         return _drain();
     }
     std::string errors() { return _process.readAllStandardError().toStdString(); }
+
+    // To the process's standard input.
+    void write(const std::string& text) {
+        _process.write(text.data(), static_cast<qint64>(text.size()));
+        _process.waitForBytesWritten(kTimeoutMs);
+    }
 
   private:
     const std::string& _drain() {

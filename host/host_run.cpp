@@ -1,0 +1,55 @@
+#include "host/host_run.h"
+
+#include <iostream>
+#include <utility>
+
+#include "engine/qt/engine.h"
+#include "host/command_line.h"
+#include "host/plugin_registrant.h"
+#include "host/qt/qt_window_backend.h"
+#include "host/quit_on_signals.h"
+#include "host/window_manager.h"
+#include "host/x11_session.h"
+
+namespace quorvel::host {
+namespace {
+
+// Without the module there is nothing to show and nothing that could end the
+// process, so it ends at once, and says that it failed.
+constexpr int kEngineStartFailedExitCode = 1;
+constexpr int kNoDisplayExitCode = 1;
+
+}  // namespace
+
+int runHost(int argc, char** argv, const std::function<void()>& beforeLoop) {
+    if (const auto line = preferX11OnWayland()) std::cout << *line << std::endl;
+    if (const auto problem = x11DisplayProblem()) {
+        std::cerr << *problem << std::endl;
+        return kNoDisplayExitCode;
+    }
+
+    engine::ProjectDescription project;
+    project.dataDirectory = "data";
+    // Read before the QApplication takes its own options out of argv.
+    project.arguments = commandLineArgumentsUtf8(argc, argv);
+
+    engine::Engine engine(argc, argv, std::move(project));
+    const QuitOnSignals quitOnSignals;
+    registerPlugins(engine);
+
+    const bool started = engine.run();
+    if (!started) std::cerr << "Failed to start engine." << std::endl;
+
+    WindowManager windowManager;
+    QtWindowBackend windowBackend(windowManager);
+    if (!windowManager.initialize(engine.messenger(), windowBackend)) {
+        std::cerr << "Failed to initialize window manager" << std::endl;
+    }
+
+    if (beforeLoop) beforeLoop();
+    const int exitCode = started ? engine.exec() : kEngineStartFailedExitCode;
+    windowManager.cleanup();
+    return exitCode;
+}
+
+}  // namespace quorvel::host
