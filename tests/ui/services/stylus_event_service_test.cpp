@@ -144,16 +144,21 @@ StylusPointerEvent sample(StylusEventType type, double x, double y, double press
             .targetHwnd = hwnd};
 }
 
-TEST(PointerDispatchServiceTest, PenSamplesBecomePointerEventsWithDeltaAndPressure) {
+// One overlay view; what it is given.
+class SingleOverlayDispatchTest : public ::testing::Test {
+  protected:
+    SingleOverlayDispatchTest() { dispatch.addOverlayView(view); }
+
+    std::vector<SyntheticPointerEvent> dispatchAll(const std::vector<StylusPointerEvent>& samples) {
+        for (const auto& event : samples) dispatch.dispatchStylusEvent(event);
+        return view.events;
+    }
+
     PointerDispatchService dispatch;
     RecordingView view;
-    dispatch.addOverlayView(view);
-    dispatch.dispatchStylusEvent(sample(StylusEventType::down, 10, 10, 0.2));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::update, 10, 10, 0.4));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::update, 14, 13, 0.6));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::up, 14, 13, 0));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::hover, 20, 20, 0));
+};
 
+TEST_F(SingleOverlayDispatchTest, PenSamplesBecomePointerEventsWithDeltaAndPressure) {
     const std::vector<SyntheticPointerEvent> expected = {
         {Kind::down, 7, 7, {10, 10}, {0, 0}, 0.2, 1000},
         {Kind::move, 7, 7, {10, 10}, {0, 0}, 0.4, 1000},
@@ -161,20 +166,21 @@ TEST(PointerDispatchServiceTest, PenSamplesBecomePointerEventsWithDeltaAndPressu
         {Kind::up, 7, 7, {14, 13}, {0, 0}, std::nullopt, 1000},
         {Kind::hover, 0, 7, {20, 20}, {0, 0}, std::nullopt, 1000},
     };
-    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(dispatchAll({sample(StylusEventType::down, 10, 10, 0.2),
+                           sample(StylusEventType::update, 10, 10, 0.4),
+                           sample(StylusEventType::update, 14, 13, 0.6),
+                           sample(StylusEventType::up, 14, 13, 0),
+                           sample(StylusEventType::hover, 20, 20, 0)}),
+              expected);
 }
 
-TEST(PointerDispatchServiceTest, AnUpdateAfterLeaveIsDroppedButTheUpStillComes) {
-    PointerDispatchService dispatch;
-    RecordingView view;
-    dispatch.addOverlayView(view);
-    dispatch.dispatchStylusEvent(sample(StylusEventType::down, 1, 1, 0.5));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::leave, 1, 1, 0));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::update, 2, 2, 0.5));
-    dispatch.dispatchStylusEvent(sample(StylusEventType::up, 2, 2, 0));
-    ASSERT_EQ(view.events.size(), 2u);
-    EXPECT_EQ(view.events[0].kind, Kind::down);
-    EXPECT_EQ(view.events[1].kind, Kind::up);
+TEST_F(SingleOverlayDispatchTest, AnUpdateAfterLeaveIsDroppedButTheUpStillComes) {
+    const auto events = dispatchAll(
+        {sample(StylusEventType::down, 1, 1, 0.5), sample(StylusEventType::leave, 1, 1, 0),
+         sample(StylusEventType::update, 2, 2, 0.5), sample(StylusEventType::up, 2, 2, 0)});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::down);
+    EXPECT_EQ(events[1].kind, Kind::up);
 }
 
 TEST(PointerDispatchServiceTest, SamplesGoToTheOverlayOfTheirWindowAndNowhereElse) {
