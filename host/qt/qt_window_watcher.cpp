@@ -90,6 +90,10 @@ bool QtWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
+    if (event->type() == QEvent::TabletLeaveProximity) {
+        _onPenOutOfRange(static_cast<QTabletEvent*>(event));
+        return false;
+    }
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !isEngineWindow(window)) return false;
     switch (event->type()) {
@@ -179,7 +183,7 @@ bool QtWindowWatcher::_onTablet(QWindow* window, QTabletEvent* event) {
     // Scaled like every other geometry the host reports: by the screen's ratio.
     const QScreen* screen = window->screen();
     const QPointF position = event->position() * (screen ? screen->devicePixelRatio() : 1.0);
-    stylusEvents->send(stylusEvent(StylusSample{
+    _sendStylus(StylusSample{
         .phase = phaseOf(event),
         .pointerId = event->pointingDevice()->systemId(),
         .x = position.x(),
@@ -189,11 +193,37 @@ bool QtWindowWatcher::_onTablet(QWindow* window, QTabletEvent* event) {
         .isInverted = event->pointerType() == QPointingDevice::PointerType::Eraser,
         .barrelPressed = (event->buttons() & (Qt::MiddleButton | Qt::RightButton)) != 0,
         .target = handle,
-        .targetIndex = *index}));
+        .targetIndex = *index});
     // Accepted, so that no mouse event is made from it: the overlay's pen input
     // reaches the application only as stylus events.
     event->accept();
     return true;
+}
+
+void QtWindowWatcher::_sendStylus(StylusSample sample) {
+    _windowManager.stylusEvents()->send(stylusEvent(sample));
+    if (sample.phase == StylusPhase::leave) {
+        _pensInRange.erase(sample.pointerId);
+    } else {
+        _pensInRange[sample.pointerId] = sample;
+    }
+}
+
+void QtWindowWatcher::_onPenOutOfRange(const QTabletEvent* event) {
+    const auto pen = _pensInRange.find(event->pointingDevice()->systemId());
+    if (pen == _pensInRange.end()) return;
+    StylusSample leave = pen->second;
+    _pensInRange.erase(pen);
+    const HostEventStream* stylusEvents = _windowManager.stylusEvents();
+    if (stylusEvents == nullptr || !stylusEvents->hasListener()) return;
+    // A window gone since its last sample has nobody to tell.
+    const std::optional<std::int32_t> index = _windowManager.registry().indexOf(leave.target);
+    if (!index) return;
+    leave.targetIndex = *index;
+    leave.phase = StylusPhase::leave;
+    leave.pressure = 0;
+    leave.timestampMs = static_cast<std::int64_t>(event->timestamp());
+    _sendStylus(leave);
 }
 
 bool QtWindowWatcher::_continueStylusDrag(QTabletEvent* event) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+#include <map>
 #include <set>
 
 #include "host/window_events.h"
@@ -46,6 +47,8 @@ class QtWindowWatcher : public QObject {
     void _onDestroyed(QWindow* window);
     void _onMoved(QWindow* window);
     bool _onTablet(QWindow* window, QTabletEvent* event);
+    void _onPenOutOfRange(const QTabletEvent* event);
+    void _sendStylus(StylusSample sample);
     bool _continueStylusDrag(QTabletEvent* event);
     bool _listening() const;
 
@@ -55,6 +58,9 @@ class QtWindowWatcher : public QObject {
     // The engine windows seen so far; a handle leaves when its window goes.
     std::set<WindowHandle> _seen;
     QPointer<QWindow> _lastPressed;
+    // The last overlay sample of each pen in range, by the pen's id: where its "leave"
+    // goes when it leaves the range (Qt tells the application, not the window).
+    std::map<std::int64_t, StylusSample> _pensInRange;
 };
 
 }  // namespace quorvel::host

@@ -377,6 +377,32 @@ TEST_F(StylusTest, PenSamplesOnOverlaysBecomeStylusEvents) {
               EncodableValue(static_cast<std::int64_t>(second->nativeHandle())));
 }
 
+// Qt tells the application, not a window, that a pen left the range: the overlay
+// that had the pen's last sample hears it as a "leave".
+TEST_F(StylusTest, APenLeavingTheRangeLeavesTheOverlayOfItsLastSample) {
+    host.listen();
+    createWindow("Quorvel Toolbar");
+    const auto first = createWindow("Secondary Window (Display 1)");
+    const auto second = createWindow("Secondary Window (Display 2)");
+    sendPen(windowOf(*first), QEvent::TabletMove, {10, 20}, Qt::NoButton, 0);
+    sendPen(windowOf(*second), QEvent::TabletMove, {30, 40}, Qt::NoButton, 0);
+
+    QTabletEvent outOfRange(QEvent::TabletLeaveProximity, &pen, {}, {}, 0, 0, 0, 0, 0, 0,
+                            Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &outOfRange);
+    host.deliver();
+    ASSERT_EQ(host.receivedStylusEvents.size(), 3u);
+    const EncodableValue& leave = host.receivedStylusEvents[2];
+    EXPECT_EQ(*leave.find("type"), EncodableValue("leave"));
+    EXPECT_EQ(*leave.find("targetWindow"), EncodableValue("window_2"));
+    EXPECT_EQ(*leave.find("x"), EncodableValue(45.0));
+
+    // Once out of range, it leaves nothing more.
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &outOfRange);
+    host.deliver();
+    EXPECT_EQ(host.receivedStylusEvents.size(), 3u);
+}
+
 TEST_F(StylusTest, AStylusDragMovesTheForegroundWindowWithTheFirstPen) {
     host.listen();
     const auto toolbar = createWindow("Quorvel Toolbar");
