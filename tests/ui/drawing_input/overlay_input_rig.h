@@ -15,6 +15,7 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/cursor_watch_source.h"
+#include "services/hotkey_service.h"
 #include "services/pointer_dispatch_service.h"
 #include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
@@ -79,7 +80,7 @@ class OverlayInputRig {
                               std::int64_t hwnd) {
         overlays.push_back(std::make_unique<DrawingWindow>(
             windows, displayIndex, std::move(display),
-            DrawingWindowServices{state, coordinates, &stylus, &dispatch}, quickTiming()));
+            DrawingWindowServices{state, coordinates, hotkeys, &stylus, &dispatch}, quickTiming()));
         DrawingWindow& overlay = *overlays.back();
         OverlayRig::showAndPaint(overlay);
         host.sendWindowEvent(
@@ -116,6 +117,7 @@ class OverlayInputRig {
     WindowManagerService windows;
     AnnotationState state;
     CoordinateService coordinates;
+    HotkeyService hotkeys{state};
     StylusEventService stylus;
     PointerDispatchService dispatch;
     std::vector<std::unique_ptr<DrawingWindow>> overlays;
