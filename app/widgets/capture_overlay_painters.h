@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+#include <optional>
+
+#include "models/geometry.h"
+
+namespace quorvel {
+
+// The painters of the capture modes, drawn above an overlay's annotations: a dimmed
+// screen with a clear cut-out for the region being chosen or the window under the
+// pointer, the frozen desktop of the immediate capture, and the dimmed screen around
+// a running recording. Each paints in the overlay's logical pixels; a new painter is
+// made at every rebuild and `shouldRepaint` tells whether it paints differently from
+// the last one.
+
+// The screenshot tool mode and the recording-region mode.
+class ScreenshotModeOverlayPainter {
+  public:
+    // Overlay-local logical pixels.
+    std::optional<Point> selectionStart{};
+    std::optional<Point> selectionEnd{};
+    std::optional<Rect> hoveredRect{};
+    bool isDragging = false;
+    // Taken only as a reason to repaint.
+    std::optional<QImage> selectionImage{};
+    // Virtual-desktop physical pixels.
+    Rect displayBounds{};
+    Rect virtualScreenBounds{};
+
+    void paint(QPainter& canvas, const QSizeF& size) const;
+    bool shouldRepaint(const ScreenshotModeOverlayPainter& old) const;
+};
+
+// A global selection outside the two modes above.
+class GlobalSelectionOverlayPainter {
+  public:
+    // Virtual-desktop physical pixels.
+    std::optional<Point> selectionStart{};
+    std::optional<Point> selectionEnd{};
+    Rect displayBounds{};
+    // The display's top-left on the virtual desktop and its scale.
+    Point displayOrigin{};
+    double scale = 1.0;
+    Rect virtualScreenBounds{};
+
+    void paint(QPainter& canvas, const QSizeF& size) const;
+    bool shouldRepaint(const GlobalSelectionOverlayPainter& old) const;
+};
+
+// Everything but the recorded region dimmed, without a border.
+class RecordingOverlayPainter {
+  public:
+    // Overlay-local logical pixels.
+    Rect region{};
+
+    void paint(QPainter& canvas, const QSizeF& size) const;
+    bool shouldRepaint(const RecordingOverlayPainter& old) const;
+};
+
+// The frozen desktop of the immediate capture with the region or window chosen on it.
+class ImmediateCaptureOverlayPainter {
+  public:
+    // Virtual-desktop physical pixels.
+    std::optional<Point> selectionStart{};
+    std::optional<Point> selectionEnd{};
+    Rect displayBounds{};
+    // What the frozen picture covers.
+    Rect fullDesktopBounds{};
+    Point displayOrigin{};
+    double scale = 1.0;
+    std::optional<QImage> desktopImage{};
+    // Overlay-local logical pixels.
+    std::optional<Rect> hoveredRect{};
+
+    void paint(QPainter& canvas, const QSizeF& size) const;
+    bool shouldRepaint(const ImmediateCaptureOverlayPainter& old) const;
+};
+
+}  // namespace quorvel
