@@ -21,6 +21,7 @@
 #include "utils/detached_task.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
 
 namespace quorvel {
@@ -61,13 +62,18 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _coordinates(services.coordinateService, std::move(displayInfo)),
       _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
       _stylusService(services.stylusService),
-      _pointer(_annotationState,
-               DrawingPointerHooks{
-                   .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-                   .scheduleRepaint = [this] { scheduleRepaint(); },
-                   .startCursorWatchFrom =
-                       [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
-               }),
+      _pointer(
+          _annotationState,
+          DrawingPointerHooks{
+              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
+              .scheduleRepaint = [this] { scheduleRepaint(); },
+              .startCursorWatchFrom =
+                  [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
+              .selectionPress = [this](const PointerEvent& e) { _screenshot->handlePress(e); },
+              .selectionDrag = [this](const PointerEvent& e) { _screenshot->handleDrag(e); },
+              .selectionRelease = [this](const PointerEvent& e) { _screenshot->handleRelease(e); },
+              .selectionHover = [this](const PointerEvent& e) { _screenshot->handleHover(e); },
+          }),
       _systemMouse(
           _annotationState, _pointer,
           SystemMouseHooks{
@@ -92,6 +98,26 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               [this] { _pointer.handlePointerLeave(); },
           },
           this)),
+      _screenshot(new DrawingScreenshot(
+          _annotationState, services.windowList,
+          DrawingScreenshotHooks{
+              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
+              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
+              .displayBounds = [this] { return displayBounds(); },
+              .ownWindows = [this] { return _applicationWindows(); },
+              .startCursorWatchFrom =
+                  [this](std::uint32_t pressTime) {
+                      _windowService.startCursorWatchFrom(pressTime);
+                  },
+              .rebuild = [this] { _captureOverlays->rebuild(); },
+              .takeFocus =
+                  [this] {
+                      setFocus();
+                      update();
+                  },
+          },
+          this)),
+      _captureOverlays(new CaptureOverlayLayer(_annotationState, *_screenshot, *this, this)),
       _startupMarker(makeStartupMarker(this)),
       _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
                                   _coordinates, timing, this)),
@@ -170,6 +196,7 @@ void DrawingWindow::_listenToAnnotationState() {
     _listen(_annotationState.annotationsVersion, [this] { scheduleRepaint(); });
     _listen(_annotationState.activeStrokeVersion, [this] { scheduleRepaint(); });
     _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
+    _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
     _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
     DrawingCapture::add(_annotationState, *this);
 }
@@ -228,6 +255,15 @@ void DrawingWindow::_setDevicePixelRatio(double ratio) {
     _devicePixelRatio = ratio;
     // The pen samples' physical pixels become logical ones by the last ratio written.
     if (_stylusService) _stylusService->setDevicePixelRatio(ratio);
+}
+
+std::vector<std::int64_t> DrawingWindow::_applicationWindows() const {
+    std::vector<std::int64_t> hwnds;
+    if (const auto toolbar = _windowService.getToolbarWindow()) hwnds.push_back(toolbar->hwnd);
+    for (const WindowInfo& overlay : _windowService.getDrawingWindows()) {
+        hwnds.push_back(overlay.hwnd);
+    }
+    return hwnds;
 }
 
 void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
@@ -348,6 +384,8 @@ void DrawingWindow::keyPressEvent(QKeyEvent* event) {
 
 void DrawingWindow::resizeEvent(QResizeEvent*) {
     _annotationLayer->setGeometry(rect());
+    _captureOverlays->setGeometry(rect());
+    _captureOverlays->rebuild();
     _coordinates.setCachedDrawingSize(width(), height());
 }
 

@@ -20,6 +20,7 @@
 #include "services/pointer_dispatch_service.h"
 #include "utils/change_notifier.h"
 #include "windows/drawing/drawing_pointer.h"
+#include "windows/drawing/drawing_screenshot.h"
 #include "windows/drawing/frame_callbacks.h"
 #include "windows/drawing/overlay_coordinates.h"
 #include "windows/drawing/overlay_pen_input.h"
@@ -34,6 +35,7 @@ class QWindow;
 namespace quorvel {
 
 class AnnotationLayer;
+class CaptureOverlayLayer;
 class AnnotationState;
 class CoordinateService;
 class HotkeyService;
@@ -49,6 +51,8 @@ struct DrawingWindowServices {
     // The host's pen samples; none in a process without a host.
     StylusEventService* stylusService = nullptr;
     PointerDispatchService* pointerDispatch = &PointerDispatchService::instance();
+    // The desktop's windows, for picking one in a capture mode.
+    WindowListSource& windowList = ScreengrabWindowList::instance();
 
     static DrawingWindowServices shared();
 };
@@ -96,6 +100,9 @@ class DrawingWindow : public QWidget {
     bool positionFinalized() const { return _positionFinalized; }
     double devicePixelRatio() const { return _devicePixelRatio; }
 
+    // The window and region selection of the capture modes.
+    const DrawingScreenshot& screenshot() const { return *_screenshot; }
+
     // The annotation layer alone, in physical pixels of this overlay's display.
     // Raises StateError when the layer is not mounted.
     QImage captureDrawingToImage();
@@ -121,6 +128,7 @@ class DrawingWindow : public QWidget {
     void _handlePointerDown(const PointerEvent& event);
     void _startCursorWatchFrom(std::uint32_t pressTime);
     void _setDevicePixelRatio(double ratio);
+    std::vector<std::int64_t> _applicationWindows() const;
     void _handleDrawingCaptureRequest();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;
@@ -142,6 +150,8 @@ class DrawingWindow : public QWidget {
     WidgetStylusView _stylusView{*this};
     std::optional<OverlayPenInput> _penInput;
     AnnotationLayer* _annotationLayer;
+    DrawingScreenshot* _screenshot;
+    CaptureOverlayLayer* _captureOverlays;
     QWidget* _startupMarker;
     OverlayStartup* _startup;
 

@@ -1,0 +1,126 @@
+#include "windows/drawing/capture_overlay_layer.h"
+
+#include <QPainter>
+
+#include "base/errors.h"
+#include "services/annotation_state.h"
+#include "windows/drawing/drawing_screenshot.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+// Whether `next` paints differently from `last`: painters of different kinds always do.
+template <typename Variant>
+bool paintsDifferently(const Variant& next, const Variant& last) {
+    if (next.index() != last.index()) return true;
+    return std::visit(
+        [&last](const auto& painter) {
+            using Painter = std::decay_t<decltype(painter)>;
+            if constexpr (std::is_same_v<Painter, std::monostate>) {
+                return false;
+            } else {
+                return painter.shouldRepaint(std::get<Painter>(last));
+            }
+        },
+        next);
+}
+
+bool paintsDifferently(const std::optional<RecordingOverlayPainter>& next,
+                       const std::optional<RecordingOverlayPainter>& last) {
+    if (next.has_value() != last.has_value()) return true;
+    return next && next->shouldRepaint(*last);
+}
+
+}  // namespace
+
+CaptureOverlayLayer::CaptureOverlayLayer(AnnotationState& state,
+                                         const DrawingScreenshot& selection,
+                                         const DrawingWindow& overlay, QWidget* parent)
+    : QWidget(parent), _state(state), _selection(selection), _overlay(overlay) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+Rect CaptureOverlayLayer::_virtualScreenBoundsOrEmpty() const {
+    try {
+        return _overlay.virtualScreenBounds();
+    } catch (const StateError&) {
+        // "No displays available": the layer still shows the mode.
+        return Rect{};
+    }
+}
+
+CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOverlays() const {
+    if (_state.immediateCaptureMode()) {
+        const Rect display = _overlay.displayBounds();
+        return ImmediateCaptureOverlayPainter{
+            .selectionStart = _state.globalSelectionStart(),
+            .selectionEnd = _state.globalSelectionEnd(),
+            .displayBounds = display,
+            .fullDesktopBounds = _state.fullDesktopBounds.value_or(display),
+            .displayOrigin = _overlay.globalOffset(),
+            .scale = _overlay.displayScaleFactor(),
+            .desktopImage = _state.fullDesktopImage,
+            .hoveredRect = _selection.hoveredWindowLocalRect(),
+        };
+    }
+    if (_state.screenshotToolMode() || _state.videoRecordingToolMode()) {
+        return ScreenshotModeOverlayPainter{
+            .selectionStart = _selection.localSelectionStart(),
+            .selectionEnd = _selection.localSelectionEnd(),
+            .hoveredRect = _selection.hoveredWindowLocalRect(),
+            .isDragging = _selection.selectionDragging(),
+            .selectionImage = _state.selectionImage,
+            .displayBounds = _overlay.displayBounds(),
+            .virtualScreenBounds = _virtualScreenBoundsOrEmpty(),
+        };
+    }
+    if (_state.globalSelectionActive()) {
+        return GlobalSelectionOverlayPainter{
+            .selectionStart = _state.globalSelectionStart(),
+            .selectionEnd = _state.globalSelectionEnd(),
+            .displayBounds = _overlay.displayBounds(),
+            .displayOrigin = _overlay.globalOffset(),
+            .scale = _overlay.displayScaleFactor(),
+            .virtualScreenBounds = _virtualScreenBoundsOrEmpty(),
+        };
+    }
+    return std::monostate{};
+}
+
+std::optional<RecordingOverlayPainter> CaptureOverlayLayer::_buildRecordingOverlay() const {
+    if (!_state.isRecording() || !_state.recordingRegion) return std::nullopt;
+    return RecordingOverlayPainter{.region = *_state.recordingRegion};
+}
+
+void CaptureOverlayLayer::rebuild() {
+    ScreenshotOverlay screenshotOverlay = _buildScreenshotOverlays();
+    std::optional<RecordingOverlayPainter> recordingOverlay = _buildRecordingOverlay();
+    const bool changed = paintsDifferently(screenshotOverlay, _screenshotOverlay) ||
+                         paintsDifferently(recordingOverlay, _recordingOverlay);
+    _screenshotOverlay = std::move(screenshotOverlay);
+    _recordingOverlay = std::move(recordingOverlay);
+    const bool showing =
+        !std::holds_alternative<std::monostate>(_screenshotOverlay) || _recordingOverlay;
+    if (showing == isHidden()) {
+        setVisible(showing);
+    } else if (changed && showing) {
+        update();
+    }
+}
+
+void CaptureOverlayLayer::paintEvent(QPaintEvent*) {
+    QPainter canvas(this);
+    const QSizeF area(size());
+    std::visit(
+        [&](const auto& painter) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(painter)>, std::monostate>) {
+                painter.paint(canvas, area);
+            }
+        },
+        _screenshotOverlay);
+    if (_recordingOverlay) _recordingOverlay->paint(canvas, area);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,450 @@
+#include "windows/drawing/drawing_screenshot.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/number_text.h"
+#include "screengrab_binding.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t kLoggedWindows = 5;
+
+std::string hex(std::int64_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
+std::string describe(const Point& point) {
+    return "Offset(" + formatDouble(point.x) + ", " + formatDouble(point.y) + ")";
+}
+
+std::string describe(const Rect& rect) {
+    return "Rect.fromLTRB(" + formatDouble(rect.left) + ", " + formatDouble(rect.top) + ", " +
+           formatDouble(rect.right) + ", " + formatDouble(rect.bottom) + ")";
+}
+
+bool overlaps(const Rect& display, const WindowInfoData& window) {
+    return display.right > window.left && display.left < window.right &&
+           display.bottom > window.top && display.top < window.bottom;
+}
+
+// Only the secondary button: a press that cancels.
+bool secondaryOnly(const PointerEvent& event) {
+    return event.buttons == PointerEvent::secondaryButton;
+}
+
+bool includesSecondary(const PointerEvent& event) {
+    return (event.buttons & PointerEvent::secondaryButton) != 0;
+}
+
+QCoro::Task<> refreshInto(QPointer<DrawingScreenshot> self,
+                          QFuture<std::vector<WindowInfoData>> listing, int generation,
+                          std::function<void(int, std::vector<WindowInfoData>)> deliver) {
+    try {
+        std::vector<WindowInfoData> windows = co_await listing;
+        if (self) deliver(generation, std::move(windows));
+    } catch (const std::exception& error) {
+        // The cache keeps what it held.
+        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
+                  << std::endl;
+    }
+}
+
+}  // namespace
+
+ScreengrabWindowList& ScreengrabWindowList::instance() {
+    static ScreengrabWindowList list;
+    return list;
+}
+
+QFuture<std::vector<WindowInfoData>> ScreengrabWindowList::enumWindows() {
+    // The library takes window-list calls beside captures on other threads.
+    return QtConcurrent::run([] {
+        Screengrab grab;
+        grab.init();
+        try {
+            std::vector<WindowInfoData> windows = grab.enumWindows();
+            grab.dispose();
+            return windows;
+        } catch (...) {
+            grab.dispose();
+            throw;
+        }
+    });
+}
+
+DrawingScreenshot::DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
+                                     DrawingScreenshotHooks hooks, QObject* parent)
+    : QObject(parent), _state(state), _windowList(windowList), _hooks(std::move(hooks)) {
+    _windowListTimer.setInterval(kRefreshIntervalMs);
+    connect(&_windowListTimer, &QTimer::timeout, this, [this] { refreshWindowListCache(); });
+    _listenToState();
+}
+
+DrawingScreenshot::~DrawingScreenshot() {
+    for (const auto& [notifier, token] : _listeners) notifier->removeListener(token);
+    stopWindowListCaching();
+}
+
+void DrawingScreenshot::_listen(ChangeNotifier& notifier, std::function<void()> reaction) {
+    _listeners.emplace_back(&notifier, notifier.addListener(std::move(reaction)));
+}
+
+void DrawingScreenshot::_listenToState() {
+    _listen(_state.screenshotToolMode,
+            [this] { _onPickingModeChanged(_state.screenshotToolMode(), true); });
+    _listen(_state.videoRecordingToolMode,
+            [this] { _onPickingModeChanged(_state.videoRecordingToolMode(), true); });
+    // The frozen desktop does not change: one reading is enough.
+    _listen(_state.immediateCaptureMode,
+            [this] { _onPickingModeChanged(_state.immediateCaptureMode(), false); });
+    _listen(_state.screenshotToolModeStarting, [this] {
+        if (_state.screenshotToolModeStarting()) _hooks.takeFocus();
+    });
+    _listen(_state.globalSelectionStart, [this] {
+        const auto start = _state.globalSelectionStart();
+        _localSelectionStart = start ? std::optional(_hooks.globalToLocal(*start)) : std::nullopt;
+        _hooks.rebuild();
+    });
+    _listen(_state.globalSelectionEnd, [this] {
+        const auto end = _state.globalSelectionEnd();
+        _localSelectionEnd = end ? std::optional(_hooks.globalToLocal(*end)) : std::nullopt;
+        _hooks.rebuild();
+    });
+    _listen(_state.globalSelectionActive, [this] {
+        if (!_state.globalSelectionActive()) _clearLocalSelection();
+        _hooks.rebuild();
+    });
+    const auto onHover = [this] {
+        const auto hovered = _state.hoveredWindowRect();
+        _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
+        _hooks.rebuild();
+    };
+    _listen(_state.hoveredWindowRect, onHover);
+    _listen(_state.hoveredWindowVersion, onHover);
+    // Every overlay shows a drag of the screenshot modes once any overlay starts one.
+    const auto onDrag = [this] {
+        _selectionDragging = _state.toolModeDragActive();
+        _hooks.rebuild();
+    };
+    _listen(_state.toolModeDragActive, onDrag);
+    _listen(_state.toolModeDragVersion, onDrag);
+}
+
+void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
+    if (on) {
+        startWindowListCaching(periodicRefresh);
+        _hooks.takeFocus();
+    } else {
+        stopWindowListCaching();
+    }
+    _clearAll();
+}
+
+void DrawingScreenshot::startWindowListCaching(bool periodicRefresh) {
+    std::cout << "[DrawingWindow] Starting window list caching (periodic="
+              << (periodicRefresh ? "true" : "false") << ")" << std::endl;
+    _cachingActive = true;
+    ++_cacheGeneration;
+    refreshWindowListCache();
+    if (periodicRefresh) {
+        _windowListTimer.start();
+    } else {
+        _windowListTimer.stop();
+    }
+}
+
+void DrawingScreenshot::stopWindowListCaching() {
+    _windowListTimer.stop();
+    _cachingActive = false;
+    ++_cacheGeneration;
+    _cachedWindows.clear();
+}
+
+void DrawingScreenshot::refreshWindowListCache() {
+    std::vector<std::int64_t> own = _hooks.ownWindows();
+    std::cout << "[DrawingWindow] Refreshing window list cache. ownWindows=" << own.size()
+              << std::endl;
+    QFuture<std::vector<WindowInfoData>> listing;
+    try {
+        listing = _windowList.enumWindows();
+    } catch (const std::exception& error) {
+        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
+                  << std::endl;
+        return;
+    }
+    refreshInto(this, std::move(listing), _cacheGeneration,
+                [this, own = std::move(own)](int generation, std::vector<WindowInfoData> windows) {
+                    // A list read for a mode that has ended since changes nothing.
+                    if (!_cachingActive || generation != _cacheGeneration) return;
+                    std::cout << "[DrawingWindow] enumWindows returned " << windows.size()
+                              << " windows" << std::endl;
+                    const std::set<std::int64_t> excluded(own.begin(), own.end());
+                    std::string excludedText;
+                    for (const std::int64_t hwnd : excluded) {
+                        excludedText += (excludedText.empty() ? "" : ", ") + hex(hwnd);
+                    }
+                    std::cout << "[DrawingWindow] Excluding hwnds: {" << excludedText << "}"
+                              << std::endl;
+                    std::erase_if(windows, [&](const WindowInfoData& window) {
+                        return excluded.contains(window.hwnd);
+                    });
+                    _cachedWindows = std::move(windows);
+                    std::cout << "[DrawingWindow] Cached " << _cachedWindows.size()
+                              << " windows after filtering" << std::endl;
+                    for (std::size_t i = 0; i < _cachedWindows.size() && i < kLoggedWindows; ++i) {
+                        const WindowInfoData& w = _cachedWindows[i];
+                        std::cout << "[DrawingWindow]   - hwnd=" << hex(w.hwnd) << ", title=\""
+                                  << w.title << "\", bounds=(" << w.left << "," << w.top << ","
+                                  << w.right << "," << w.bottom << ")" << std::endl;
+                    }
+                });
+}
+
+std::optional<WindowInfoData> DrawingScreenshot::findWindowAtPointFromCache(int x, int y) const {
+    for (const WindowInfoData& window : _cachedWindows) {
+        if (window.left <= x && x < window.right && window.top <= y && y < window.bottom) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+DrawingScreenshot::Mode DrawingScreenshot::_mode() const {
+    if (_state.immediateCaptureMode()) return Mode::immediateCapture;
+    if (_state.screenshotToolMode()) return Mode::screenshotTool;
+    if (_state.videoRecordingToolMode()) return Mode::videoRegion;
+    return Mode::none;
+}
+
+void DrawingScreenshot::_clearLocalSelection() {
+    _localSelectionStart.reset();
+    _localSelectionEnd.reset();
+}
+
+void DrawingScreenshot::_endGesture() {
+    _clearLocalSelection();
+    _selectionDragging = false;
+    _selectionAnchor.reset();
+}
+
+void DrawingScreenshot::_clearAll() {
+    _endGesture();
+    _hoveredWindowLocalRect.reset();
+    _hooks.rebuild();
+}
+
+Point DrawingScreenshot::_screenPoint(const Point& local) const {
+    const Point global = _hooks.localToGlobal(local);
+    // Halves away from zero.
+    return {std::round(global.x), std::round(global.y)};
+}
+
+Rect DrawingScreenshot::_localRect(const Rect& screen) const {
+    return Rect::fromPoints(_hooks.globalToLocal(screen.topLeft()),
+                            _hooks.globalToLocal(screen.bottomRight()));
+}
+
+Rect DrawingScreenshot::_windowRect(const WindowInfoData& window) const {
+    return Rect{static_cast<double>(window.left), static_cast<double>(window.top),
+                static_cast<double>(window.right), static_cast<double>(window.bottom)};
+}
+
+void DrawingScreenshot::handlePress(const PointerEvent& event) {
+    const Mode mode = _mode();
+    if (mode == Mode::none) return;
+    if (secondaryOnly(event)) {
+        switch (mode) {
+            case Mode::screenshotTool:
+                // The mode ends, and its end clears every overlay's selection.
+                _state.cancelScreenshotSelection();
+                break;
+            case Mode::immediateCapture:
+                // The pending region goes; the frozen desktop and the mode stay.
+                _clearLocalSelection();
+                _state.startGlobalSelection(Point{0, 0});
+                _hooks.rebuild();
+                break;
+            default:
+                _state.cancelVideoRecordingToolMode();
+                _clearAll();
+                break;
+        }
+        return;
+    }
+    _selectionAnchor =
+        mode == Mode::videoRegion ? event.position : _hooks.localToGlobal(event.position);
+    _pressTime = event.timestamp;
+    _localSelectionStart = event.position;
+    _localSelectionEnd = event.position;
+    _selectionDragging = false;
+    _hooks.rebuild();
+}
+
+void DrawingScreenshot::handleDrag(const PointerEvent& event) {
+    const Mode mode = _mode();
+    if (mode == Mode::none || !_selectionAnchor) return;
+    if (includesSecondary(event)) {
+        if (mode == Mode::screenshotTool) _state.cancelScreenshotSelection();
+        if (mode == Mode::videoRegion) _state.cancelVideoRecordingToolMode();
+        if (mode == Mode::immediateCapture) _state.startGlobalSelection(Point{0, 0});
+        _endGesture();
+        _hooks.rebuild();
+        return;
+    }
+    if (!_selectionDragging) {
+        const Point anchor =
+            mode == Mode::videoRegion ? *_selectionAnchor : _hooks.globalToLocal(*_selectionAnchor);
+        if ((event.position - anchor).distance() < kDragThreshold) return;
+        _startDrag(mode);
+    }
+    if (mode != Mode::videoRegion) {
+        _state.updateGlobalSelection(_hooks.localToGlobal(event.position));
+    }
+    _localSelectionEnd = event.position;
+    _hooks.rebuild();
+}
+
+void DrawingScreenshot::_startDrag(Mode mode) {
+    _selectionDragging = true;
+    _hoveredWindowLocalRect.reset();
+    if (mode == Mode::videoRegion) return;
+    _state.hoveredWindowRect = std::nullopt;
+    if (mode == Mode::screenshotTool) {
+        _state.toolModeDragActive = true;
+        _state.toolModeDragVersion = _state.toolModeDragVersion() + 1;
+    }
+    _state.startGlobalSelection(*_selectionAnchor);
+    _hooks.startCursorWatchFrom(_pressTime);
+}
+
+void DrawingScreenshot::handleRelease(const PointerEvent& event) {
+    const Mode mode = _mode();
+    if (mode == Mode::none || !_selectionAnchor) return;
+    if (_selectionDragging) {
+        if (mode == Mode::videoRegion) {
+            _completeVideoRegion();
+        } else {
+            _state.completeGlobalSelection();
+        }
+    } else if (mode == Mode::screenshotTool) {
+        if (_hoveredWindowLocalRect) {
+            _selectWindowForToolMode(event.position);
+        } else {
+            _state.cancelScreenshotSelection();
+        }
+    } else if (mode == Mode::immediateCapture) {
+        _selectWindowForImmediateCapture(event.position);
+    } else {
+        _selectWindowForVideoRecording(event.position);
+    }
+    _endGesture();
+    _hooks.rebuild();
+}
+
+void DrawingScreenshot::_completeVideoRegion() {
+    if (!_localSelectionStart || !_localSelectionEnd) return;
+    const Rect region = Rect::fromPoints(*_localSelectionStart, *_localSelectionEnd);
+    if (region.width() > kMinimumVideoRegion && region.height() > kMinimumVideoRegion) {
+        const Rect screen = Rect::fromPoints(_hooks.localToGlobal(region.topLeft()),
+                                             _hooks.localToGlobal(region.bottomRight()));
+        if (_state.onVideoRegionSelected)
+            _state.onVideoRegionSelected(screen, region, std::nullopt);
+    } else {
+        _state.cancelVideoRecordingToolMode();
+    }
+}
+
+void DrawingScreenshot::handleHover(const PointerEvent& event) {
+    const Mode mode = _mode();
+    if (mode == Mode::none || _selectionDragging) return;
+    if (mode == Mode::screenshotTool) {
+        std::cout << "[DrawingWindow] Tool mode hover at " << describe(event.position)
+                  << ", cachedWindows=" << _cachedWindows.size() << std::endl;
+    }
+    _updateHoveredWindow(event.position);
+}
+
+void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
+    try {
+        const Point screen = _screenPoint(localPosition);
+        const Rect display = _hooks.displayBounds();
+        std::optional<WindowInfoData> found;
+        for (const WindowInfoData& window : _cachedWindows) {
+            if (window.left <= screen.x && screen.x < window.right && window.top <= screen.y &&
+                screen.y < window.bottom && overlaps(display, window)) {
+                found = window;
+                break;
+            }
+        }
+        std::cout << "[DrawingWindow] _updateHoveredWindow: screen=(" << screen.x << "," << screen.y
+                  << "), display=" << describe(display)
+                  << ", found=" << (found ? found->title : "null") << std::endl;
+        const std::optional<Rect> hovered =
+            found ? std::optional(_windowRect(*found)) : std::nullopt;
+        // Every overlay hears the change before this one sets its own rectangle.
+        _state.hoveredWindowRect = hovered;
+        _state.hoveredWindowVersion = _state.hoveredWindowVersion() + 1;
+        _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
+        _hooks.rebuild();
+    } catch (const std::exception& error) {
+        std::cout << "[DrawingWindow] Error in updateHoveredWindow: " << errorText(error)
+                  << std::endl;
+    }
+}
+
+void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
+    try {
+        const Point screen = _screenPoint(localPosition);
+        const auto window =
+            findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        if (!window) {
+            _state.cancelScreenshotSelection();
+            return;
+        }
+        // The window's own rectangle in virtual-desktop pixels, so that repeating the
+        // last region takes the same area whatever the display's scale.
+        _state.completeScreenshotToolMode(_windowRect(*window), window->hwnd);
+    } catch (const std::exception& error) {
+        std::cout << "[DrawingWindow] Tool mode window selection failed: " << errorText(error)
+                  << std::endl;
+        _state.cancelScreenshotSelection();
+    }
+}
+
+void DrawingScreenshot::_selectWindowForImmediateCapture(const Point& localPosition) {
+    const Point screen = _screenPoint(localPosition);
+    const auto window =
+        findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    // No window: the mode stays on.
+    if (window && _state.onImmediateCaptureWindowSelected) {
+        _state.onImmediateCaptureWindowSelected(_windowRect(*window), window->hwnd);
+    }
+}
+
+void DrawingScreenshot::_selectWindowForVideoRecording(const Point& localPosition) {
+    const Point screen = _screenPoint(localPosition);
+    const auto window =
+        findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    if (!window) {
+        _state.cancelVideoRecordingToolMode();
+        return;
+    }
+    if (_state.onVideoRegionSelected) {
+        const Rect screenRect = _windowRect(*window);
+        _state.onVideoRegionSelected(screenRect, _localRect(screenRect), window->hwnd);
+    }
+}
+
+}  // namespace quorvel

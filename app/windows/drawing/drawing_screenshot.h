@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/geometry.h"
+#include "services/annotation_state.h"
+#include "window_info_data.h"
+#include "windows/drawing/drawing_pointer.h"
+
+namespace quorvel {
+
+// The desktop's top-level windows, front to back, as the capture library lists them.
+class WindowListSource {
+  public:
+    virtual ~WindowListSource() = default;
+    // The list, read off the UI thread; fails with CaptureException.
+    virtual QFuture<std::vector<WindowInfoData>> enumWindows() = 0;
+};
+
+// The capture library's list: one wrapper per reading, on a worker thread.
+class ScreengrabWindowList : public WindowListSource {
+  public:
+    static ScreengrabWindowList& instance();
+    QFuture<std::vector<WindowInfoData>> enumWindows() override;
+};
+
+// What the selection needs of the overlay it serves.
+struct DrawingScreenshotHooks {
+    // Overlay logical pixels against virtual-desktop physical pixels.
+    std::function<Point(const Point&)> localToGlobal;
+    std::function<Point(const Point&)> globalToLocal;
+    // This overlay's display, virtual-desktop physical pixels.
+    std::function<Rect()> displayBounds;
+    // The handles of the application's own windows, left out of the list.
+    std::function<std::vector<std::int64_t>()> ownWindows;
+    // The system-wide tracking runs from here on, without the events up to the
+    // press at `pressTime` (the press itself would end the region at once).
+    std::function<void(std::uint32_t pressTime)> startCursorWatchFrom;
+    // The selection fields changed: the capture layer is built anew.
+    std::function<void()> rebuild;
+    // The overlay takes the keyboard focus, so that Escape reaches it.
+    std::function<void()> takeFocus;
+};
+
+// One overlay's part in choosing a region or a window for a capture: while the
+// screenshot tool mode, the immediate capture or the recording-region mode is on, the
+// overlay stops drawing and becomes a picker. A drag of at least 6 logical pixels
+// selects a region (across displays in the two screenshot modes), a click picks the
+// window under the pointer from a cached list of the desktop's windows, and the
+// window under the pointer is highlighted. Positions are converted with the
+// overlay's own conversions, so hover, pick and region are right on every display
+// and at every scale. The outcome goes back through the editing state.
+class DrawingScreenshot : public QObject {
+  public:
+    static constexpr double kDragThreshold = 6.0;
+    static constexpr int kRefreshIntervalMs = 200;
+    // A recording region must be larger than this on both sides.
+    static constexpr double kMinimumVideoRegion = 5.0;
+
+    DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
+                      DrawingScreenshotHooks hooks, QObject* parent = nullptr);
+    ~DrawingScreenshot() override;
+
+    // The pointer handlers' entries (DrawingPointerHooks), in overlay logical pixels.
+    void handlePress(const PointerEvent& event);
+    void handleDrag(const PointerEvent& event);
+    void handleRelease(const PointerEvent& event);
+    void handleHover(const PointerEvent& event);
+
+    void startWindowListCaching(bool periodicRefresh = true);
+    void stopWindowListCaching();
+    // Replaces the cache when the list comes, unless the caching stopped meanwhile.
+    void refreshWindowListCache();
+    bool windowListTimerActive() const { return _windowListTimer.isActive(); }
+    const std::vector<WindowInfoData>& cachedWindows() const { return _cachedWindows; }
+    // The first cached window with left <= x < right and top <= y < bottom.
+    std::optional<WindowInfoData> findWindowAtPointFromCache(int x, int y) const;
+
+    // The fields the capture layer shows, in overlay logical pixels.
+    const std::optional<Point>& localSelectionStart() const { return _localSelectionStart; }
+    const std::optional<Point>& localSelectionEnd() const { return _localSelectionEnd; }
+    const std::optional<Rect>& hoveredWindowLocalRect() const { return _hoveredWindowLocalRect; }
+    bool selectionDragging() const { return _selectionDragging; }
+    bool hasAnchor() const { return _selectionAnchor.has_value(); }
+
+  private:
+    enum class Mode { none, immediateCapture, screenshotTool, videoRegion };
+
+    Mode _mode() const;
+    void _listenToState();
+    void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
+    void _onPickingModeChanged(bool on, bool periodicRefresh);
+    void _clearAll();
+    void _clearLocalSelection();
+    void _endGesture();
+    void _startDrag(Mode mode);
+    Point _screenPoint(const Point& local) const;
+    Rect _localRect(const Rect& screen) const;
+    Rect _windowRect(const WindowInfoData& window) const;
+    void _updateHoveredWindow(const Point& localPosition);
+    void _selectWindowForToolMode(const Point& localPosition);
+    void _selectWindowForImmediateCapture(const Point& localPosition);
+    void _selectWindowForVideoRecording(const Point& localPosition);
+    void _completeVideoRegion();
+
+    AnnotationState& _state;
+    WindowListSource& _windowList;
+    DrawingScreenshotHooks _hooks;
+
+    std::vector<WindowInfoData> _cachedWindows;
+    QTimer _windowListTimer;
+    // Raised when the caching starts or stops, so a list that arrives later is dropped.
+    int _cacheGeneration = 0;
+    bool _cachingActive = false;
+
+    // Virtual-desktop pixels in the two screenshot modes, local in the recording one.
+    std::optional<Point> _selectionAnchor;
+    std::uint32_t _pressTime = 0;
+    bool _selectionDragging = false;
+    std::optional<Point> _localSelectionStart;
+    std::optional<Point> _localSelectionEnd;
+    std::optional<Rect> _hoveredWindowLocalRect;
+
+    std::vector<std::pair<ChangeNotifier*, ListenerToken>> _listeners;
+};
+
+}  // namespace quorvel
