@@ -34,8 +34,7 @@ bool paintsDifferently(const std::optional<RecordingOverlayPainter>& next,
 
 }  // namespace
 
-CaptureOverlayLayer::CaptureOverlayLayer(AnnotationState& state,
-                                         const DrawingScreenshot& selection,
+CaptureOverlayLayer::CaptureOverlayLayer(AnnotationState& state, const DrawingScreenshot& selection,
                                          const DrawingWindow& overlay, QWidget* parent)
     : QWidget(parent), _state(state), _selection(selection), _overlay(overlay) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

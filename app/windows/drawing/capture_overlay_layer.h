@@ -30,9 +30,9 @@ class CaptureOverlayLayer : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    using ScreenshotOverlay = std::variant<std::monostate, ScreenshotModeOverlayPainter,
-                                           GlobalSelectionOverlayPainter,
-                                           ImmediateCaptureOverlayPainter>;
+    using ScreenshotOverlay =
+        std::variant<std::monostate, ScreenshotModeOverlayPainter, GlobalSelectionOverlayPainter,
+                     ImmediateCaptureOverlayPainter>;
 
     ScreenshotOverlay _buildScreenshotOverlays() const;
     std::optional<RecordingOverlayPainter> _buildRecordingOverlay() const;

@@ -1,0 +1,388 @@
+#include "windows/drawing/drawing_screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPromise>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture_exception.h"
+#include "overlay_rig.h"
+#include "services/annotation_state.h"
+#include "task_await.h"
+#include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/capture_overlay_layer.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+using testing::processEventsUntil;
+
+WindowInfoData window(std::int64_t hwnd, int left, int top, int right, int bottom,
+                      std::string title) {
+    return {.hwnd = hwnd,
+            .left = left,
+            .top = top,
+            .right = right,
+            .bottom = bottom,
+            .title = std::move(title),
+            .className = "probe"};
+}
+
+// The desktop's windows as the test sets them; a held reading answers only when
+// the test releases it.
+class FakeWindowList : public WindowListSource {
+  public:
+    QFuture<std::vector<WindowInfoData>> enumWindows() override {
+        ++readings;
+        auto promise = std::make_shared<QPromise<std::vector<WindowInfoData>>>();
+        QFuture<std::vector<WindowInfoData>> future = promise->future();
+        promise->start();
+        if (failing) {
+            promise->setException(std::make_exception_ptr(CaptureException("no list")));
+            promise->finish();
+        } else if (holdReadings) {
+            held.push_back(promise);
+        } else {
+            promise->addResult(windows);
+            promise->finish();
+        }
+        return future;
+    }
+
+    void releaseHeld() {
+        while (!held.empty()) releaseFirst();
+    }
+    void releaseFirst() {
+        held.front()->addResult(windows);
+        held.front()->finish();
+        held.erase(held.begin());
+    }
+
+    std::vector<WindowInfoData> windows;
+    bool holdReadings = false;
+    bool failing = false;
+    int readings = 0;
+    std::vector<std::shared_ptr<QPromise<std::vector<WindowInfoData>>>> held;
+};
+
+PointerEvent pointer(Point position, int buttons = PointerEvent::primaryButton) {
+    return PointerEvent{.position = position, .buttons = buttons};
+}
+
+// One overlay's selection on a display at (1920, 0) with scale 1.5, whose own
+// windows are 0x77 and 0x78.
+class DrawingScreenshotTest : public ::testing::Test {
+  protected:
+    static constexpr double kScale = 1.5;
+    static inline const Point kOrigin{1920, 0};
+
+    DrawingScreenshotTest() {
+        list.windows = {window(0x77, 1920, 0, 3456, 1152, "overlay"),
+                        window(0x10, 2000, 100, 2300, 400, "front"),
+                        window(0x20, 1950, 50, 2600, 700, "back"),
+                        window(0x78, 0, 0, 100, 100, "toolbar")};
+        selection = std::make_unique<DrawingScreenshot>(
+            state, list,
+            DrawingScreenshotHooks{
+                .localToGlobal = [](const Point& p) { return p * kScale + kOrigin; },
+                .globalToLocal =
+                    [](const Point& p) {
+                        const Point r = p - kOrigin;
+                        return Point{r.x / kScale, r.y / kScale};
+                    },
+                .displayBounds = [] { return Rect::fromLTWH(1920, 0, 1536, 1152); },
+                .ownWindows =
+                    [] {
+                        return std::vector<std::int64_t>{0x77, 0x78};
+                    },
+                .startCursorWatch = [this] { ++cursorWatchStarts; },
+                .rebuild = [] {},
+                .takeFocus = [] {},
+            });
+        state.onScreenshotToolModeComplete = [this](const Rect& rect,
+                                                    std::optional<std::int64_t> hwnd) {
+            completed.push_back({rect, hwnd});
+        };
+        state.onScreenshotSelectionCancelled = [this] { ++cancelled; };
+    }
+
+    // Local position of a virtual-desktop point on this display.
+    static Point local(double x, double y) {
+        return {(x - kOrigin.x) / kScale, (y - kOrigin.y) / kScale};
+    }
+
+    void startToolMode() {
+        state.startScreenshotToolMode();
+        processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+    }
+
+    void click(Point at) {
+        selection->handlePress(pointer(at));
+        selection->handleRelease(pointer(at, 0));
+    }
+
+    AnnotationState state;
+    FakeWindowList list;
+    std::unique_ptr<DrawingScreenshot> selection;
+    int cursorWatchStarts = 0;
+    int cancelled = 0;
+    std::vector<std::pair<Rect, std::optional<std::int64_t>>> completed;
+};
+
+TEST_F(DrawingScreenshotTest, CacheLeavesOutOwnWindowsAndTheFrontWindowWins) {
+    startToolMode();
+    ASSERT_EQ(selection->cachedWindows().size(), 2u);
+    EXPECT_EQ(selection->cachedWindows()[0].hwnd, 0x10);
+    EXPECT_EQ(selection->cachedWindows()[1].hwnd, 0x20);
+    EXPECT_TRUE(selection->windowListTimerActive());
+
+    struct Case {
+        int x, y;
+        std::optional<std::int64_t> hwnd;
+    };
+    for (const Case& c :
+         {Case{2100, 200, 0x10}, Case{2299, 399, 0x10}, Case{2300, 200, 0x20},
+          Case{2100, 400, 0x20}, Case{2600, 200, std::nullopt}, Case{1950, 50, 0x20}}) {
+        const auto found = selection->findWindowAtPointFromCache(c.x, c.y);
+        EXPECT_EQ(found ? std::optional(found->hwnd) : std::nullopt, c.hwnd) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(DrawingScreenshotTest, HoverConvertsWithTheOverlaysOwnOriginAndScale) {
+    startToolMode();
+    // Local (100, 100) is (2070, 150) on the desktop: inside "front".
+    selection->handleHover(pointer({100, 100}, 0));
+    ASSERT_TRUE(state.hoveredWindowRect());
+    EXPECT_EQ(*state.hoveredWindowRect(), (Rect{2000, 100, 2300, 400}));
+    ASSERT_TRUE(selection->hoveredWindowLocalRect());
+    EXPECT_EQ(*selection->hoveredWindowLocalRect(),
+              Rect::fromPoints(local(2000, 100), local(2300, 400)));
+
+    // A click there saves that window; the region kept for repeating is the window's
+    // rectangle in virtual-desktop pixels.
+    click({100, 100});
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].first, (Rect{2000, 100, 2300, 400}));
+    EXPECT_EQ(completed[0].second, 0x10);
+    EXPECT_EQ(state.lastScreenshotRegion, (Rect{2000, 100, 2300, 400}));
+    EXPECT_FALSE(state.screenshotToolMode());
+}
+
+TEST_F(DrawingScreenshotTest, DragOfSixPixelsSelectsARegionAndLessIsAClick) {
+    struct Case {
+        double distance;
+        bool region;
+    };
+    for (const Case& c : {Case{5.9, false}, Case{6.0, true}}) {
+        SCOPED_TRACE(c.distance);
+        completed.clear();
+        cancelled = 0;
+        startToolMode();
+        const Point start = local(2700, 800);  // over no window
+        selection->handlePress(pointer(start));
+        selection->handleDrag(pointer(start + Point{c.distance, 0}));
+        EXPECT_EQ(selection->selectionDragging(), c.region);
+        EXPECT_EQ(state.globalSelectionActive(), c.region);
+        selection->handleRelease(pointer(start + Point{c.distance, 0}, 0));
+        if (c.region) {
+            ASSERT_EQ(completed.size(), 1u);
+            EXPECT_EQ(completed[0].first, (Rect{2700, 800, 2700 + c.distance * kScale, 800}));
+            EXPECT_EQ(completed[0].second, std::nullopt);
+        } else {
+            // A click with no window highlighted cancels the mode.
+            EXPECT_TRUE(completed.empty());
+            EXPECT_EQ(cancelled, 1);
+        }
+        EXPECT_FALSE(state.screenshotToolMode());
+        EXPECT_FALSE(selection->hasAnchor());
+    }
+    EXPECT_EQ(cursorWatchStarts, 1);
+}
+
+TEST_F(DrawingScreenshotTest, DragTellsEveryOverlayAndFollowsThePointer) {
+    startToolMode();
+    selection->handlePress(pointer({10, 10}));
+    const int version = state.toolModeDragVersion();
+    selection->handleDrag(pointer({30, 40}));
+    EXPECT_TRUE(state.toolModeDragActive());
+    EXPECT_EQ(state.toolModeDragVersion(), version + 1);
+    EXPECT_EQ(state.globalSelectionStart(), (Point{1935, 15}));
+    EXPECT_EQ(state.globalSelectionEnd(), (Point{1965, 60}));
+    EXPECT_EQ(selection->localSelectionEnd(), (Point{30, 40}));
+    // No hover while dragging.
+    selection->handleHover(pointer(local(2100, 200), 0));
+    EXPECT_FALSE(state.hoveredWindowRect());
+}
+
+TEST_F(DrawingScreenshotTest, RightButtonCancelsTheToolMode) {
+    startToolMode();
+    selection->handlePress(pointer({10, 10}, PointerEvent::secondaryButton));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(state.screenshotToolMode());
+
+    // Mid-drag too.
+    startToolMode();
+    selection->handlePress(pointer({10, 10}));
+    selection->handleDrag(pointer({40, 10}));
+    selection->handleDrag(
+        pointer({50, 10}, PointerEvent::primaryButton | PointerEvent::secondaryButton));
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_FALSE(state.globalSelectionActive());
+    EXPECT_FALSE(selection->hasAnchor());
+    EXPECT_TRUE(completed.empty());
+}
+
+TEST_F(DrawingScreenshotTest, AfterTheModeTheCacheIsEmptyAndLateListsChangeNothing) {
+    startToolMode();
+    list.holdReadings = true;
+    selection->refreshWindowListCache();
+    ASSERT_EQ(list.held.size(), 1u);
+
+    state.cancelScreenshotSelection();
+    EXPECT_TRUE(selection->cachedWindows().empty());
+    EXPECT_FALSE(selection->windowListTimerActive());
+
+    list.releaseHeld();
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(selection->cachedWindows().empty());
+
+    // A reading begun before the next mode that ends during it is dropped too; the
+    // mode's own reading fills the cache.
+    selection->refreshWindowListCache();
+    state.startScreenshotToolMode();
+    ASSERT_EQ(list.held.size(), 2u);
+    list.releaseFirst();
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(selection->cachedWindows().empty());
+    list.releaseFirst();
+    EXPECT_TRUE(processEventsUntil([this] { return !selection->cachedWindows().empty(); }));
+}
+
+TEST_F(DrawingScreenshotTest, FailedRefreshKeepsTheCache) {
+    startToolMode();
+    list.failing = true;
+    selection->refreshWindowListCache();
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(selection->cachedWindows().size(), 2u);
+}
+
+TEST_F(DrawingScreenshotTest, ImmediateCaptureReadsOnceAndKeepsTheModeOnMisses) {
+    std::vector<std::pair<Rect, std::int64_t>> picked;
+    std::vector<Rect> regions;
+    state.onImmediateCaptureWindowSelected = [&](const Rect& rect, std::int64_t hwnd) {
+        picked.push_back({rect, hwnd});
+    };
+    state.onImmediateCaptureSelected = [&](const Rect& rect) { regions.push_back(rect); };
+    state.startGlobalSelection({0, 0});
+    state.immediateCaptureMode = true;
+    processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+    EXPECT_FALSE(selection->windowListTimerActive());
+    EXPECT_EQ(list.readings, 1);
+
+    click(local(2700, 800));  // no window: nothing, the mode stays
+    EXPECT_TRUE(picked.empty());
+    EXPECT_TRUE(state.immediateCaptureMode());
+
+    // A right press drops the pending region but not the mode.
+    selection->handlePress(pointer({10, 10}));
+    selection->handleDrag(pointer({40, 40}));
+    selection->handlePress(pointer({40, 40}, PointerEvent::secondaryButton));
+    EXPECT_EQ(state.globalSelectionEnd(), (Point{0, 0}));
+    EXPECT_TRUE(state.immediateCaptureMode());
+
+    click(local(2100, 200));
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].first, (Rect{2000, 100, 2300, 400}));
+    EXPECT_EQ(picked[0].second, 0x10);
+
+    selection->handlePress(pointer({10, 10}));
+    selection->handleDrag(pointer({110, 60}));
+    selection->handleRelease(pointer({110, 60}, 0));
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0], (Rect{1935, 15, 2085, 90}));
+}
+
+// The overlay of the right-hand display (at (1920, 0), scale 1.5) with real mouse
+// events: the highlighted window lies where the window is, on this display.
+class OverlaySelectionTest : public ::testing::Test {
+  protected:
+    OverlaySelectionTest() {
+        list.windows = {window(0x10, 2070, 150, 2370, 450, "probe")};
+        overlay = std::make_unique<DrawingWindow>(
+            rig.windows, 1, testing::rightDisplay(),
+            DrawingWindowServices{rig.state, rig.coordinates, rig.hotkeys, list},
+            testing::quickTiming());
+        testing::OverlayRig::showAndPaint(*overlay);
+        layer = overlay->findChild<AnnotationLayer*>();
+        rig.state.onScreenshotToolModeComplete = [this](const Rect& rect,
+                                                        std::optional<std::int64_t> hwnd) {
+            completed = {rect, hwnd};
+        };
+    }
+    ~OverlaySelectionTest() override { overlay.reset(); }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, layer->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(layer, &event);
+    }
+
+    // What the overlay shows over the desktop, in its physical pixels.
+    QImage screen() {
+        processEventsUntil([] { return false; }, 30);
+        const qreal ratio = overlay->devicePixelRatioF();
+        QImage image(overlay->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        overlay->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    testing::OverlayRig rig;
+    FakeWindowList list;
+    std::unique_ptr<DrawingWindow> overlay;
+    AnnotationLayer* layer = nullptr;
+    std::optional<std::pair<Rect, std::optional<std::int64_t>>> completed;
+};
+
+TEST_F(OverlaySelectionTest, HoverHighlightsTheWindowAtItsPlaceAndAClickPicksIt) {
+    ASSERT_NE(layer, nullptr);
+    rig.state.setTool(Tools::screenshot);
+    rig.state.startScreenshotToolMode();
+    processEventsUntil([this] { return !overlay->screenshot().cachedWindows().empty(); });
+
+    // Before any hover: dimmed all over.
+    QImage image = screen();
+    EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 128);
+
+    // The window's top-left (2070, 150) is local (100, 100); its size 200 x 200 local.
+    mouse(QEvent::MouseMove, {150, 150}, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(overlay->screenshot().hoveredWindowLocalRect());
+    EXPECT_EQ(*overlay->screenshot().hoveredWindowLocalRect(), (Rect{100, 100, 300, 300}));
+    image = screen();
+    const double r = image.devicePixelRatio();
+    const auto at = [&](double x, double y) {
+        return image.pixel(static_cast<int>(x * r), static_cast<int>(y * r));
+    };
+    EXPECT_EQ(qAlpha(at(101, 101)), 0);
+    EXPECT_EQ(qAlpha(at(299, 299)), 0);
+    EXPECT_EQ(qAlpha(at(90, 200)), 128);
+    EXPECT_EQ(qAlpha(at(310, 200)), 128);
+
+    mouse(QEvent::MouseButtonPress, {150, 150}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {150, 150}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->first, (Rect{2070, 150, 2370, 450}));
+    EXPECT_EQ(completed->second, 0x10);
+    // The mode is over: the layer is gone and the cache empty.
+    image = screen();
+    EXPECT_EQ(qAlpha(at(90, 200)), 0);
+    EXPECT_TRUE(overlay->screenshot().cachedWindows().empty());
+}
+
+}  // namespace
+}  // namespace quorvel
