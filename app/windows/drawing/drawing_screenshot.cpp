@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/number_text.h"
 #include "screengrab_binding.h"
+#include "services/display_info.h"
 
 namespace quorvel {
 namespace {
@@ -27,11 +28,6 @@ std::string hex(std::int64_t value) {
 
 std::string describe(const Point& point) {
     return "Offset(" + formatDouble(point.x) + ", " + formatDouble(point.y) + ")";
-}
-
-std::string describe(const Rect& rect) {
-    return "Rect.fromLTRB(" + formatDouble(rect.left) + ", " + formatDouble(rect.top) + ", " +
-           formatDouble(rect.right) + ", " + formatDouble(rect.bottom) + ")";
 }
 
 bool overlaps(const Rect& display, const WindowInfoData& window) {
@@ -389,7 +385,7 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
             }
         }
         std::cout << "[DrawingWindow] _updateHoveredWindow: screen=(" << screen.x << "," << screen.y
-                  << "), display=" << describe(display)
+                  << "), display=" << rectText(display)
                   << ", found=" << (found ? found->title : "null") << std::endl;
         const std::optional<Rect> hovered =
             found ? std::optional(_windowRect(*found)) : std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -20,7 +21,7 @@ namespace quorvel {
 namespace {
 
 // Pixels of the desktop image per virtual-desktop pixel, on each axis.
-QPointF scaleOf(const QImage& desktop, const Rect& virtualBounds) {
+QPointF scaleOf(const QSize& desktop, const Rect& virtualBounds) {
     const double sx = virtualBounds.width() > 0 ? desktop.width() / virtualBounds.width() : 1.0;
     const double sy = virtualBounds.height() > 0 ? desktop.height() / virtualBounds.height() : 1.0;
     return {sx, sy};
@@ -49,6 +50,10 @@ SaveOutcome saveScreenshot(const CaptureResult& capture, const QImage& drawing,
     return outcome;
 }
 
+// The wait before the capture that starts a selection, so the overlay activated
+// for it has settled.
+constexpr std::chrono::milliseconds kSelectionCaptureDelay{50};
+
 }  // namespace
 
 QImage ScreenshotComposer::composite(const QImage& desktop, const QImage& drawing,
@@ -56,7 +61,7 @@ QImage ScreenshotComposer::composite(const QImage& desktop, const QImage& drawin
     // Opaque: the desktop covers every pixel, and the PNG needs no alpha.
     QImage result = desktop.convertToFormat(QImage::Format_RGB32);
     if (drawing.isNull()) return result;
-    const QPointF scale = scaleOf(desktop, virtualBounds);
+    const QPointF scale = scaleOf(desktop.size(), virtualBounds);
     const QPointF place((drawing.offset().x() - virtualBounds.left) * scale.x(),
                         (drawing.offset().y() - virtualBounds.top) * scale.y());
     QImage layer = drawing;
@@ -66,25 +71,32 @@ QImage ScreenshotComposer::composite(const QImage& desktop, const QImage& drawin
     return result;
 }
 
+std::optional<QRectF> ScreenshotComposer::cropArea(const QSize& imageSize, const Rect& region,
+                                                  const Rect& virtualBounds) {
+    const QPointF scale = scaleOf(imageSize, virtualBounds);
+    const double width = imageSize.width(), height = imageSize.height();
+    const double left = (region.left - virtualBounds.left) * scale.x();
+    const double top = (region.top - virtualBounds.top) * scale.y();
+    const double right = std::clamp(left + region.width() * scale.x(), 0.0, width);
+    const double bottom = std::clamp(top + region.height() * scale.y(), 0.0, height);
+    const QRectF area(QPointF(std::clamp(left, 0.0, width), std::clamp(top, 0.0, height)),
+                      QPointF(right, bottom));
+    if (std::round(area.width()) <= 0 || std::round(area.height()) <= 0) return std::nullopt;
+    return area;
+}
+
+QImage ScreenshotComposer::cut(const QImage& image, const QRectF& area) {
+    QImage result(static_cast<int>(std::round(area.width())),
+                  static_cast<int>(std::round(area.height())), image.format());
+    QPainter painter(&result);
+    painter.drawImage(QRectF(0, 0, area.width(), area.height()), image, area);
+    return result;
+}
+
 QImage ScreenshotComposer::crop(const QImage& composite, const Rect& region,
                                 const Rect& virtualBounds) {
-    const QPointF scale = scaleOf(composite, virtualBounds);
-    const double left = std::clamp((region.left - virtualBounds.left) * scale.x(), 0.0,
-                                   static_cast<double>(composite.width()));
-    const double top = std::clamp((region.top - virtualBounds.top) * scale.y(), 0.0,
-                                  static_cast<double>(composite.height()));
-    const double right =
-        std::clamp(left + region.width() * scale.x(), 0.0, static_cast<double>(composite.width()));
-    const double bottom =
-        std::clamp(top + region.height() * scale.y(), 0.0, static_cast<double>(composite.height()));
-    const int width = static_cast<int>(std::round(right - left));
-    const int height = static_cast<int>(std::round(bottom - top));
-    if (width <= 0 || height <= 0) return composite;
-    QImage result(width, height, composite.format());
-    QPainter painter(&result);
-    painter.drawImage(QRectF(0, 0, right - left, bottom - top), composite,
-                      QRectF(left, top, right - left, bottom - top));
-    return result;
+    const auto area = cropArea(composite.size(), region, virtualBounds);
+    return area ? cut(composite, *area) : composite;
 }
 
 ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
@@ -161,6 +173,203 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
 
 void ToolbarCapture::_announce(const QString& message) {
     if (_toolbar && _toolbar->isVisible()) _snackBar.show(message);
+}
+
+// --- Selections and the immediate capture ---
+
+void ToolbarCapture::_reportFailure(const std::string& logPrefix, const std::string& shownPrefix,
+                                    const std::exception& error) {
+    std::cout << "[ToolbarWindow] " << logPrefix << errorText(error) << std::endl;
+    _announce(QString::fromStdString(shownPrefix + errorText(error)));
+}
+
+QCoro::Task<std::optional<Rect>> ToolbarCapture::_displayUnion() {
+    const std::vector<DisplayInfo> displays = co_await _windowService.getDisplays();
+    if (displays.empty()) co_return std::nullopt;
+    Rect bounds = displays.front().bounds;
+    for (const DisplayInfo& display : displays) {
+        bounds = {std::min(bounds.left, display.bounds.left), std::min(bounds.top, display.bounds.top),
+                  std::max(bounds.right, display.bounds.right),
+                  std::max(bounds.bottom, display.bounds.bottom)};
+    }
+    co_return bounds;
+}
+
+QCoro::Task<> ToolbarCapture::_save(QImage image, std::string encodeFailure, std::string savedLog) {
+    QPointer<ToolbarCapture> self(this);
+    QFuture<SaveOutcome> saving = QtConcurrent::run(
+        [image = std::move(image), encodeFailure, fileName = screenshotFileName(fileTimeStampNow())] {
+            SaveOutcome outcome;
+            try {
+                const QByteArray png = PngEncoder::encode(image);
+                if (png.isEmpty()) throw StateError(encodeFailure);
+                outcome.path = writePngToDisk(png, screenshotFolders(), fileName);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            return outcome;
+        });
+    const SaveOutcome saved = co_await saving;
+    if (saved.error) std::rethrow_exception(saved.error);
+    if (!self) co_return;
+    openFolderForFilePath(saved.path);
+    _announce(QString::fromStdString("Saved: " + saved.path));
+    std::cout << "[ToolbarWindow] " << savedLog << saved.path << std::endl;
+}
+
+QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
+    if (_isCapturing) co_return std::nullopt;
+    _isCapturing = true;
+    QPointer<ToolbarCapture> self(this);
+    std::optional<QImage> composite;
+    try {
+        const std::vector<std::int64_t> excluded = excludedWindows();
+        co_await sleepFor(kSelectionCaptureDelay);
+        const CaptureResult capture = co_await Screengrab::captureAsync(excluded);
+        if (!self) co_return std::nullopt;
+        const QImage drawing = co_await _annotationState.requestDrawingCapture();
+        if (!self) co_return std::nullopt;
+        composite = ScreenshotComposer::composite(capture.toImage(), drawing,
+                                                  _virtualBounds(capture));
+    } catch (const std::exception& error) {
+        if (!self) co_return std::nullopt;
+        _reportFailure("Screenshot capture for selection failed: ", "Screenshot failed: ", error);
+        composite.reset();
+    }
+    _isCapturing = false;
+    co_return composite;
+}
+
+QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region) {
+    QPointer<ToolbarCapture> self(this);
+    try {
+        const std::optional<Rect> bounds = co_await _displayUnion();
+        if (!self) co_return;
+        if (!bounds) {
+            std::cout << "[ToolbarWindow] No displays found" << std::endl;
+            co_return;
+        }
+        std::cout << "[ToolbarWindow] Global selection rect: " << rectText(region) << std::endl;
+        // Every overlay and the toolbar stay out, so the region is the same whichever
+        // displays it crosses: no drawing, no dimming.
+        Screengrab grab;
+        grab.init();
+        QImage desktop;
+        try {
+            desktop = grab.captureAsImage(excludedWindows());
+        } catch (...) {
+            grab.dispose();
+            throw;
+        }
+        grab.dispose();
+        std::cout << "[ToolbarWindow] Full desktop image size: " << desktop.width() << "x"
+                  << desktop.height() << std::endl;
+        std::cout << "[ToolbarWindow] Virtual screen bounds: " << rectText(*bounds) << std::endl;
+        const QPointF scale = scaleOf(desktop.size(), *bounds);
+        std::cout << "[ToolbarWindow] Scale factors: " << formatDouble(scale.x()) << " x "
+                  << formatDouble(scale.y()) << std::endl;
+        std::cout << "[ToolbarWindow] Crop rect in image coords: "
+                  << rectText(Rect::fromLTWH((region.left - bounds->left) * scale.x(),
+                                                 (region.top - bounds->top) * scale.y(),
+                                                 region.width() * scale.x(),
+                                                 region.height() * scale.y()))
+                  << std::endl;
+        const auto area = ScreenshotComposer::cropArea(desktop.size(), region, *bounds);
+        if (!area) co_return;  // nothing of the region on the screen: nothing to save
+        co_await _save(ScreenshotComposer::cut(desktop, *area),
+                       "Failed to encode multi-display screenshot as PNG",
+                       "Multi-display screenshot saved: ");
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        _reportFailure("Error in multi-display screenshot capture: ",
+                       "Multi-display screenshot failed: ", error);
+    }
+}
+
+QCoro::Task<> ToolbarCapture::finishWindowScreenshot(std::int64_t hwnd) {
+    QPointer<ToolbarCapture> self(this);
+    try {
+        Screengrab grab;
+        grab.init();
+        QImage window;
+        std::optional<WindowInfoData> record;
+        try {
+            window = grab.captureWindow(hwnd).toImage();
+            record = grab.getWindowInfo(hwnd);
+        } catch (...) {
+            grab.dispose();
+            throw;
+        }
+        grab.dispose();
+        if (!record) {
+            throw StateError("Could not get window info for hwnd: " + std::to_string(hwnd));
+        }
+        const QImage drawing = co_await _annotationState.requestDrawingCapture();
+        if (!self) co_return;
+        // The drawing is placed by its top-left on the virtual desktop, scaled by the
+        // window picture's pixels per window pixel; the drawing keeps its own size.
+        const double width = record->right - record->left;
+        const double height = record->bottom - record->top;
+        const QPointF place(
+            (drawing.offset().x() - record->left) * (width > 0 ? window.width() / width : 1.0),
+            (drawing.offset().y() - record->top) * (height > 0 ? window.height() / height : 1.0));
+        QImage composite = window.convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter painter(&composite);
+            painter.setClipRect(composite.rect());
+            QImage layer = drawing;
+            layer.setDevicePixelRatio(1.0);
+            painter.drawImage(place, layer);
+        }
+        co_await _save(std::move(composite), "Failed to encode screenshot as PNG",
+                       "Window screenshot saved: ");
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        _reportFailure("Window screenshot failed: ", "Screenshot failed: ", error);
+    }
+}
+
+QCoro::Task<> ToolbarCapture::captureFullDesktopScreenshot() {
+    QPointer<ToolbarCapture> self(this);
+    Screengrab grab;
+    grab.init();
+    QImage desktop;
+    try {
+        // At once and on this thread: the screen as it is at the request.
+        desktop = grab.captureAsImage(excludedWindows());
+    } catch (...) {
+        grab.dispose();
+        throw;
+    }
+    grab.dispose();
+    const std::optional<Rect> bounds = co_await _displayUnion();
+    if (!self) co_return;
+    if (!bounds) throw StateError("No displays found");
+    _annotationState.fullDesktopImage = std::move(desktop);
+    _annotationState.fullDesktopBounds = bounds;
+}
+
+QCoro::Task<> ToolbarCapture::cropFromFullDesktopScreenshot(Rect rect) {
+    const auto& image = _annotationState.fullDesktopImage;
+    const auto& bounds = _annotationState.fullDesktopBounds;
+    if (!image || !bounds) {
+        std::cout << "[ToolbarWindow] No full desktop image or virtual screen bounds available"
+                  << std::endl;
+        co_return;
+    }
+    QPointer<ToolbarCapture> self(this);
+    try {
+        const auto area = ScreenshotComposer::cropArea(image->size(), rect, *bounds);
+        // A choice off the frozen picture ends the mode without a file or a message.
+        if (!area) co_return;
+        co_await _save(ScreenshotComposer::cut(*image, *area),
+                       "Failed to encode cropped screenshot as PNG",
+                       "Cropped screenshot saved: ");
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        _reportFailure("Error cropping from full desktop screenshot: ", "Screenshot failed: ",
+                       error);
+    }
 }
 
 }  // namespace quorvel

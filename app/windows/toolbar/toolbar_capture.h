@@ -3,8 +3,11 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QPointer>
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -31,6 +34,12 @@ class ScreenshotComposer {
     // The part of the composite under `region`, clamped to it; the whole composite
     // when nothing of the region is left.
     static QImage crop(const QImage& composite, const Rect& region, const Rect& virtualBounds);
+    // The pixels of an image of `imageSize` under `region`, clamped to the image, or
+    // none when nothing of the region lies on it.
+    static std::optional<QRectF> cropArea(const QSize& imageSize, const Rect& region,
+                                          const Rect& virtualBounds);
+    // That area of the image, as an image of its rounded size.
+    static QImage cut(const QImage& image, const QRectF& area);
 };
 
 // The toolbar's full-screen screenshot: the virtual screen captured without the
@@ -51,10 +60,34 @@ class ToolbarCapture : public QObject {
     // Ignored while another capture runs. Failures are logged and shown, never raised.
     QCoro::Task<> captureCompositeScreenshot(std::optional<Rect> cropRegion = std::nullopt);
 
+    // The desktop with the drawing, taken as a selection starts. None at once while
+    // another capture runs, and none after a message when it fails.
+    QCoro::Task<std::optional<QImage>> captureForSelection();
+    // A dragged region: cut from a fresh capture of the virtual screen without the
+    // application's windows, so without the drawing. Failures are logged and shown.
+    QCoro::Task<> finishMultiDisplaySelectionScreenshot(Rect region);
+    // A picked window: its own pixels with the drawing over them. Failures are
+    // logged and shown.
+    QCoro::Task<> finishWindowScreenshot(std::int64_t hwnd);
+
+    // The frozen desktop of the immediate capture, without the application's
+    // windows, into the editing state with the bounds it covers. Raises when the
+    // capture fails; a freeze replaces (and so releases) an earlier picture.
+    QCoro::Task<> captureFullDesktopScreenshot();
+    // The part of the frozen desktop under `rect`; nothing without one. Failures are
+    // logged and shown.
+    QCoro::Task<> cropFromFullDesktopScreenshot(Rect rect);
+
   private:
     QCoro::Task<> _capture(std::optional<Rect> cropRegion);
     Rect _virtualBounds(const CaptureResult& capture) const;
     void _announce(const QString& message);
+    void _reportFailure(const std::string& logPrefix, const std::string& shownPrefix,
+                        const std::exception& error);
+    // The union of the host's displays; none when it lists none.
+    QCoro::Task<std::optional<Rect>> _displayUnion();
+    // Encodes and writes off the UI thread, opens the folder and announces the file.
+    QCoro::Task<> _save(QImage image, std::string encodeFailure, std::string savedLog);
 
     WindowManagerService& _windowService;
     AnnotationState& _annotationState;

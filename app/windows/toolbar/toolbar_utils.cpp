@@ -1,5 +1,6 @@
 #include "windows/toolbar/toolbar_utils.h"
 
+#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,13 @@
 #include "base/errors.h"
 
 namespace quorvel {
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(timer).waitForTimeout();
+}
 
 std::string fileTimeStamp(const std::tm& localTime, int microseconds) {
     char date[32];

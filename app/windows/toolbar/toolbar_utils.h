@@ -6,11 +6,15 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace quorvel {
+
+// Resumes after `duration` on the event loop.
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration);
 
 // The time stamp of output file names: the local date and time as
 // "2025-03-07T14-05-09.120456" (milliseconds always, microseconds only when not

@@ -41,13 +41,6 @@ void detach(QCoro::Task<> task, const char* what) {
     detachTask(std::move(task), "ToolbarWindow", what);
 }
 
-QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(timer).waitForTimeout();
-}
-
 // One axis of the clamping: `start` moved so that [start, start + extent) keeps the
 // margin to the area's end, then to its start (the start wins when it does not fit).
 double clampAxis(double start, double extent, double areaStart, double areaEnd) {
@@ -78,6 +71,7 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback e
       _capture(
           new ToolbarCapture(windowService, annotationState, coordinateService, *_snackBar, this)) {
     _initializeHotkeys();
+    _annotationState.onScreenshotSelectionCancelled = [this] { _cleanupSelectionScreenshot(); };
     // Owned by this widget; everything below it takes its colours from it.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
     // A click gives the toolbar the keyboard, for the undo and redo keys.
@@ -118,6 +112,10 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback e
 }
 
 ToolbarWindow::~ToolbarWindow() {
+    // The flows' callbacks lead here; the editing state outlives the toolbar.
+    _annotationState.onScreenshotSelectionCancelled = nullptr;
+    _annotationState.onScreenshotToolModeComplete = nullptr;
+    _clearImmediateCaptureCallbacks();
     _annotationState.currentTool.removeListener(_toolToken);
     _annotationState.isRecording.removeListener(_recordingToken);
     if (_displayChangeToken) _coordinateService.removeDisplayChangeListener(*_displayChangeToken);
@@ -255,8 +253,6 @@ void ToolbarWindow::exitApplication() {
 }
 
 void ToolbarWindow::stopRecording() {}
-
-void ToolbarWindow::cancelScreenshotModeForToolSwitch() {}
 
 void ToolbarWindow::cancelVideoRecordingModeForToolSwitch() {}
 

@@ -87,16 +87,24 @@ class ToolbarWindow : public QWidget {
     ToolbarCapture& capture() const { return *_capture; }
     SnackBar& snackBar() const { return *_snackBar; }
 
-    // Entry points of the selection, recording and immediate-capture flows, which
-    // later work builds; for now they log that they are not there yet.
+    // The cropped mode: the desktop is taken with the drawing, then the overlays take
+    // the mouse to choose a region or a window. Returns at once; a start already
+    // under way makes it do nothing, a running selection is started anew.
     void startScreenshotToolMode();
-    void toggleVideoRecording();
+    // The immediate capture: the desktop frozen first, then a region or a window
+    // chosen on the frozen picture. Returns at once; ignored while it selects.
     void startImmediateCaptureMode();
+    // Another tool was chosen while the cropped mode runs or starts: the mode ends
+    // without calling back, and the chosen tool takes over.
+    void cancelScreenshotModeForToolSwitch();
+
+    // Entry points of the recording flow, which later work builds; for now it logs
+    // that it is not there yet.
+    void toggleVideoRecording();
 
     // Hooks of the options card and the recording, which later work fills; for now
     // they do nothing.
     void stopRecording();
-    void cancelScreenshotModeForToolSwitch();
     void cancelVideoRecordingModeForToolSwitch();
     void updateButtonPositionForDialog(QWidget* dropdown);
 
@@ -118,6 +126,23 @@ class ToolbarWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The capture modes' flows (toolbar_screenshot).
+    QCoro::Task<> _runScreenshotToolMode();
+    QCoro::Task<> _finishScreenshotToolMode(Rect region, std::optional<std::int64_t> hwnd);
+    void _onScreenshotToolModeCancelled();
+    void _cleanupSelectionScreenshot();
+    QCoro::Task<> _runImmediateCaptureMode();
+    QCoro::Task<> _finishImmediateCapture(Rect rect);
+    void _onImmediateCaptureCancelled();
+    void _endImmediateCaptureMode();
+    void _clearImmediateCaptureCallbacks();
+    // Saves the tool for the end of the mode and selects the screenshot tool. A mode
+    // entered while another one still holds a saved tool keeps that one.
+    void _enterCaptureMode();
+    // The saved tool back (the cursor when there is none); with the passthrough, the
+    // overlays let the mouse through again exactly when that tool is the cursor.
+    void _restoreTool(bool withPassthrough);
+
     void _initializeHotkeys();
     void _onCurrentToolChanged();
     void _selectTool(Tools tool);
@@ -150,6 +175,10 @@ class ToolbarWindow : public QWidget {
     DragToMoveArea* _dragArea = nullptr;
     ToolbarButtons* _buttons = nullptr;
 
+    // The tool chosen before a capture mode, restored when it ends; the flag tells
+    // that a mode holds it.
+    std::optional<Tools> _toolBeforeCapture;
+    bool _toolSavedForCapture = false;
     std::optional<Size> _lastSize;
     bool _windowShown = false;
     bool _isVertical = false;
