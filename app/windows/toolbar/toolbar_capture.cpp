@@ -72,7 +72,7 @@ QImage ScreenshotComposer::composite(const QImage& desktop, const QImage& drawin
 }
 
 std::optional<QRectF> ScreenshotComposer::cropArea(const QSize& imageSize, const Rect& region,
-                                                  const Rect& virtualBounds) {
+                                                   const Rect& virtualBounds) {
     const QPointF scale = scaleOf(imageSize, virtualBounds);
     const double width = imageSize.width(), height = imageSize.height();
     const double left = (region.left - virtualBounds.left) * scale.x();
@@ -188,7 +188,8 @@ QCoro::Task<std::optional<Rect>> ToolbarCapture::_displayUnion() {
     if (displays.empty()) co_return std::nullopt;
     Rect bounds = displays.front().bounds;
     for (const DisplayInfo& display : displays) {
-        bounds = {std::min(bounds.left, display.bounds.left), std::min(bounds.top, display.bounds.top),
+        bounds = {std::min(bounds.left, display.bounds.left),
+                  std::min(bounds.top, display.bounds.top),
                   std::max(bounds.right, display.bounds.right),
                   std::max(bounds.bottom, display.bounds.bottom)};
     }
@@ -197,8 +198,9 @@ QCoro::Task<std::optional<Rect>> ToolbarCapture::_displayUnion() {
 
 QCoro::Task<> ToolbarCapture::_save(QImage image, std::string encodeFailure, std::string savedLog) {
     QPointer<ToolbarCapture> self(this);
-    QFuture<SaveOutcome> saving = QtConcurrent::run(
-        [image = std::move(image), encodeFailure, fileName = screenshotFileName(fileTimeStampNow())] {
+    QFuture<SaveOutcome> saving =
+        QtConcurrent::run([image = std::move(image), encodeFailure,
+                           fileName = screenshotFileName(fileTimeStampNow())] {
             SaveOutcome outcome;
             try {
                 const QByteArray png = PngEncoder::encode(image);
@@ -229,8 +231,8 @@ QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
         if (!self) co_return std::nullopt;
         const QImage drawing = co_await _annotationState.requestDrawingCapture();
         if (!self) co_return std::nullopt;
-        composite = ScreenshotComposer::composite(capture.toImage(), drawing,
-                                                  _virtualBounds(capture));
+        composite =
+            ScreenshotComposer::composite(capture.toImage(), drawing, _virtualBounds(capture));
     } catch (const std::exception& error) {
         if (!self) co_return std::nullopt;
         _reportFailure("Screenshot capture for selection failed: ", "Screenshot failed: ", error);
@@ -270,9 +272,9 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
                   << formatDouble(scale.y()) << std::endl;
         std::cout << "[ToolbarWindow] Crop rect in image coords: "
                   << rectText(Rect::fromLTWH((region.left - bounds->left) * scale.x(),
-                                                 (region.top - bounds->top) * scale.y(),
-                                                 region.width() * scale.x(),
-                                                 region.height() * scale.y()))
+                                             (region.top - bounds->top) * scale.y(),
+                                             region.width() * scale.x(),
+                                             region.height() * scale.y()))
                   << std::endl;
         const auto area = ScreenshotComposer::cropArea(desktop.size(), region, *bounds);
         if (!area) co_return;  // nothing of the region on the screen: nothing to save
@@ -363,12 +365,11 @@ QCoro::Task<> ToolbarCapture::cropFromFullDesktopScreenshot(Rect rect) {
         // A choice off the frozen picture ends the mode without a file or a message.
         if (!area) co_return;
         co_await _save(ScreenshotComposer::cut(*image, *area),
-                       "Failed to encode cropped screenshot as PNG",
-                       "Cropped screenshot saved: ");
+                       "Failed to encode cropped screenshot as PNG", "Cropped screenshot saved: ");
     } catch (const std::exception& error) {
         if (!self) co_return;
-        _reportFailure("Error cropping from full desktop screenshot: ", "Screenshot failed: ",
-                       error);
+        _reportFailure(
+            "Error cropping from full desktop screenshot: ", "Screenshot failed: ", error);
     }
 }
 

@@ -3,12 +3,12 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
-#include <QRectF>
 #include <QPointer>
+#include <QRectF>
 #include <cstdint>
 #include <exception>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "models/geometry.h"

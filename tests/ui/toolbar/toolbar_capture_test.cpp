@@ -342,5 +342,247 @@ TEST_F(ToolbarTest, WithoutTheHotkeyLibraryTheToolbarStartsAndItsKeysWork) {
     EXPECT_EQ(state.currentTool(), Tools::cursor);
 }
 
+// --- The cropped mode and the immediate capture ---
+
+class CaptureModeFlowTest : public ToolbarCaptureTest {
+  protected:
+    void SetUp() override {
+        ToolbarCaptureTest::SetUp();
+        toolbar->toggleTool(Tools::draw);
+    }
+
+    // Hotkey 2, up to the selection.
+    std::string startCropped() {
+        return output([&] {
+            toolbar->handleScreenshotMode(ScreenshotMode::cropped);
+            EXPECT_TRUE(processEventsUntil([&] { return state.screenshotToolMode(); }));
+        });
+    }
+    // Hotkey 5, up to the selection on the frozen picture.
+    std::string startImmediate() {
+        return output([&] {
+            toolbar->handleScreenshotMode(ScreenshotMode::immediateCapture);
+            EXPECT_TRUE(processEventsUntil([&] { return state.immediateCaptureMode(); }));
+        });
+    }
+    // What an overlay reports at the end of a drag.
+    std::string drag(Point from, Point to, const QString& folderWithFile = {}) {
+        return output([&] {
+            state.startGlobalSelection(from);
+            state.updateGlobalSelection(to);
+            state.completeGlobalSelection();
+            settle(folderWithFile);
+        });
+    }
+    // Runs the event loop until the file is there (or a while, without one).
+    void settle(const QString& folderWithFile) {
+        if (folderWithFile.isEmpty()) {
+            processEventsUntil([] { return false; }, 100);
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return !filesIn(folderWithFile).isEmpty(); }));
+            processEventsUntil([] { return false; }, 20);
+        }
+    }
+    QImage onlyPicture() {
+        const QStringList files = filesIn(pictures());
+        EXPECT_EQ(files.size(), 1);
+        return files.isEmpty() ? QImage() : QImage(pictures() + "/" + files.front());
+    }
+    QString pictures() const { return scratch.path() + "/Pictures/Quorvel"; }
+
+    void expectBackToDraw() {
+        EXPECT_EQ(state.currentTool(), Tools::draw);
+        EXPECT_EQ(toolbar->selectedTool(), Tools::draw);
+        EXPECT_FALSE(service.passthroughOverrideActive());
+        EXPECT_FALSE(state.screenshotToolMode());
+        EXPECT_FALSE(state.immediateCaptureMode());
+        EXPECT_FALSE(state.selectionImage);
+        EXPECT_FALSE(state.fullDesktopImage);
+    }
+};
+
+TEST_F(CaptureModeFlowTest, DraggedRegionIsCutFromAFreshCaptureWithoutTheDrawing) {
+    startCropped();
+    EXPECT_TRUE(state.selectionImage);
+    EXPECT_EQ(state.currentTool(), Tools::screenshot);
+    EXPECT_TRUE(service.passthroughOverrideActive());
+
+    const std::string log = drag({2030, 120}, {1990, 90}, pictures());
+    const QImage png = onlyPicture();
+    ASSERT_EQ(png.size(), QSize(40, 30)) << log;
+    // The drawing's mark at (2000, 100) is not in a region result.
+    EXPECT_EQ(png.pixel(10, 10), kDesktop);
+    for (const char* line :
+         {"[ToolbarWindow] Global selection rect: Rect.fromLTRB(1990.0, 90.0, 2030.0, 120.0)",
+          "[ToolbarWindow] Full desktop image size: 2944x1080",
+          "[ToolbarWindow] Virtual screen bounds: Rect.fromLTRB(0.0, 0.0, 2944.0, 1080.0)",
+          "[ToolbarWindow] Scale factors: 1.0 x 1.0",
+          "[ToolbarWindow] Crop rect in image coords: Rect.fromLTRB(1990.0, 90.0, 2030.0, 120.0)",
+          "[ToolbarWindow] Multi-display screenshot saved: "}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    // The toolbar and every overlay are left out of the region's capture.
+    EXPECT_NE(fake.calls().rfind("capture_frame_ex([256,512,768] count 3, 0)"),
+              fake.calls().find("capture_frame_ex([256,512,768] count 3, 0)"))
+        << fake.calls();
+    EXPECT_EQ(state.lastScreenshotRegion, (Rect{1990, 90, 2030, 120}));
+    expectBackToDraw();
+
+    // Repeating the region takes the same area, now with the drawing.
+    QDir(pictures()).removeRecursively();
+    captureAndWait(ScreenshotMode::repeatLastRegion);
+    const QImage again = onlyPicture();
+    ASSERT_EQ(again.size(), QSize(40, 30));
+    EXPECT_EQ(again.pixel(10, 10), kInk);
+}
+
+TEST_F(CaptureModeFlowTest, PickedWindowIsItsOwnPictureWithTheDrawingOverIt) {
+    ::WindowInfo probe{};
+    probe.hwnd = 0x500;
+    probe.left = 1990;
+    probe.top = 90;
+    probe.right = 2030;
+    probe.bottom = 120;
+    fake.setWindows({probe});
+    startCropped();
+    fake.setFrame(FakeScreengrab::kPixels, 40, 30, 160);
+    fake.fill(kDesktop);
+    const std::string log = output([&] {
+        state.completeScreenshotToolMode(Rect{1990, 90, 2030, 120}, 0x500);
+        settle(pictures());
+    });
+    const QImage png = onlyPicture();
+    ASSERT_EQ(png.size(), QSize(40, 30)) << log;
+    EXPECT_EQ(png.pixel(10, 10), kInk);
+    EXPECT_EQ(png.pixel(5, 5), kDesktop);
+    EXPECT_NE(log.find("[ToolbarWindow] Window screenshot saved: "), std::string::npos) << log;
+    expectBackToDraw();
+
+    // A window without a record: the user is told, and the mode still ends.
+    startCropped();
+    output([&] {
+        state.completeScreenshotToolMode(Rect{0, 0, 1, 1}, 0x999);
+        settle({});
+    });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
+              "Screenshot failed: Bad state: Could not get window info for hwnd: 2457");
+    expectBackToDraw();
+}
+
+TEST_F(CaptureModeFlowTest, EscapeOrACancelledSelectionLeavesNoFileAndTheToolBack) {
+    startCropped();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar.get(), &escape);
+    settle({});
+    expectBackToDraw();
+
+    startCropped();
+    state.cancelScreenshotSelection();  // a right-click on an overlay
+    settle({});
+    expectBackToDraw();
+    EXPECT_TRUE(filesIn(pictures()).isEmpty());
+}
+
+TEST_F(CaptureModeFlowTest, RegionOffTheScreenSavesNothingAndShowsNothing) {
+    startCropped();
+    const std::string log = drag({5000, 5000}, {5100, 5100});
+    EXPECT_TRUE(filesIn(pictures()).isEmpty()) << log;
+    EXPECT_FALSE(toolbar->snackBar().isShowing());
+    expectBackToDraw();
+}
+
+TEST_F(CaptureModeFlowTest, HotkeyDuringTheSelectionStartsAgainAndKeepsTheToolToGoBackTo) {
+    startCropped();
+    startCropped();
+    EXPECT_EQ(state.currentTool(), Tools::screenshot);
+    EXPECT_TRUE(state.selectionImage);
+    drag({10, 10}, {50, 50}, pictures());
+    expectBackToDraw();
+}
+
+TEST_F(CaptureModeFlowTest, AToolChosenWhileTheSelectionStartsStays) {
+    output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::cropped);
+        toolbar->toggleTool(Tools::line);
+        processEventsUntil([&] { return !toolbar->capture().isCapturing(); });
+        processEventsUntil([] { return false; }, 50);
+    });
+    EXPECT_EQ(state.currentTool(), Tools::line);
+    EXPECT_FALSE(state.screenshotToolMode());
+    EXPECT_FALSE(state.selectionImage);
+}
+
+TEST_F(CaptureModeFlowTest, FailedCaptureForTheSelectionIsShownAndEntersNoMode) {
+    fake.setFrame(FakeScreengrab::kNullFrame, 0, 0, 0);
+    fake.setError("server gone");
+    const std::string log = output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::cropped);
+        processEventsUntil([&] { return toolbar->snackBar().isShowing(); });
+        processEventsUntil([] { return false; }, 20);
+    });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
+              "Screenshot failed: CaptureException: Capture failed: server gone");
+    EXPECT_NE(log.find("[ToolbarWindow] Screenshot capture for selection failed: "),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(state.screenshotToolModeStarting());
+    EXPECT_EQ(state.currentTool(), Tools::draw);
+}
+
+TEST_F(CaptureModeFlowTest, ImmediateCaptureCropsTheFrozenPictureOnly) {
+    startImmediate();
+    ASSERT_TRUE(state.fullDesktopImage);
+    EXPECT_EQ(state.fullDesktopBounds, (Rect{0, 0, 2944, 1080}));
+    EXPECT_EQ(state.globalSelectionStart(), (Point{0, 0}));
+    EXPECT_TRUE(service.passthroughOverrideActive());
+    // The desktop changes after the freeze: the file has the frozen colour.
+    fake.fill(0xFF00FF00);
+    const std::string log = drag({1990, 90}, {2030, 120}, pictures());
+    const QImage png = onlyPicture();
+    ASSERT_EQ(png.size(), QSize(40, 30)) << log;
+    EXPECT_EQ(png.pixel(10, 10), kDesktop);
+    EXPECT_NE(log.find("[ToolbarWindow] Cropped screenshot saved: "), std::string::npos) << log;
+    // One capture only, on the UI thread, without the application's windows.
+    EXPECT_EQ(fake.calls(),
+              "capture_init\ncapture_frame_ex([256,512,768] count 3, 0)\n"
+              "capture_dispose\n");
+    expectBackToDraw();
+    EXPECT_FALSE(state.globalSelectionActive());
+
+    // A picked window's rectangle is cropped the same way.
+    QDir(pictures()).removeRecursively();
+    startImmediate();
+    output([&] {
+        state.onImmediateCaptureWindowSelected(Rect{100, 100, 130, 120}, 0x500);
+        settle(pictures());
+    });
+    EXPECT_EQ(onlyPicture().size(), QSize(30, 20));
+    expectBackToDraw();
+}
+
+TEST_F(CaptureModeFlowTest, ImmediateCaptureEndsCleanlyOnCancelMissOrFailure) {
+    startImmediate();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar.get(), &escape);
+    expectBackToDraw();
+
+    startImmediate();
+    drag({-500, -500}, {-400, -400});
+    EXPECT_TRUE(filesIn(pictures()).isEmpty());
+    EXPECT_FALSE(toolbar->snackBar().isShowing());
+    expectBackToDraw();
+
+    fake.setInitResult(4);
+    fake.setError("no display");
+    const std::string log = output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::immediateCapture);
+        processEventsUntil([&] { return toolbar->snackBar().isShowing(); });
+    });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
+              "Screenshot failed: CaptureException: Failed to initialize capture: no display "
+              "(code: 4)");
+    expectBackToDraw();
+}
+
 }  // namespace
 }  // namespace quorvel::testing
