@@ -2,13 +2,14 @@
 
 #include <X11/Xlib.h>
 
-ProbeWindow::ProbeWindow(const std::string& display, int x, int y, int width, int height)
+ProbeWindow::ProbeWindow(const std::string& display, int x, int y, int width, int height,
+                         unsigned long colour)
     : _display(XOpenDisplay(display.c_str())) {
     if (!_display) return;
     XSetWindowAttributes attributes{};
     // Placed exactly where asked, whether or not a window manager runs.
     attributes.override_redirect = True;
-    attributes.background_pixel = 0x3050a0;
+    attributes.background_pixel = colour;
     attributes.event_mask = ButtonPressMask;
     _window =
         XCreateWindow(_display, DefaultRootWindow(_display), x, y, static_cast<unsigned>(width),
@@ -20,6 +21,12 @@ ProbeWindow::ProbeWindow(const std::string& display, int x, int y, int width, in
 
 ProbeWindow::~ProbeWindow() {
     if (_display) XCloseDisplay(_display);
+}
+
+void ProbeWindow::setColour(unsigned long colour) {
+    XSetWindowBackground(_display, _window, colour);
+    XClearWindow(_display, _window);
+    XSync(_display, False);
 }
 
 int ProbeWindow::takeButtonPresses() {
