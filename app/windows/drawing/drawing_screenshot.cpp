@@ -66,18 +66,8 @@ ScreengrabWindowList& ScreengrabWindowList::instance() {
 
 QFuture<std::vector<WindowInfoData>> ScreengrabWindowList::enumWindows() {
     // The library takes window-list calls beside captures on other threads.
-    return QtConcurrent::run([] {
-        Screengrab grab;
-        grab.init();
-        try {
-            std::vector<WindowInfoData> windows = grab.enumWindows();
-            grab.dispose();
-            return windows;
-        } catch (...) {
-            grab.dispose();
-            throw;
-        }
-    });
+    return QtConcurrent::run(
+        [] { return withScreengrab([](Screengrab& grab) { return grab.enumWindows(); }); });
 }
 
 DrawingScreenshot::DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
@@ -400,11 +390,14 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
     }
 }
 
+std::optional<WindowInfoData> DrawingScreenshot::_windowAt(const Point& localPosition) const {
+    const Point screen = _screenPoint(localPosition);
+    return findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+}
+
 void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
     try {
-        const Point screen = _screenPoint(localPosition);
-        const auto window =
-            findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        const auto window = _windowAt(localPosition);
         if (!window) {
             _state.cancelScreenshotSelection();
             return;
@@ -420,9 +413,7 @@ void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
 }
 
 void DrawingScreenshot::_selectWindowForImmediateCapture(const Point& localPosition) {
-    const Point screen = _screenPoint(localPosition);
-    const auto window =
-        findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    const auto window = _windowAt(localPosition);
     // No window: the mode stays on.
     if (window && _state.onImmediateCaptureWindowSelected) {
         _state.onImmediateCaptureWindowSelected(_windowRect(*window), window->hwnd);
@@ -430,9 +421,7 @@ void DrawingScreenshot::_selectWindowForImmediateCapture(const Point& localPosit
 }
 
 void DrawingScreenshot::_selectWindowForVideoRecording(const Point& localPosition) {
-    const Point screen = _screenPoint(localPosition);
-    const auto window =
-        findWindowAtPointFromCache(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    const auto window = _windowAt(localPosition);
     if (!window) {
         _state.cancelVideoRecordingToolMode();
         return;

@@ -103,6 +103,8 @@ class DrawingScreenshot : public QObject {
     Point _screenPoint(const Point& local) const;
     Rect _localRect(const Rect& screen) const;
     Rect _windowRect(const WindowInfoData& window) const;
+    // The cached window under a position of this overlay.
+    std::optional<WindowInfoData> _windowAt(const Point& localPosition) const;
     void _updateHoveredWindow(const Point& localPosition);
     void _selectWindowForToolMode(const Point& localPosition);
     void _selectWindowForImmediateCapture(const Point& localPosition);

@@ -254,16 +254,8 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
         std::cout << "[ToolbarWindow] Global selection rect: " << rectText(region) << std::endl;
         // Every overlay and the toolbar stay out, so the region is the same whichever
         // displays it crosses: no drawing, no dimming.
-        Screengrab grab;
-        grab.init();
-        QImage desktop;
-        try {
-            desktop = grab.captureAsImage(excludedWindows());
-        } catch (...) {
-            grab.dispose();
-            throw;
-        }
-        grab.dispose();
+        const QImage desktop = withScreengrab(
+            [&](Screengrab& grab) { return grab.captureAsImage(excludedWindows()); });
         std::cout << "[ToolbarWindow] Full desktop image size: " << desktop.width() << "x"
                   << desktop.height() << std::endl;
         std::cout << "[ToolbarWindow] Virtual screen bounds: " << rectText(*bounds) << std::endl;
@@ -291,18 +283,9 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
 QCoro::Task<> ToolbarCapture::finishWindowScreenshot(std::int64_t hwnd) {
     QPointer<ToolbarCapture> self(this);
     try {
-        Screengrab grab;
-        grab.init();
-        QImage window;
-        std::optional<WindowInfoData> record;
-        try {
-            window = grab.captureWindow(hwnd).toImage();
-            record = grab.getWindowInfo(hwnd);
-        } catch (...) {
-            grab.dispose();
-            throw;
-        }
-        grab.dispose();
+        const auto [window, record] = withScreengrab([hwnd](Screengrab& grab) {
+            return std::pair(grab.captureWindow(hwnd).toImage(), grab.getWindowInfo(hwnd));
+        });
         if (!record) {
             throw StateError("Could not get window info for hwnd: " + std::to_string(hwnd));
         }
@@ -333,17 +316,9 @@ QCoro::Task<> ToolbarCapture::finishWindowScreenshot(std::int64_t hwnd) {
 
 QCoro::Task<> ToolbarCapture::captureFullDesktopScreenshot() {
     QPointer<ToolbarCapture> self(this);
-    Screengrab grab;
-    grab.init();
-    QImage desktop;
-    try {
-        // At once and on this thread: the screen as it is at the request.
-        desktop = grab.captureAsImage(excludedWindows());
-    } catch (...) {
-        grab.dispose();
-        throw;
-    }
-    grab.dispose();
+    // At once and on this thread: the screen as it is at the request.
+    QImage desktop =
+        withScreengrab([&](Screengrab& grab) { return grab.captureAsImage(excludedWindows()); });
     const std::optional<Rect> bounds = co_await _displayUnion();
     if (!self) co_return;
     if (!bounds) throw StateError("No displays found");

@@ -73,6 +73,15 @@ void ToolbarWindow::_restoreTool(bool withPassthrough) {
     _toolBeforeCapture.reset();
 }
 
+QCoro::Task<> ToolbarWindow::_overlaysTakeTheMouse() {
+    _windowService.beginDrawingPassthroughOverride();
+    try {
+        co_await _windowService.updateDrawingWindowPassthrough(true, true);
+    } catch (const std::exception&) {
+        // Logged by the service; the mode goes on with the overlays as they are.
+    }
+}
+
 // --- The cropped mode ---
 
 void ToolbarWindow::startScreenshotToolMode() {
@@ -118,12 +127,7 @@ QCoro::Task<> ToolbarWindow::_runScreenshotToolMode() {
         detach(_finishScreenshotToolMode(region, hwnd), "the screenshot of the selection");
     };
     _annotationState.onScreenshotSelectionCancelled = [this] { _onScreenshotToolModeCancelled(); };
-    _windowService.beginDrawingPassthroughOverride();
-    try {
-        co_await _windowService.updateDrawingWindowPassthrough(true, true);
-    } catch (const std::exception&) {
-        // Logged by the service.
-    }
+    co_await _overlaysTakeTheMouse();
     if (!self) co_return;
     _annotationState.screenshotToolModeStarting = false;
     _annotationState.startScreenshotToolMode();
@@ -212,12 +216,7 @@ QCoro::Task<> ToolbarWindow::_runImmediateCaptureMode() {
     _annotationState.onImmediateCaptureCancelled = [this] { _onImmediateCaptureCancelled(); };
     _annotationState.hoveredWindowRect = std::nullopt;
     _annotationState.startGlobalSelection(Point{0, 0});
-    _windowService.beginDrawingPassthroughOverride();
-    try {
-        co_await _windowService.updateDrawingWindowPassthrough(true, true);
-    } catch (const std::exception&) {
-        // Logged by the service.
-    }
+    co_await _overlaysTakeTheMouse();
     if (!self) co_return;
     _annotationState.immediateCaptureMode = true;
 }

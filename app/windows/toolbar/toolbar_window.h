@@ -142,6 +142,8 @@ class ToolbarWindow : public QWidget {
     // The saved tool back (the cursor when there is none); with the passthrough, the
     // overlays let the mouse through again exactly when that tool is the cursor.
     void _restoreTool(bool withPassthrough);
+    // Every overlay takes the mouse, whatever the tool, until the override ends.
+    QCoro::Task<> _overlaysTakeTheMouse();
 
     void _initializeHotkeys();
     void _onCurrentToolChanged();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture_exception.h"
@@ -65,5 +66,21 @@ class Screengrab {
 
     bool _isInitialized = false;
 };
+
+// Runs `use` with a wrapper of its own, initialised, and disposes the wrapper
+// afterwards, also when `use` raises. Gives what `use` gives.
+template <typename Use>
+auto withScreengrab(Use use) -> decltype(use(std::declval<Screengrab&>())) {
+    Screengrab grab;
+    grab.init();
+    try {
+        auto result = use(grab);
+        grab.dispose();
+        return result;
+    } catch (...) {
+        grab.dispose();
+        throw;
+    }
+}
 
 }  // namespace quorvel
