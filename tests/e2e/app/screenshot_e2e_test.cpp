@@ -13,108 +13,41 @@
 #include <string>
 #include <vector>
 
-#include "drawing_checks.h"
-#include "e2e_support.h"
-#include "probe_window.h"
-#include "quorvel_process.h"
-#include "x_rig.h"
+#include "capture_session.h"
 
 namespace {
 
-using e2e::dragArguments;
 using e2e::eventually;
+using e2e::kDrawStart;
 using e2e::kToolbar;
 using e2e::occurrences;
 using e2e::redNear;
 
 const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
-const std::string kDrawStart = "[DrawingWindow] Starting draw with color: ";
 constexpr int kVirtualWidth = 1920 + 1024;
 constexpr int kVirtualHeight = 1080;
 // The probe's own colour (its background pixel 0x3050a0).
 constexpr QRgb kProbe = 0xFF3050A0;
-// One session of the application for the suite, with its home in a temporary
-// folder; a probe window fills the whole virtual screen underneath it.
-class ScreenshotEndToEnd : public ::testing::Test {
+
+// The whole virtual screen under the overlays is one probe window.
+class ScreenshotEndToEnd : public e2e::CaptureSession {
   protected:
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-        rig = std::make_unique<XRig>();
-        if (!rig->started() || !rig->hasTwoDisplays()) return;
-        home = std::make_unique<QTemporaryDir>();
-        probe = std::make_unique<ProbeWindow>(rig->display().toStdString(), 0, 0, kVirtualWidth,
-                                              kVirtualHeight);
-        QProcessEnvironment environment = rig->environment();
-        environment.insert("HOME", home->path());
-        environment.insert("TMPDIR", home->filePath("tmp"));
-        app = std::make_unique<e2e::QuorvelProcess>(environment);
-    }
-    static void TearDownTestSuite() {
-        app.reset();
-        probe.reset();
-        rig.reset();
-        home.reset();
+        startSession({{QRect(0, 0, kVirtualWidth, kVirtualHeight), kProbe}});
     }
 
-    void SetUp() override {
-        if (!rig) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
-        if (!rig->started() || !rig->hasTwoDisplays()) {
-            GTEST_SKIP() << "the rig could not start Xorg with two displays: "
-                         << rig->startOutput();
-        }
-        if (!QFile::exists(QString::fromStdString((e2e::kBundle / "libscreengrab.so").string()))) {
-            GTEST_SKIP() << "the bundle has no capture library";
-        }
-        ASSERT_TRUE(probe->valid());
-        ASSERT_TRUE(app->waitForOutput("[Main] Screenrostering initialized", 1))
-            << app->output() << app->errors();
-    }
-
-    static const std::string& output() { return app->output(); }
-
-    static void xdotool(const QStringList& arguments) {
-        ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
-            << arguments.join(' ').toStdString();
-    }
-
-    static void dragThrough(QPoint from, QPoint to) { xdotool(dragArguments({from, to})); }
+    static ProbeWindow& probe() { return *probes.front(); }
 
     // Presses the hotkey and returns the path of the file it saved.
     static std::string pressAndWaitForSave(const QString& keys) {
         const std::size_t before = occurrences(output(), kSaved);
         rig->run("xdotool", {"key", keys});
-        if (!app->waitForOutput(kSaved, before + 1)) return {};
-        const std::string& log = output();
-        std::size_t at = 0;
-        for (std::size_t i = 0; i <= before; ++i) at = log.find(kSaved, at) + kSaved.size();
-        return log.substr(at, log.find('\n', at) - at);
+        return waitForSave(kSaved, before);
     }
-
-    static QStringList pngsIn(const QString& folder) {
-        return QDir(folder).entryList({"*.png"}, QDir::Files);
-    }
-
-    static inline std::unique_ptr<XRig> rig;
-    static inline std::unique_ptr<QTemporaryDir> home;
-    static inline std::unique_ptr<ProbeWindow> probe;
-    static inline std::unique_ptr<e2e::QuorvelProcess> app;
 };
 
 TEST_F(ScreenshotEndToEnd, CtrlAltShift1SavesTheWholeScreenWithTheDrawingAndWithoutTheToolbar) {
-    ASSERT_TRUE(eventually([] { return rig->windowsNamed(kToolbar).size() == 1; }));
-    // The toolbar settles at its place after start-up; a click that came too early
-    // is repeated.
-    bool drawing = false;
-    for (int attempt = 0; attempt < 5 && !drawing; ++attempt) {
-        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
-        ASSERT_TRUE(toolbar.has_value());
-        // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
-        rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
-        QThread::msleep(500);
-        dragThrough({400, 450}, {800, 450});
-        drawing = eventually([] { return occurrences(output(), kDrawStart) > 0; }, 2000);
-    }
-    ASSERT_TRUE(drawing) << output();
+    ASSERT_TRUE(drawWithTheDrawTool({400, 450}, {800, 450})) << output();
     dragThrough({2100, 300}, {2700, 600});
     ASSERT_TRUE(eventually([] { return occurrences(output(), kDrawStart) >= 2; }, 5000));
 
@@ -176,10 +109,10 @@ TEST_F(ScreenshotEndToEnd, APicturesFolderThatCannotBeWrittenSendsTheFileToDocum
 
 TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachTheProbe) {
     // The draw tool is still selected: a click lands on the overlay, not the probe.
-    probe->takeButtonPresses();
+    probe().takeButtonPresses();
     rig->click(1500, 900);
     QThread::msleep(500);
-    ASSERT_EQ(probe->takeButtonPresses(), 0);
+    ASSERT_EQ(probe().takeButtonPresses(), 0);
 
     // The keyboard follows the pointer, which rests on the first overlay.
     xdotool({"key", "Escape"});
@@ -188,7 +121,7 @@ TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachT
     EXPECT_TRUE(eventually(
         [&x] {
             rig->click(++x, 900);
-            return eventually([] { return probe->takeButtonPresses() > 0; }, 500);
+            return eventually([] { return probe().takeButtonPresses() > 0; }, 500);
         },
         5000));
 }
