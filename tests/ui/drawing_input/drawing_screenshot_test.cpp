@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "capture_exception.h"
@@ -305,6 +306,48 @@ TEST_F(DrawingScreenshotTest, ImmediateCaptureReadsOnceAndKeepsTheModeOnMisses) 
     selection->handleRelease(pointer({110, 60}, 0));
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0], (Rect{1935, 15, 2085, 90}));
+}
+
+TEST_F(DrawingScreenshotTest, RecordingRegionLargerThanFiveByFiveStartsTheRecording) {
+    std::vector<std::tuple<Rect, Rect, std::optional<std::int64_t>>> chosen;
+    int cancels = 0;
+    state.onVideoRegionSelected = [&](const Rect& screen, const Rect& local,
+                                      std::optional<std::int64_t> hwnd) {
+        chosen.emplace_back(screen, local, hwnd);
+        state.videoRecordingToolMode = false;  // the recording starts
+    };
+    state.onVideoRecordingToolModeCancelled = [&] { ++cancels; };
+    struct Case {
+        Point size;
+        bool records;
+    };
+    for (const Case& c : {Case{{6, 5}, false}, Case{{6, 6}, true}}) {
+        state.startVideoRecordingToolMode();
+        processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+        selection->handlePress(pointer({100, 100}));
+        selection->handleDrag(pointer(Point{100, 100} + c.size));
+        selection->handleRelease(pointer(Point{100, 100} + c.size, 0));
+        EXPECT_EQ(chosen.size(), c.records ? 1u : 0u);
+    }
+    EXPECT_EQ(cancels, 1);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(std::get<0>(chosen[0]), (Rect{2070, 150, 2079, 159}));
+    EXPECT_EQ(std::get<1>(chosen[0]), (Rect{100, 100, 106, 106}));
+    EXPECT_EQ(std::get<2>(chosen[0]), std::nullopt);
+
+    // A click picks the window under it with its handle, none cancels.
+    chosen.clear();
+    state.startVideoRecordingToolMode();
+    processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+    click(local(2100, 200));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(std::get<0>(chosen[0]), (Rect{2000, 100, 2300, 400}));
+    EXPECT_EQ(std::get<2>(chosen[0]), 0x10);
+    state.startVideoRecordingToolMode();
+    processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+    click(local(2700, 800));
+    EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(state.videoRecordingToolMode());
 }
 
 // The overlay of the right-hand display (at (1920, 0), scale 1.5) with real mouse

@@ -560,6 +560,19 @@ TEST_F(CaptureModeFlowTest, ImmediateCaptureCropsTheFrozenPictureOnly) {
     expectBackToDraw();
 }
 
+TEST_F(CaptureModeFlowTest, SecondImmediateRequestWhileFreezingKeepsTheToolToGoBackTo) {
+    output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::immediateCapture);
+        toolbar->handleScreenshotMode(ScreenshotMode::immediateCapture);
+        EXPECT_TRUE(processEventsUntil([&] { return state.immediateCaptureMode(); }));
+        processEventsUntil([] { return false; }, 50);
+    });
+    ASSERT_TRUE(state.fullDesktopImage);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar.get(), &escape);
+    expectBackToDraw();
+}
+
 TEST_F(CaptureModeFlowTest, ImmediateCaptureEndsCleanlyOnCancelMissOrFailure) {
     startImmediate();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
