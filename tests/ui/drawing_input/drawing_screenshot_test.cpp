@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/errors.h"
 #include "capture_exception.h"
 #include "overlay_rig.h"
 #include "services/annotation_state.h"
@@ -425,6 +426,24 @@ TEST_F(OverlaySelectionTest, HoverHighlightsTheWindowAtItsPlaceAndAClickPicksIt)
     image = screen();
     EXPECT_EQ(qAlpha(at(90, 200)), 0);
     EXPECT_TRUE(overlay->screenshot().cachedWindows().empty());
+}
+
+TEST(CaptureOverlayLayerTest, WithoutAnyKnownDisplayTheModeIsStillShown) {
+    testing::OverlayRig rig;
+    rig.host.reply("getDisplays", engine::EncodableList{});
+    FakeWindowList list;
+    DrawingWindow overlay(rig.windows, 0, testing::leftDisplay(),
+                          DrawingWindowServices{rig.state, rig.coordinates, rig.hotkeys, list},
+                          testing::quickTiming());
+    testing::OverlayRig::showAndPaint(overlay);
+    processEventsUntil([] { return false; }, 50);
+    ASSERT_THROW(overlay.virtualScreenBounds(), StateError);
+
+    rig.state.startScreenshotToolMode();
+    QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(image.pixel(100, 100)), 128);
 }
 
 }  // namespace
