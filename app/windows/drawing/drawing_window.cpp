@@ -166,6 +166,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
 DrawingWindow::~DrawingWindow() {
     _annotationState.removeDpiChangeCallback(_dpiCallback);
     for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
+    // Its reactions rebuild the capture layer from this window's geometry: they go
+    // while that is still whole.
+    delete _screenshot;
     DrawingCapture::remove(*this);
     _startup->unregisterFromCoordinateService();
 }
