@@ -102,7 +102,8 @@ class DrawingScreenshotTest : public ::testing::Test {
                     [] {
                         return std::vector<std::int64_t>{0x77, 0x78};
                     },
-                .startCursorWatch = [this] { ++cursorWatchStarts; },
+                .startCursorWatchFrom =
+                    [this](std::uint32_t pressTime) { cursorWatchStarts.push_back(pressTime); },
                 .rebuild = [] {},
                 .takeFocus = [] {},
             });
@@ -131,7 +132,8 @@ class DrawingScreenshotTest : public ::testing::Test {
     AnnotationState state;
     FakeWindowList list;
     std::unique_ptr<DrawingScreenshot> selection;
-    int cursorWatchStarts = 0;
+    // The press times from which the system-wide tracking was started.
+    std::vector<std::uint32_t> cursorWatchStarts;
     int cancelled = 0;
     std::vector<std::pair<Rect, std::optional<std::int64_t>>> completed;
 };
@@ -186,7 +188,9 @@ TEST_F(DrawingScreenshotTest, DragOfSixPixelsSelectsARegionAndLessIsAClick) {
         cancelled = 0;
         startToolMode();
         const Point start = local(2700, 800);  // over no window
-        selection->handlePress(pointer(start));
+        PointerEvent press = pointer(start);
+        press.timestamp = 1234;
+        selection->handlePress(press);
         selection->handleDrag(pointer(start + Point{c.distance, 0}));
         EXPECT_EQ(selection->selectionDragging(), c.region);
         EXPECT_EQ(state.globalSelectionActive(), c.region);
@@ -203,7 +207,8 @@ TEST_F(DrawingScreenshotTest, DragOfSixPixelsSelectsARegionAndLessIsAClick) {
         EXPECT_FALSE(state.screenshotToolMode());
         EXPECT_FALSE(selection->hasAnchor());
     }
-    EXPECT_EQ(cursorWatchStarts, 1);
+    // Once, from the press of the drag, so that the press does not end it.
+    EXPECT_EQ(cursorWatchStarts, std::vector<std::uint32_t>{1234});
 }
 
 TEST_F(DrawingScreenshotTest, DragTellsEveryOverlayAndFollowsThePointer) {
@@ -359,7 +364,10 @@ class OverlaySelectionTest : public ::testing::Test {
         list.windows = {window(0x10, 2070, 150, 2370, 450, "probe")};
         overlay = std::make_unique<DrawingWindow>(
             rig.windows, 1, testing::rightDisplay(),
-            DrawingWindowServices{rig.state, rig.coordinates, rig.hotkeys, list},
+            DrawingWindowServices{.annotationState = rig.state,
+                                  .coordinateService = rig.coordinates,
+                                  .hotkeyService = rig.hotkeys,
+                                  .windowList = list},
             testing::quickTiming());
         testing::OverlayRig::showAndPaint(*overlay);
         layer = overlay->findChild<AnnotationLayer*>();
@@ -433,7 +441,10 @@ TEST(CaptureOverlayLayerTest, WithoutAnyKnownDisplayTheModeIsStillShown) {
     rig.host.reply("getDisplays", engine::EncodableList{});
     FakeWindowList list;
     DrawingWindow overlay(rig.windows, 0, testing::leftDisplay(),
-                          DrawingWindowServices{rig.state, rig.coordinates, rig.hotkeys, list},
+                          DrawingWindowServices{.annotationState = rig.state,
+                                                .coordinateService = rig.coordinates,
+                                                .hotkeyService = rig.hotkeys,
+                                                .windowList = list},
                           testing::quickTiming());
     testing::OverlayRig::showAndPaint(overlay);
     processEventsUntil([] { return false; }, 50);
