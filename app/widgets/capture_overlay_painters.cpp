@@ -60,14 +60,28 @@ qint64 imageIdentity(const std::optional<QImage>& image) {
 
 }  // namespace
 
-void ScreenshotModeOverlayPainter::paint(QPainter& canvas, const QSizeF& size) const {
+void Dimming::paint(QPainter& canvas, const QSizeF& size) const {
+    switch (kind) {
+        case Kind::none:
+            return;
+        case Kind::whole:
+            dimAround(canvas, size, std::nullopt);
+            return;
+        case Kind::around:
+            dimAround(canvas, size, area);
+            drawBorders(canvas, area, framesOutside ? 2.0 : 0.0, framesOutside ? 1.0 : 0.0);
+            return;
+    }
+}
+
+Dimming ScreenshotModeOverlayPainter::dimming(const QSizeF&) const {
     std::optional<Rect> area = hoveredRect;
     if (isDragging) {
         area.reset();
         if (selectionStart && selectionEnd) area = Rect::fromPoints(*selectionStart, *selectionEnd);
     }
-    dimAround(canvas, size, area);
-    if (area) drawBorders(canvas, *area, 2.0, 1.0);
+    if (!area) return {.kind = Dimming::Kind::whole};
+    return {.kind = Dimming::Kind::around, .area = *area};
 }
 
 bool ScreenshotModeOverlayPainter::shouldRepaint(const ScreenshotModeOverlayPainter& old) const {
@@ -77,14 +91,10 @@ bool ScreenshotModeOverlayPainter::shouldRepaint(const ScreenshotModeOverlayPain
            displayBounds != old.displayBounds || virtualScreenBounds != old.virtualScreenBounds;
 }
 
-void GlobalSelectionOverlayPainter::paint(QPainter& canvas, const QSizeF& size) const {
+Dimming GlobalSelectionOverlayPainter::dimming(const QSizeF& size) const {
     const auto area = spanned(selectionStart, selectionEnd, displayOrigin, scale);
-    if (!area || !overlapsCanvas(*area, size)) {
-        dimAround(canvas, size, std::nullopt);
-        return;
-    }
-    dimAround(canvas, size, area);
-    drawBorders(canvas, *area, 0.0, 0.0);
+    if (!area || !overlapsCanvas(*area, size)) return {.kind = Dimming::Kind::whole};
+    return {.kind = Dimming::Kind::around, .area = *area, .framesOutside = false};
 }
 
 bool GlobalSelectionOverlayPainter::shouldRepaint(const GlobalSelectionOverlayPainter& old) const {
@@ -110,20 +120,24 @@ void ImmediateCaptureOverlayPainter::paint(QPainter& canvas, const QSizeF& size)
                                     (displayBounds.bottom - fullDesktopBounds.top) * s));
         canvas.drawImage(QRectF(QPointF(0, 0), size), *desktopImage, source);
     }
+    dimming(size).paint(canvas, size);
+}
+
+Dimming ImmediateCaptureOverlayPainter::dimming(const QSizeF& size) const {
     if (hoveredRect) {
-        if (!overlapsCanvas(*hoveredRect, size)) return;
-        dimAround(canvas, size, hoveredRect);
-        drawBorders(canvas, *hoveredRect, 2.0, 1.0);
-        return;
+        if (!overlapsCanvas(*hoveredRect, size)) return {};
+        return {.kind = Dimming::Kind::around, .area = *hoveredRect};
     }
     const auto area = spanned(selectionStart, selectionEnd, displayOrigin, scale);
-    if (!area) return;
-    if (!overlapsCanvas(*area, size)) {
-        dimAround(canvas, size, std::nullopt);
-        return;
-    }
-    dimAround(canvas, size, area);
-    drawBorders(canvas, *area, 2.0, 1.0);
+    if (!area) return {};
+    if (!overlapsCanvas(*area, size)) return {.kind = Dimming::Kind::whole};
+    return {.kind = Dimming::Kind::around, .area = *area};
+}
+
+bool ImmediateCaptureOverlayPainter::sameBackground(
+    const ImmediateCaptureOverlayPainter& other) const {
+    return displayBounds == other.displayBounds && fullDesktopBounds == other.fullDesktopBounds &&
+           imageIdentity(desktopImage) == imageIdentity(other.desktopImage);
 }
 
 bool ImmediateCaptureOverlayPainter::shouldRepaint(

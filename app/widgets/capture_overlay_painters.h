@@ -16,6 +16,22 @@ namespace quorvel {
 // made at every rebuild and `shouldRepaint` tells whether it paints differently from
 // the last one.
 
+// What a capture painter lays over what lies beneath it: nothing, the dimming all
+// over, or the dimming around a clear cut-out with its white and blue frames.
+struct Dimming {
+    enum class Kind { none, whole, around };
+    // How far the frames reach out of the cut-out, antialiasing included.
+    static constexpr double kFrameReach = 4.0;
+
+    Kind kind = Kind::none;
+    Rect area{};
+    // The frames 2 and 1 pixels outside the cut-out, else on its edge.
+    bool framesOutside = true;
+
+    void paint(QPainter& canvas, const QSizeF& size) const;
+    bool operator==(const Dimming&) const = default;
+};
+
 // The screenshot tool mode and the recording-region mode.
 class ScreenshotModeOverlayPainter {
   public:
@@ -30,7 +46,8 @@ class ScreenshotModeOverlayPainter {
     Rect displayBounds{};
     Rect virtualScreenBounds{};
 
-    void paint(QPainter& canvas, const QSizeF& size) const;
+    Dimming dimming(const QSizeF& size) const;
+    void paint(QPainter& canvas, const QSizeF& size) const { dimming(size).paint(canvas, size); }
     bool shouldRepaint(const ScreenshotModeOverlayPainter& old) const;
 };
 
@@ -46,7 +63,8 @@ class GlobalSelectionOverlayPainter {
     double scale = 1.0;
     Rect virtualScreenBounds{};
 
-    void paint(QPainter& canvas, const QSizeF& size) const;
+    Dimming dimming(const QSizeF& size) const;
+    void paint(QPainter& canvas, const QSizeF& size) const { dimming(size).paint(canvas, size); }
     bool shouldRepaint(const GlobalSelectionOverlayPainter& old) const;
 };
 
@@ -75,7 +93,11 @@ class ImmediateCaptureOverlayPainter {
     // Overlay-local logical pixels.
     std::optional<Rect> hoveredRect{};
 
+    // The frozen picture, then the dimming.
     void paint(QPainter& canvas, const QSizeF& size) const;
+    Dimming dimming(const QSizeF& size) const;
+    // Whether the frozen picture is drawn the same under both.
+    bool sameBackground(const ImmediateCaptureOverlayPainter& other) const;
     bool shouldRepaint(const ImmediateCaptureOverlayPainter& old) const;
 };
 

@@ -32,7 +32,40 @@ bool paintsDifferently(const std::optional<RecordingOverlayPainter>& next,
     return next && next->shouldRepaint(*last);
 }
 
+std::optional<QRegion> changedBetween(const Dimming& last, const Dimming& next) {
+    if (last == next) return QRegion();
+    if (last.kind == Dimming::Kind::none || next.kind == Dimming::Kind::none) return std::nullopt;
+    QRegion region;
+    for (const Dimming& dimming : {last, next}) {
+        if (dimming.kind != Dimming::Kind::around) continue;
+        const Rect reach = dimming.area.inflate(Dimming::kFrameReach);
+        region += QRectF(QPointF(reach.left, reach.top), QPointF(reach.right, reach.bottom))
+                      .toAlignedRect();
+    }
+    return region;
+}
+
 }  // namespace
+
+std::optional<QRegion> CaptureOverlayLayer::changedRegion(const ScreenshotOverlay& last,
+                                                          const ScreenshotOverlay& next,
+                                                          const QSizeF& size) {
+    if (last.index() != next.index()) return std::nullopt;
+    return std::visit(
+        [&](const auto& painter) -> std::optional<QRegion> {
+            using Painter = std::decay_t<decltype(painter)>;
+            if constexpr (std::is_same_v<Painter, std::monostate>) {
+                return QRegion();
+            } else {
+                const Painter& before = std::get<Painter>(last);
+                if constexpr (std::is_same_v<Painter, ImmediateCaptureOverlayPainter>) {
+                    if (!painter.sameBackground(before)) return std::nullopt;
+                }
+                return changedBetween(before.dimming(size), painter.dimming(size));
+            }
+        },
+        next);
+}
 
 CaptureOverlayLayer::CaptureOverlayLayer(AnnotationState& state, const DrawingScreenshot& selection,
                                          const DrawingWindow& overlay, QWidget* parent)
@@ -96,16 +129,24 @@ std::optional<RecordingOverlayPainter> CaptureOverlayLayer::_buildRecordingOverl
 void CaptureOverlayLayer::rebuild() {
     ScreenshotOverlay screenshotOverlay = _buildScreenshotOverlays();
     std::optional<RecordingOverlayPainter> recordingOverlay = _buildRecordingOverlay();
-    const bool changed = paintsDifferently(screenshotOverlay, _screenshotOverlay) ||
-                         paintsDifferently(recordingOverlay, _recordingOverlay);
+    const bool recordingChanged = paintsDifferently(recordingOverlay, _recordingOverlay);
+    const bool screenshotChanged = paintsDifferently(screenshotOverlay, _screenshotOverlay);
+    std::optional<QRegion> damage;
+    if (!recordingChanged) {
+        damage = screenshotChanged
+                     ? changedRegion(_screenshotOverlay, screenshotOverlay, QSizeF(size()))
+                     : QRegion();
+    }
     _screenshotOverlay = std::move(screenshotOverlay);
     _recordingOverlay = std::move(recordingOverlay);
     const bool showing =
         !std::holds_alternative<std::monostate>(_screenshotOverlay) || _recordingOverlay;
     if (showing == isHidden()) {
         setVisible(showing);
-    } else if (changed && showing) {
+    } else if (showing && !damage) {
         update();
+    } else if (showing && !damage->isEmpty()) {
+        update(*damage);
     }
 }
 

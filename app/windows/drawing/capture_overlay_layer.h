@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 #include <variant>
@@ -22,18 +23,25 @@ class CaptureOverlayLayer : public QWidget {
     CaptureOverlayLayer(AnnotationState& state, const DrawingScreenshot& selection,
                         const DrawingWindow& overlay, QWidget* parent);
 
+    using ScreenshotOverlay =
+        std::variant<std::monostate, ScreenshotModeOverlayPainter, GlobalSelectionOverlayPainter,
+                     ImmediateCaptureOverlayPainter>;
+
     // Makes the painters from the state and the selection, and repaints only where
     // they paint differently from the last ones.
     void rebuild();
+
+    // Where a canvas of `size` looks different under `next` than under `last`, in
+    // logical pixels; none when it may anywhere. A moving cut-out repaints the old
+    // and the new one with their frames, not the whole display.
+    static std::optional<QRegion> changedRegion(const ScreenshotOverlay& last,
+                                                const ScreenshotOverlay& next,
+                                                const QSizeF& size);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    using ScreenshotOverlay =
-        std::variant<std::monostate, ScreenshotModeOverlayPainter, GlobalSelectionOverlayPainter,
-                     ImmediateCaptureOverlayPainter>;
-
     ScreenshotOverlay _buildScreenshotOverlays() const;
     std::optional<RecordingOverlayPainter> _buildRecordingOverlay() const;
     // Only the repaint tests read them: unknown displays leave them empty.

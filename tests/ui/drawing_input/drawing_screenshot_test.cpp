@@ -436,6 +436,36 @@ TEST_F(OverlaySelectionTest, HoverHighlightsTheWindowAtItsPlaceAndAClickPicksIt)
     EXPECT_TRUE(overlay->screenshot().cachedWindows().empty());
 }
 
+TEST(CaptureOverlayLayerTest, AMovingCutOutRepaintsOnlyTheOldAndTheNewOne) {
+    using Layer = CaptureOverlayLayer;
+    const QSizeF size(1920, 1080);
+    const auto hovering = [](std::optional<Rect> rect) {
+        return Layer::ScreenshotOverlay(ScreenshotModeOverlayPainter{.hoveredRect = rect});
+    };
+    const auto reach = [](int l, int t, int r, int b) {
+        return QRect(QPoint(l - 4, t - 4), QPoint(r + 4 - 1, b + 4 - 1));
+    };
+    // From one window to another: both with their frames.
+    EXPECT_EQ(Layer::changedRegion(hovering(Rect{100, 100, 200, 200}),
+                                   hovering(Rect{500, 100, 700, 300}), size),
+              QRegion(reach(100, 100, 200, 200)) + QRegion(reach(500, 100, 700, 300)));
+    // From the whole screen dimmed to one window: that window.
+    EXPECT_EQ(Layer::changedRegion(hovering(std::nullopt), hovering(Rect{10, 10, 20, 20}), size),
+              QRegion(reach(10, 10, 20, 20)));
+    EXPECT_EQ(Layer::changedRegion(hovering(Rect{1, 1, 2, 2}), hovering(Rect{1, 1, 2, 2}), size),
+              QRegion());
+    // Another painter, or another frozen picture: everything.
+    EXPECT_EQ(Layer::changedRegion(hovering(std::nullopt), Layer::ScreenshotOverlay(), size),
+              std::nullopt);
+    const QImage first(4, 4, QImage::Format_RGB32);
+    const auto frozen = [](const QImage& image) {
+        return Layer::ScreenshotOverlay(ImmediateCaptureOverlayPainter{
+            .selectionStart = Point{0, 0}, .selectionEnd = Point{0, 0}, .desktopImage = image});
+    };
+    EXPECT_EQ(Layer::changedRegion(frozen(first), frozen(first), size), QRegion());
+    EXPECT_EQ(Layer::changedRegion(frozen(first), frozen(first.copy()), size), std::nullopt);
+}
+
 TEST(CaptureOverlayLayerTest, WithoutAnyKnownDisplayTheModeIsStillShown) {
     testing::OverlayRig rig;
     rig.host.reply("getDisplays", engine::EncodableList{});
