@@ -35,8 +35,7 @@ class CaptureOverlayLayer : public QWidget {
     // logical pixels; none when it may anywhere. A moving cut-out repaints the old
     // and the new one with their frames, not the whole display.
     static std::optional<QRegion> changedRegion(const ScreenshotOverlay& last,
-                                                const ScreenshotOverlay& next,
-                                                const QSizeF& size);
+                                                const ScreenshotOverlay& next, const QSizeF& size);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
