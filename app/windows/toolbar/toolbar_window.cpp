@@ -1,6 +1,5 @@
 #include "windows/toolbar/toolbar_window.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
