@@ -172,10 +172,11 @@ void AnnotationState::cancelVideoRecordingToolMode() {
 void AnnotationState::startVideoRecording(const Rect& /*screenRegion*/, const Rect& localRegion,
                                           const std::string& outputPath) {
     videoRecordingToolMode = false;
-    isRecording = true;
+    // The listeners of the flag read the rest, so it is set last.
     recordingStartTime = QDateTime::currentDateTime();
     recordingRegion = localRegion;
     recordingPath = outputPath;
+    isRecording = true;
 }
 
 void AnnotationState::stopVideoRecording() {

@@ -20,6 +20,7 @@
 #include "theme.h"
 #include "utils/detached_task.h"
 #include "widgets/annotation_painter.h"
+#include "widgets/recording_indicator.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
@@ -38,6 +39,9 @@ QWidget* makeStartupMarker(QWidget* parent) {
     marker->setAttribute(Qt::WA_TransparentForMouseEvents);
     return marker;
 }
+
+// Where the recording indicator sits: from the overlay's top-left, logical pixels.
+constexpr int kRecordingIndicatorInset = 20;
 
 std::optional<int> roundedToInt(double value) {
     if (!std::isfinite(value)) return std::nullopt;
@@ -201,6 +205,7 @@ void DrawingWindow::_listenToAnnotationState() {
     _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
     _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
     _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
+    _listen(_annotationState.isRecording, [this] { _updateRecordingIndicator(); });
     DrawingCapture::add(_annotationState, *this);
 }
 
@@ -298,6 +303,21 @@ void DrawingWindow::_handleDrawingCaptureRequest() {
             _annotationState.drawingCaptureRequest = nullptr;
         }
     });
+}
+
+RecordingIndicator* DrawingWindow::recordingIndicator() const {
+    return _recordingIndicator;
+}
+
+void DrawingWindow::_updateRecordingIndicator() {
+    delete _recordingIndicator;
+    if (!_annotationState.isRecording()) return;
+    // Each overlay has its own, created anew for every recording so the dot fades
+    // in again; above every other layer of the overlay.
+    _recordingIndicator = new RecordingIndicator(_annotationState.recordingStartTime, this);
+    _recordingIndicator->move(kRecordingIndicatorInset, kRecordingIndicatorInset);
+    _recordingIndicator->show();
+    _recordingIndicator->raise();
 }
 
 void DrawingWindow::handleDpiChange() {

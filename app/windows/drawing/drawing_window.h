@@ -36,6 +36,7 @@ namespace quorvel {
 
 class AnnotationLayer;
 class CaptureOverlayLayer;
+class RecordingIndicator;
 class AnnotationState;
 class CoordinateService;
 class HotkeyService;
@@ -103,6 +104,9 @@ class DrawingWindow : public QWidget {
     // The window and region selection of the capture modes.
     const DrawingScreenshot& screenshot() const { return *_screenshot; }
 
+    // The recording indicator while a recording runs, else none.
+    RecordingIndicator* recordingIndicator() const;
+
     // The annotation layer alone, in physical pixels of this overlay's display.
     // Raises StateError when the layer is not mounted.
     QImage captureDrawingToImage();
@@ -130,6 +134,7 @@ class DrawingWindow : public QWidget {
     void _setDevicePixelRatio(double ratio);
     std::vector<std::int64_t> _applicationWindows() const;
     void _handleDrawingCaptureRequest();
+    void _updateRecordingIndicator();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;
     void _fitToDisplay();
@@ -154,6 +159,7 @@ class DrawingWindow : public QWidget {
     CaptureOverlayLayer* _captureOverlays;
     QWidget* _startupMarker;
     OverlayStartup* _startup;
+    QPointer<RecordingIndicator> _recordingIndicator;
 
     std::optional<Tools> _overlayTool;
     bool _windowShown = false;

@@ -14,6 +14,7 @@
 
 #include "overlay_rig.h"
 #include "theme.h"
+#include "widgets/recording_indicator.h"
 #include "windows/drawing/annotation_layer.h"
 
 namespace quorvel {
@@ -236,6 +237,34 @@ TEST_F(DrawingWindowTest, DpiChangeResizesToTheDisplayOnce) {
     rig.state.notifyDpiChanged();
     processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(rig.host.callsOf("setWindowBounds").size(), 1u);
+}
+
+TEST_F(DrawingWindowTest, EveryOverlayShowsTheRecordingIndicatorWhileRecording) {
+    const auto left = rig.makeOverlay(0, leftDisplay());
+    const auto right = rig.makeOverlay(1, rightDisplay());
+    rig.showAndPaint(*left);
+    rig.showAndPaint(*right);
+    EXPECT_EQ(left->recordingIndicator(), nullptr);
+
+    rig.state.startVideoRecording(Rect{100, 100, 420, 340}, Rect{100, 100, 420, 340}, "/tmp/a.mp4");
+    QPointer<RecordingIndicator> first;
+    for (DrawingWindow* overlay : {left.get(), right.get()}) {
+        SCOPED_TRACE(overlay->displayIndex());
+        RecordingIndicator* indicator = overlay->recordingIndicator();
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_TRUE(indicator->isVisible());
+        EXPECT_EQ(indicator->pos(), QPoint(20, 20));
+        // On top of the overlay's layers, and the pointer goes through to them.
+        EXPECT_EQ(overlay->children().last(), indicator);
+        EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(indicator->text(), "00:00");
+        if (!first) first = indicator;
+    }
+
+    rig.state.stopVideoRecording();
+    EXPECT_EQ(left->recordingIndicator(), nullptr);
+    EXPECT_EQ(right->recordingIndicator(), nullptr);
+    EXPECT_TRUE(first.isNull());
 }
 
 TEST_F(DrawingWindowTest, ReleasesEveryRegistrationWhenDeleted) {

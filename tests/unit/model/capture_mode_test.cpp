@@ -190,6 +190,18 @@ TEST(RecordingTest, StartKeepsTheLocalRegionAndStopLeavesTheToolModeAlone) {
     EXPECT_FALSE(state.recordingStartTime || state.recordingRegion || state.recordingPath);
 }
 
+TEST(RecordingTest, ListenersOfTheFlagSeeTheStartTimeRegionAndPath) {
+    AnnotationState state;
+    bool sawEverything = false;
+    state.isRecording.addListener([&] {
+        sawEverything = state.isRecording() && state.recordingStartTime &&
+                        state.recordingRegion == Rect{0, 0, 100, 100} &&
+                        state.recordingPath == "/tmp/out.mp4";
+    });
+    state.startVideoRecording(Rect{1920, 0, 2020, 100}, Rect{0, 0, 100, 100}, "/tmp/out.mp4");
+    EXPECT_TRUE(sawEverything);
+}
+
 class DrawingCaptureTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
