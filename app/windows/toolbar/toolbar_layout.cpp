@@ -144,7 +144,7 @@ void ToolbarButtons::_addToolButtons() {
                    .onTap =
                        [&toolbar, &state] {
                            if (state.isRecording()) {
-                               toolbar.stopRecording();
+                               toolbar.stopVideoRecording();
                            } else {
                                toolbar.toggleTool(Tools::screenshot);
                            }

@@ -18,10 +18,6 @@ void detach(QCoro::Task<> task, const char* what) {
     detachTask(std::move(task), "ToolbarWindow", what);
 }
 
-void logNotYetAvailable(const char* entryPoint) {
-    std::cout << "[ToolbarWindow] " << entryPoint << ": not available yet" << std::endl;
-}
-
 }  // namespace
 
 void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
@@ -47,10 +43,6 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
 void ToolbarWindow::captureRepeatLastRegion() {
     detach(_capture->captureCompositeScreenshot(_annotationState.lastScreenshotRegion),
            "the screenshot");
-}
-
-void ToolbarWindow::toggleVideoRecording() {
-    logNotYetAvailable("toggleVideoRecording");
 }
 
 // --- The tool around a capture mode ---

@@ -63,16 +63,18 @@ std::vector<QString> screenshotFolders() {
         folders.push_back(homeDir.filePath("Pictures/Quorvel"));
         folders.push_back(homeDir.filePath("Documents/Quorvel"));
     }
+    folders.push_back(QDir(temporaryFolder()).filePath("Quorvel"));
+    return folders;
+}
+
+QString temporaryFolder() {
     // TMPDIR as given, even when the folder does not exist yet (Qt's own answer
     // then falls back to the working folder, which is never a place for files).
     const QString temporary = QFile::decodeName(qgetenv("TMPDIR"));
-    for (const QString& root : {temporary, QDir::tempPath(), QStringLiteral("/tmp")}) {
-        if (!root.isEmpty() && QDir::isAbsolutePath(root)) {
-            folders.push_back(QDir(root).filePath("Quorvel"));
-            break;
-        }
+    for (const QString& root : {temporary, QDir::tempPath()}) {
+        if (!root.isEmpty() && QDir::isAbsolutePath(root)) return root;
     }
-    return folders;
+    return QStringLiteral("/tmp");
 }
 
 namespace {
@@ -110,6 +112,10 @@ void openFolderForFilePath(const std::string& path) {
         std::cout << "[ToolbarWindow] Failed to open screenshot folder: no program opened "
                   << folder.toStdString() << std::endl;
     }
+}
+
+void launchUrlInBrowser(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
 }
 
 // --- SnackBar ---

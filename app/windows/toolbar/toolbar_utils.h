@@ -29,6 +29,9 @@ std::string screenshotFileName(const std::string& stamp);
 // set), then the temporary folder (TMPDIR, else the system's), each with a
 // "Quorvel" folder inside. Only absolute paths: never the working folder.
 std::vector<QString> screenshotFolders();
+// The temporary folder itself: TMPDIR when it is absolute, else the system's, else
+// /tmp.
+QString temporaryFolder();
 
 // Writes the PNG into the first of the folders that can be created (with its
 // parents) and written, under a temporary name renamed into place, so that no
@@ -41,6 +44,10 @@ std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& fo
 // Opens the file's folder in the desktop's file manager. Never fails: a failure
 // is logged.
 void openFolderForFilePath(const std::string& path);
+
+// Opens the address in the user's browser; nothing happens when no program can
+// open it.
+void launchUrlInBrowser(const QString& address);
 
 // The toolbar's transient messages: a small tooltip-like label just below the
 // toolbar window (above it when the screen ends there), shown for 3 seconds

@@ -251,10 +251,6 @@ void ToolbarWindow::exitApplication() {
     _exit(0);
 }
 
-void ToolbarWindow::stopRecording() {}
-
-void ToolbarWindow::cancelVideoRecordingModeForToolSwitch() {}
-
 void ToolbarWindow::updateButtonPositionForDialog(QWidget*) {}
 
 // --- Start-up and the toolbar's host window ---

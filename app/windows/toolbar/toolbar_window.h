@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 namespace quorvel {
 
 class DragToMoveArea;
+class FfmpegRequiredDialog;
 class HoverArea;
 class SizeInterceptor;
 class SnackBar;
@@ -98,15 +100,26 @@ class ToolbarWindow : public QWidget {
     // without calling back, and the chosen tool takes over.
     void cancelScreenshotModeForToolSwitch();
 
-    // Entry points of the recording flow, which later work builds; for now it logs
-    // that it is not there yet.
-    void toggleVideoRecording();
-
-    // Hooks of the options card and the recording, which later work fills; for now
-    // they do nothing.
-    void stopRecording();
-    void cancelVideoRecordingModeForToolSwitch();
+    // Hooks of the options card, which later work fills; for now they do nothing.
     void updateButtonPositionForDialog(QWidget* dropdown);
+
+    // The recording (toolbar_video_recording). The recording key and button: stops
+    // a running recording, else ends the choice of its region, else starts it.
+    void toggleVideoRecording();
+    // Looks for FFmpeg once in the toolbar's life and explains how to install it
+    // when it is missing; else lets the user choose a region or a window.
+    QCoro::Task<> startVideoRecordingToolMode();
+    // Stops the running recording; the file is complete when it returns. The
+    // recording state ends whatever the recorder answers.
+    void stopVideoRecording();
+    // The recording key again while a region or window is chosen.
+    void cancelVideoRecordingToolMode();
+    // Another tool chosen while a region or window is chosen: that tool takes over.
+    void cancelVideoRecordingModeForToolSwitch();
+    // Whether FFmpeg ran, once looked for.
+    std::optional<bool> ffmpegAvailable() const { return _ffmpegAvailable; }
+    // The "FFmpeg Required" dialog while it is open.
+    FfmpegRequiredDialog* ffmpegRequiredDialog() const;
 
     // Sizing: `size` in logical pixels, as the content reports it after a layout.
     void resizeToolbarWindow(const Size& size);
@@ -144,6 +157,7 @@ class ToolbarWindow : public QWidget {
     void _restoreTool(bool withPassthrough);
     // Every overlay takes the mouse, whatever the tool, until the override ends.
     QCoro::Task<> _overlaysTakeTheMouse();
+    void _showFfmpegRequiredDialog();
 
     void _initializeHotkeys();
     void _onCurrentToolChanged();
@@ -181,6 +195,9 @@ class ToolbarWindow : public QWidget {
     // that a mode holds it.
     std::optional<Tools> _toolBeforeCapture;
     bool _toolSavedForCapture = false;
+    std::optional<bool> _ffmpegAvailable;
+    bool _videoRecordingStarting = false;
+    QPointer<FfmpegRequiredDialog> _ffmpegRequiredDialog;
     std::optional<Size> _lastSize;
     bool _windowShown = false;
     bool _isVertical = false;

@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "fake_screengrab.h"
+#include "scoped_env.h"
 #include "toolbar_fixture.h"
 #include "utils/png_encoder.h"
 #include "windows/toolbar/toolbar_capture.h"
@@ -25,19 +26,6 @@ namespace {
 constexpr QRgb kDesktop = 0xFF2060A0;
 constexpr QRgb kInk = 0xFFFF0000;
 constexpr int kVirtualWidth = 1920 + 1024;
-
-// Sets an environment variable while it lives.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const QByteArray& value) : _name(name), _saved(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() { qputenv(_name, _saved); }
-
-  private:
-    const char* _name;
-    QByteArray _saved;
-};
 
 TEST(FileTimeStampTest, MillisecondsAlwaysMicrosecondsOnlyWhenNotZero) {
     std::tm time{};
