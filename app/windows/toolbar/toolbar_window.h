@@ -109,11 +109,17 @@ class ToolbarWindow : public QWidget {
     // Looks for FFmpeg once in the toolbar's life and explains how to install it
     // when it is missing; else lets the user choose a region or a window.
     QCoro::Task<> startVideoRecordingToolMode();
+    // A region (windowHwnd none) or a window chosen on an overlay: the recording
+    // starts, or the choice ends with the reason shown.
+    void startVideoRecordingWithRegion(const Rect& screenRegion, const Rect& localRegion,
+                                       std::optional<std::int64_t> windowHwnd);
     // Stops the running recording; the file is complete when it returns. The
     // recording state ends whatever the recorder answers.
     void stopVideoRecording();
-    // The recording key again while a region or window is chosen.
+    // The recording key again while a region or window is chosen, or a failed start.
     void cancelVideoRecordingToolMode();
+    // The choice was cancelled on an overlay or by Escape.
+    void onVideoRecordingToolModeCancelled();
     // Another tool chosen while a region or window is chosen: that tool takes over.
     void cancelVideoRecordingModeForToolSwitch();
     // Whether FFmpeg ran, once looked for.
@@ -158,6 +164,9 @@ class ToolbarWindow : public QWidget {
     // Every overlay takes the mouse, whatever the tool, until the override ends.
     QCoro::Task<> _overlaysTakeTheMouse();
     void _showFfmpegRequiredDialog();
+    // Whether the tool changed while a recording's selection was prepared; if so
+    // the selection is not offered and the tool stays.
+    bool _videoRecordingStartAbandoned();
 
     void _initializeHotkeys();
     void _onCurrentToolChanged();

@@ -1,10 +1,13 @@
-// The toolbar's recording: the FFmpeg check and its dialog, the output path.
+// The toolbar's recording over the fake capture library and a stand-in ffmpeg: the
+// FFmpeg check and its dialog, the output path, the region or window chosen, the
+// start, the stop and every way out of the mode.
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -15,8 +18,10 @@
 
 #include "fake_ffmpeg.h"
 #include "scoped_env.h"
-#include "toolbar_fixture.h"
+#include "services/host_map.h"
+#include "toolbar_capture_fixture.h"
 #include "windows/toolbar/ffmpeg_required_dialog.h"
+#include "windows/toolbar/toolbar_utils.h"
 #include "windows/toolbar/toolbar_video_recording.h"
 
 namespace quorvel::testing {
@@ -117,6 +122,233 @@ TEST_F(FfmpegRequiredTest, DownloadClosesTheDialogAndOpensTheDownloadPage) {
     EXPECT_TRUE(processEventsUntil([this] { return !toolbar->ffmpegRequiredDialog(); }));
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened.front(), QUrl("https://ffmpeg.org/download.html"));
+}
+
+class RecordingFlowTest : public ToolbarCaptureTest {
+  protected:
+    static constexpr std::int64_t kPickedWindow = 0x4242;
+
+    void SetUp() override {
+        ToolbarCaptureTest::SetUp();
+        ffmpeg.install(0);
+        toolbar->toggleTool(Tools::draw);
+    }
+
+    // The recording key, up to the choice of a region or a window.
+    std::string startSelection() {
+        return output([&] {
+            toolbar->handleScreenshotMode(ScreenshotMode::videoRecording);
+            EXPECT_TRUE(processEventsUntil([&] { return state.videoRecordingToolMode(); }));
+        });
+    }
+    // What an overlay reports when the user has chosen.
+    std::string choose(const Rect& screen, std::optional<std::int64_t> hwnd = std::nullopt) {
+        return output([&] {
+            ASSERT_TRUE(state.onVideoRegionSelected);
+            state.onVideoRegionSelected(screen, kLocalRegion, hwnd);
+        });
+    }
+    std::string press() {
+        return output([&] { toolbar->handleScreenshotMode(ScreenshotMode::videoRecording); });
+    }
+    std::string pressEscape() {
+        return output([&] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(toolbar.get(), &escape);
+        });
+    }
+
+    // No mode, no recording, the drawing tool back and the overlays following it.
+    void expectIdleWithTheDrawTool() {
+        EXPECT_FALSE(state.videoRecordingToolMode());
+        EXPECT_FALSE(state.isRecording());
+        EXPECT_FALSE(state.recordingPath);
+        EXPECT_FALSE(state.selectionImage);
+        EXPECT_FALSE(state.onVideoRegionSelected);
+        EXPECT_FALSE(state.onVideoRecordingToolModeCancelled);
+        EXPECT_EQ(state.currentTool(), Tools::draw);
+        EXPECT_EQ(toolbar->selectedTool(), Tools::draw);
+        EXPECT_FALSE(service.passthroughOverrideActive());
+    }
+
+    // The fake library as the fixture set it up.
+    void resetFake() {
+        fake.reset();
+        fake.setFrame(FakeScreengrab::kPixels, kVirtualWidth, 1080, kVirtualWidth * 4);
+        fake.fill(kDesktop);
+    }
+
+    const Rect kLocalRegion{10, 20, 110, 220};
+    FakeFfmpeg ffmpeg;
+};
+
+TEST_F(RecordingFlowTest, RegionRecordsFromTheRoundedRectangleUntilTheKeyStopsIt) {
+    startSelection();
+    EXPECT_TRUE(state.selectionImage);
+    EXPECT_EQ(state.currentTool(), Tools::screenshot);
+    EXPECT_TRUE(service.passthroughOverrideActive());
+    EXPECT_EQ(passthroughOf(kOverlay1).back(), false) << "the overlays take the mouse";
+
+    const std::string started = choose(Rect{10.5, 20.5, 110.4, 220.6});
+    ASSERT_TRUE(state.isRecording()) << started;
+    const std::string path = *state.recordingPath;
+    EXPECT_TRUE(QRegularExpression(R"(/Pictures/Quorvel/quorvel_recording_[-0-9T.]+\.mp4$)")
+                    .match(QString::fromStdString(path))
+                    .hasMatch())
+        << path;
+    EXPECT_EQ(path.rfind(scratch.path().toStdString(), 0), 0u);
+    // Half away from zero: x 11, y 21, and the size from the unrounded edges. The
+    // toolbar and the drawing window stay out.
+    const std::int64_t drawingWindow = service.getDrawingWindow()->hwnd;
+    EXPECT_NE(fake.calls().find("capture_start_recording(11, 21, 100, 200, " + path + ", [256," +
+                                std::to_string(drawingWindow) + "], 2)"),
+              std::string::npos)
+        << fake.calls();
+    for (const std::string& line : std::vector<std::string>{
+             "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion=Rect.fromLTRB(10.5, "
+             "20.5, "
+             "110.4, 220.6), localRegion=Rect.fromLTRB(10.0, 20.0, 110.0, 220.0), "
+             "windowHwnd=null\n",
+             "[ToolbarWindow] Starting region recording, excluding windows: [0x100, " +
+                 handleText(drawingWindow) + "]\n",
+             "[ToolbarWindow] Video recording started: " + path + "\n"}) {
+        EXPECT_NE(started.find(line), std::string::npos) << started;
+    }
+    EXPECT_EQ(state.recordingRegion, kLocalRegion);
+    EXPECT_TRUE(state.recordingStartTime);
+    EXPECT_FALSE(state.videoRecordingToolMode());
+    EXPECT_FALSE(state.selectionImage);
+    EXPECT_EQ(state.currentTool(), Tools::draw);
+    EXPECT_FALSE(service.passthroughOverrideActive());
+
+    const std::string stopped = press();
+    EXPECT_NE(stopped.find("[ToolbarWindow] Video recording saved: " + path + "\n"),
+              std::string::npos)
+        << stopped;
+    expectIdleWithTheDrawTool();
+    // Every wrapper was let go; the stop came from a fresh one.
+    const std::string calls = fake.calls();
+    EXPECT_NE(calls.find("capture_init\ncapture_stop_recording\ncapture_dispose\n"),
+              std::string::npos)
+        << calls;
+}
+
+TEST_F(RecordingFlowTest, APickedWindowIsRecordedThroughItsHandleAndTheButtonStopsIt) {
+    startSelection();
+    const std::string started = choose(Rect{300, 200, 700, 500}, kPickedWindow);
+    ASSERT_TRUE(state.isRecording()) << started;
+    EXPECT_NE(started.find("[ToolbarWindow] Starting window-specific recording for hwnd=0x4242\n"),
+              std::string::npos)
+        << started;
+    EXPECT_NE(
+        fake.calls().find("capture_start_recording_window(16962, " + *state.recordingPath + ")"),
+        std::string::npos)
+        << fake.calls();
+
+    EXPECT_EQ(entry("Stop Recording").tooltipText(), "Stop Recording");
+    output([&] { tap("Stop Recording"); });
+    expectIdleWithTheDrawTool();
+    EXPECT_NE(fake.calls().find("capture_stop_recording"), std::string::npos);
+}
+
+TEST_F(RecordingFlowTest, EscapeStopsARunningRecording) {
+    startSelection();
+    choose(Rect{100, 100, 420, 340});
+    ASSERT_TRUE(state.isRecording());
+    const std::string stopped = pressEscape();
+    EXPECT_NE(stopped.find("[ToolbarWindow] Video recording saved: "), std::string::npos)
+        << stopped;
+    expectIdleWithTheDrawTool();
+}
+
+TEST_F(RecordingFlowTest, AStartThatFailsEndsTheModeAndShowsWhy) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string shown;
+    } table[] = {
+        {"the recorder refuses",
+         [&] {
+             fake.setRecordingResult(0);
+             fake.setError("ffmpeg exited with code 1: Permission denied");
+         },
+         "Recording failed: ffmpeg exited with code 1: Permission denied"},
+        {"the library cannot start", [&] { fake.setInitResult(3); },
+         "Recording failed: CaptureException: Failed to initialize capture: "},
+        {"ffmpeg went away", [&] { ffmpeg.remove(); },
+         "Recording failed: CaptureException: FFmpeg is not installed or not found in PATH."},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        startSelection();
+        row.arrange();
+        const std::string log = choose(Rect{100, 100, 420, 340});
+        EXPECT_NE(log.find("[ToolbarWindow] Failed to start video recording: "), std::string::npos)
+            << log;
+        EXPECT_EQ(toolbar->snackBar().text().toStdString().rfind(row.shown, 0), 0u)
+            << toolbar->snackBar().text().toStdString();
+        expectIdleWithTheDrawTool();
+        // The overlays follow the draw tool again: they take the mouse for drawing.
+        EXPECT_EQ(passthroughOf(kOverlay1).back(), false);
+
+        resetFake();
+        ffmpeg.install(0);
+    }
+    // The next request works.
+    startSelection();
+    choose(Rect{100, 100, 420, 340});
+    EXPECT_TRUE(state.isRecording());
+    press();
+}
+
+TEST_F(RecordingFlowTest, AStopThatFailsStillEndsTheRecording) {
+    for (const bool initFails : {false, true}) {
+        SCOPED_TRACE(initFails ? "the library cannot start" : "the recorder says no");
+        startSelection();
+        choose(Rect{100, 100, 420, 340});
+        ASSERT_TRUE(state.isRecording());
+        if (initFails) {
+            fake.setInitResult(1);
+        } else {
+            fake.setRecordingResult(0);
+        }
+        const std::string log = press();
+        EXPECT_NE(log.find("[ToolbarWindow] Failed to stop video recording\n"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
+        expectIdleWithTheDrawTool();
+        resetFake();
+    }
+}
+
+TEST_F(RecordingFlowTest, EveryWayOutOfTheChoiceGivesTheToolBack) {
+    startSelection();
+    press();  // the recording key again
+    expectIdleWithTheDrawTool();
+
+    startSelection();
+    pressEscape();
+    expectIdleWithTheDrawTool();
+
+    startSelection();
+    state.cancelVideoRecordingToolMode();  // a right-click or a miss on an overlay
+    expectIdleWithTheDrawTool();
+
+    startSelection();
+    toolbar->toggleTool(Tools::hightlight);
+    EXPECT_FALSE(state.videoRecordingToolMode());
+    EXPECT_FALSE(state.onVideoRegionSelected);
+    EXPECT_EQ(state.currentTool(), Tools::hightlight);
+    EXPECT_FALSE(service.passthroughOverrideActive());
+    EXPECT_EQ(fake.calls().find("capture_start_recording"), std::string::npos);
+}
+
+TEST_F(RecordingFlowTest, AFailedCaptureForTheChoiceEntersNoMode) {
+    fake.setFrame(FakeScreengrab::kNullFrame, 0, 0, 0);
+    const std::string log = press();
+    processEventsUntil([&] { return !toolbar->snackBar().text().isEmpty(); });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString().rfind("Screenshot failed: ", 0), 0u);
+    expectIdleWithTheDrawTool();
 }
 
 TEST(VideoOutputPathTest, FirstFolderThatCanBeMadeElseTheTemporaryFolderItself) {
