@@ -78,8 +78,13 @@ bool recordable(Rect& region) {
     const int screen = DefaultScreen(connection.display());
     const Rect root{0, 0, DisplayWidth(connection.display(), screen),
                     DisplayHeight(connection.display(), screen)};
-    if (region.intersected(root).width != region.width ||
-        region.intersected(root).height != region.height) {
+    // In 64 bits: a position near the end of the 32-bit range plus a size must not
+    // wrap around into the screen.
+    const auto within = [](int64_t start, int64_t extent, int64_t limit) {
+        return start >= 0 && start + extent <= limit;
+    };
+    if (!within(region.x, region.width, root.width) ||
+        !within(region.y, region.height, root.height)) {
         setError("The region " + std::to_string(region.width) + "x" +
                  std::to_string(region.height) + " at " + std::to_string(region.x) + "," +
                  std::to_string(region.y) + " is not within the screen of " +

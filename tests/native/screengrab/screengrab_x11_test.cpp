@@ -496,6 +496,11 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_EQ(capture_start_recording(2900, 0, 640, 480, path("outside.mp4").c_str(), nullptr, 0),
               0);
     EXPECT_EQ(lastError(), "The region 640x480 at 2900,0 is not within the screen of 2944x1080");
+    // Position and size that would wrap around in 32 bits.
+    EXPECT_EQ(capture_start_recording(2147483600, 0, 64, 64, path("wrap.mp4").c_str(), nullptr, 0),
+              0);
+    EXPECT_EQ(lastError(),
+              "The region 64x64 at 2147483600,0 is not within the screen of 2944x1080");
 
     // ffmpeg's own refusal comes back with its words.
     EXPECT_EQ(capture_start_recording(0, 0, 64, 64, "/nonexistent/folder/x.mp4", nullptr, 0), 0);

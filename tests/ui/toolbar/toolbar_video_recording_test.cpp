@@ -13,11 +13,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fake_ffmpeg.h"
 #include "scoped_env.h"
+#include "services/display_info.h"
 #include "services/host_map.h"
 #include "toolbar_capture_fixture.h"
 #include "windows/toolbar/ffmpeg_required_dialog.h"
@@ -349,6 +351,27 @@ TEST_F(RecordingFlowTest, AFailedCaptureForTheChoiceEntersNoMode) {
     processEventsUntil([&] { return !toolbar->snackBar().text().isEmpty(); });
     EXPECT_EQ(toolbar->snackBar().text().toStdString().rfind("Screenshot failed: ", 0), 0u);
     expectIdleWithTheDrawTool();
+}
+
+TEST(RecordingAreaTest, EdgesRoundHalfAwayFromZeroAndTheRecorderCanAddThem) {
+    const struct {
+        Rect region;
+        RecordingArea area;
+    } table[] = {
+        {Rect{10.5, 20.5, 110.4, 220.6}, {11, 21, 100, 200}},
+        {Rect{-10.5, -0.5, 309.5, 239.5}, {-11, -1, 320, 240}},
+        {Rect{1920, 0, 2944, 768}, {1920, 0, 1024, 768}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(rectText(row.region));
+        EXPECT_EQ(recordingAreaOf(row.region), row.area);
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Rect& unfit :
+         {Rect{2147483000, 0, 2147484000, 100}, Rect{0, -3e9, 100, 100}, Rect{0, 0, nan, 100}}) {
+        SCOPED_TRACE(rectText(unfit));
+        EXPECT_THROW(recordingAreaOf(unfit), StateError);
+    }
 }
 
 TEST(VideoOutputPathTest, FirstFolderThatCanBeMadeElseTheTemporaryFolderItself) {
