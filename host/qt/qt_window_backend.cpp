@@ -49,6 +49,16 @@ void setShown(QWindow* window, bool shown) {
     }
 }
 
+// Raises the window, then the shown windows it owns (its dialogs). Windows keeps an
+// owned window above its owner; without a window manager X11 only has the order
+// in which windows were raised.
+void raiseWithOwnedWindows(QWindow* window) {
+    window->raise();
+    for (QWindow* other : QGuiApplication::topLevelWindows()) {
+        if (other->transientParent() == window && other->isVisible()) other->raise();
+    }
+}
+
 }  // namespace
 
 QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
@@ -122,7 +132,7 @@ void QtWindowBackend::hideWindow(WindowHandle window) {
 void QtWindowBackend::activateWindow(WindowHandle window) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return;
-    found->raise();
+    raiseWithOwnedWindows(found);
     found->requestActivate();
     found->requestUpdate();
 }
@@ -163,7 +173,7 @@ void QtWindowBackend::enforcePrimaryAboveSecondary() {
 }
 
 void QtWindowBackend::_raise(WindowHandle window) {
-    if (QWindow* found = findTopLevelWindow(window)) found->raise();
+    if (QWindow* found = findTopLevelWindow(window)) raiseWithOwnedWindows(found);
 }
 
 std::vector<WindowHandle> QtWindowBackend::_windowsOnTop() const {

@@ -29,7 +29,9 @@ class CaptureSession : public ::testing::Test {
   protected:
     // The windows under the overlays, each with its place and colour, bottom first;
     // they are made before the application, so the overlays lie above them.
-    static void startSession(const std::vector<std::pair<QRect, QRgb>>& underneath) {
+    // `extra` adds to or replaces variables of the application's environment.
+    static void startSession(const std::vector<std::pair<QRect, QRgb>>& underneath,
+                             const QProcessEnvironment& extra = {}) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
         rig = std::make_unique<XRig>();
         if (!rig->started() || !rig->hasTwoDisplays()) return;
@@ -42,6 +44,7 @@ class CaptureSession : public ::testing::Test {
         QProcessEnvironment environment = rig->environment();
         environment.insert("HOME", home->path());
         environment.insert("TMPDIR", home->filePath("tmp"));
+        environment.insert(extra);
         app = std::make_unique<QuorvelProcess>(environment);
     }
     static void TearDownTestSuite() {

@@ -1,0 +1,198 @@
+// Recordings of a region chosen on the overlays, on a private virtual X server with
+// two displays: the hotkeys pressed and the mouse dragged with XTest, the MP4 file
+// read back with ffprobe and ffmpeg; and the dialog shown when FFmpeg is missing.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <string>
+
+#include "capture_session.h"
+
+namespace {
+
+using e2e::occurrences;
+
+const std::string kStarted = "[ToolbarWindow] Video recording started: ";
+const std::string kSaved = "[ToolbarWindow] Video recording saved: ";
+const std::string kSelecting = "[DrawingWindow] Starting window list caching (periodic=true)";
+const std::string kCached = " windows after filtering";
+const QString kRecordKey = "ctrl+alt+shift+3";
+const QString kDialogTitle = "FFmpeg Required";
+constexpr int kOverlays = 2;
+constexpr QRgb kLeft = 0xFF3050A0;
+constexpr QRgb kRight = 0xFF806020;
+
+// Output of a program, or empty when it fails.
+std::string runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return {};
+    return tool.readAllStandardOutput().toStdString();
+}
+
+// A frame of the video `fromEnd` seconds before its end.
+QImage frameOf(const std::string& video, double fromEnd, const QString& scratch) {
+    const QString picture = scratch + "/frame.png";
+    runTool("ffmpeg", {"-v", "error", "-y", "-sseof", QString::number(-fromEnd), "-i",
+                       QString::fromStdString(video), "-frames:v", "1", picture});
+    return QImage(picture);
+}
+
+// Colours survive the video's compression only approximately.
+bool near(QRgb pixel, QRgb colour) {
+    return std::abs(qRed(pixel) - qRed(colour)) < 24 &&
+           std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
+           std::abs(qBlue(pixel) - qBlue(colour)) < 24;
+}
+
+bool anyNear(const QImage& image, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.valid(x, y) && near(image.pixel(x, y), colour)) return true;
+        }
+    }
+    return false;
+}
+
+class RecordingEndToEnd : public e2e::CaptureSession {
+  protected:
+    static void SetUpTestSuite() {
+        startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}});
+    }
+
+    // Presses the recording key and waits until every overlay offers the choice.
+    static void enterRecordingChoice() {
+        const std::size_t before = occurrences(output(), kSelecting);
+        const std::size_t cached = occurrences(output(), kCached);
+        xdotool({"key", kRecordKey});
+        ASSERT_TRUE(app->waitForOutput(kSelecting, before + kOverlays)) << output();
+        ASSERT_TRUE(app->waitForOutput(kCached, cached + kOverlays)) << output();
+    }
+};
+
+TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    ASSERT_TRUE(drawWithTheDrawTool({600, 900}, {700, 900})) << output();
+
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    dragThrough({100, 100}, {420, 340});
+    const std::string path = waitForSave(kStarted, started);
+    ASSERT_FALSE(path.empty()) << output();
+    QElapsedTimer recording;
+    recording.start();
+    EXPECT_EQ(path.rfind(home->filePath("Pictures/Quorvel/quorvel_recording_").toStdString(), 0),
+              0u)
+        << path;
+    EXPECT_NE(output().find("[ToolbarWindow] Starting region recording, excluding windows: [0x"),
+              std::string::npos);
+
+    // The draw tool is back: a stroke inside the recorded region.
+    const std::size_t strokes = occurrences(output(), e2e::kDrawStart);
+    dragThrough({150, 200}, {350, 200});
+    ASSERT_TRUE(app->waitForOutput(e2e::kDrawStart, strokes + 1)) << output();
+    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 2000 - recording.elapsed())));
+
+    // Every overlay shows the indicator's red dot, faded in, at its top-left corner.
+    const QString screen = home->filePath("screen.png");
+    ASSERT_TRUE(rig->run("import", {"-window", "root", screen}));
+    const QImage shown(screen);
+    EXPECT_TRUE(anyNear(shown, QRect(20, 20, 40, 40), e2e::kRed.rgb()));
+    EXPECT_TRUE(anyNear(shown, QRect(1940, 20, 40, 40), e2e::kRed.rgb()));
+
+    const std::size_t saved = occurrences(output(), kSaved);
+    xdotool({"key", kRecordKey});
+    ASSERT_EQ(waitForSave(kSaved, saved), path) << output();
+
+    // The file is complete once the line is there.
+    const std::string probe =
+        runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,width,height:format=duration", "-of",
+                            "default=noprint_wrappers=1", QString::fromStdString(path)});
+    EXPECT_NE(probe.find("codec_name=h264\nwidth=320\nheight=240\n"), std::string::npos) << probe;
+    const auto durationAt = probe.find("duration=");
+    ASSERT_NE(durationAt, std::string::npos) << probe;
+    const double duration = std::stod(probe.substr(durationAt + 9));
+    EXPECT_GT(duration, 1.6);
+    EXPECT_LT(duration, 3.5);
+
+    // The region shows the desktop undimmed, and the stroke by the end.
+    const QImage last = frameOf(path, 0.3, home->path());
+    ASSERT_EQ(last.size(), QSize(320, 240));
+    EXPECT_TRUE(near(last.pixel(10, 10), kLeft)) << std::hex << last.pixel(10, 10);
+    EXPECT_TRUE(anyNear(last, QRect(60, 95, 180, 10), e2e::kRed.rgb())) << "the stroke at y = 200";
+}
+
+// FFmpeg is nowhere on the application's PATH.
+class FfmpegMissingEndToEnd : public e2e::CaptureSession {
+  protected:
+    static void SetUpTestSuite() {
+        emptyPath = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment extra;
+        extra.insert("PATH", emptyPath->path());
+        startSession({{QRect(0, 0, 1920, 1080), kLeft}}, extra);
+    }
+    static void TearDownTestSuite() {
+        CaptureSession::TearDownTestSuite();
+        emptyPath.reset();
+    }
+
+    static QString waitForDialog() {
+        QStringList found;
+        e2e::eventually([&] { return (found = rig->windowsNamed(kDialogTitle)).size() == 1; });
+        return found.isEmpty() ? QString() : found.front();
+    }
+
+    // The top-level windows, top first.
+    static QStringList stacking() {
+        const auto tree = rig->run("xwininfo", {"-root", "-children"});
+        QStringList ids;
+        if (!tree) return ids;
+        for (const QString& line : tree->split('\n')) {
+            const QString trimmed = line.trimmed();
+            // In decimal, as xdotool names windows.
+            if (trimmed.startsWith("0x")) {
+                ids.push_back(QString::number(trimmed.section(' ', 0, 0).toULongLong(nullptr, 16)));
+            }
+        }
+        return ids;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> emptyPath;
+};
+
+TEST_F(FfmpegMissingEndToEnd, TheDialogShowsAboveEverythingOnEveryPress) {
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        xdotool({"key", kRecordKey});
+        const QString dialog = waitForDialog();
+        ASSERT_FALSE(dialog.isEmpty()) << output();
+        const auto place = rig->geometry(dialog);
+        ASSERT_TRUE(place);
+        // A window of its own, whole on the first display, not cut to the toolbar.
+        EXPECT_GT(place->width, 300);
+        EXPECT_GE(place->x, 0);
+        EXPECT_LE(place->x + place->width, 1920);
+        // Above the overlays.
+        const QStringList order = stacking();
+        const qsizetype dialogAt = order.indexOf(dialog);
+        const QStringList overlays = rig->windowsNamed("Secondary Window (Display 1)");
+        ASSERT_EQ(overlays.size(), 1);
+        ASSERT_GE(order.indexOf(overlays.front()), 0) << order.join(' ').toStdString();
+        EXPECT_LT(dialogAt, order.indexOf(overlays.front())) << order.join(" ").toStdString();
+        // Escape closes it; the keyboard follows the pointer.
+        xdotool({"mousemove", QString::number(place->x + place->width / 2),
+                 QString::number(place->y + 20), "key", "Escape"});
+        EXPECT_TRUE(e2e::eventually([] { return rig->windowsNamed(kDialogTitle).isEmpty(); }))
+            << output();
+    }
+    EXPECT_EQ(output().find(kStarted), std::string::npos);
+}
+
+}  // namespace
