@@ -113,9 +113,9 @@ QCoro::Task<> ToolbarWindow::startVideoRecordingToolMode() {
     _enterCaptureMode();
     std::optional<QImage> image = co_await _capture->captureForSelection();
     if (!self) co_return;
-    if (!image) {
+    if (!image || _videoRecordingStartAbandoned()) {
         _videoRecordingStarting = false;
-        if (!_videoRecordingStartAbandoned()) _restoreTool(false);
+        if (_annotationState.currentTool() == Tools::screenshot) _restoreTool(false);
         co_return;
     }
     _annotationState.selectionImage = std::move(*image);
@@ -133,8 +133,7 @@ QCoro::Task<> ToolbarWindow::startVideoRecordingToolMode() {
     if (_videoRecordingStartAbandoned()) {
         _annotationState.selectionImage.reset();
         _windowService.endDrawingPassthroughOverride();
-        _updatePassthrough(_annotationState.currentTool().value_or(Tools::cursor) !=
-                           Tools::cursor);
+        _updatePassthrough(_annotationState.currentTool().value_or(Tools::cursor) != Tools::cursor);
         co_return;
     }
     _annotationState.onVideoRegionSelected = [this](const Rect& screenRegion,
@@ -159,17 +158,16 @@ bool ToolbarWindow::_videoRecordingStartAbandoned() {
 
 void ToolbarWindow::startVideoRecordingWithRegion(const Rect& screenRegion, const Rect& localRegion,
                                                   std::optional<std::int64_t> windowHwnd) {
-    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
-    _annotationState.onVideoRegionSelected = nullptr;
+    _clearVideoRecordingCallbacks();
     std::cout << "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion="
               << rectText(screenRegion) << ", localRegion=" << rectText(localRegion)
               << ", windowHwnd=" << (windowHwnd ? handleText(*windowHwnd) : "null") << std::endl;
     std::string path;
+    bool started = false;
     std::string failure;
     try {
         path = generateVideoOutputPath();
-        failure = withScreengrab([&](Screengrab& grab) {
-            bool started = false;
+        withScreengrab([&](Screengrab& grab) {
             if (windowHwnd) {
                 std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
                           << handleText(*windowHwnd) << std::endl;
@@ -190,12 +188,14 @@ void ToolbarWindow::startVideoRecordingWithRegion(const Rect& screenRegion, cons
                 started =
                     grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
             }
-            return started ? std::string() : grab.getError();
+            if (!started) failure = grab.getError();
+            return started;
         });
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!failure.empty() || path.empty()) {
+    if (!started) {
+        if (failure.empty()) failure = "Unknown error";
         std::cout << "[ToolbarWindow] Failed to start video recording: " << failure << std::endl;
         // No mode is left behind: the overlays give the mouse back and no
         // indicator shows; the user learns why.
@@ -214,17 +214,17 @@ void ToolbarWindow::startVideoRecordingWithRegion(const Rect& screenRegion, cons
 void ToolbarWindow::stopVideoRecording() {
     const std::optional<std::string> path = _annotationState.recordingPath;
     bool stopped = false;
+    std::string failure;
     try {
         // Returns once the recorder has finished writing the file.
         stopped = withScreengrab([](Screengrab& grab) { return grab.stopRecording(); });
     } catch (const std::exception& error) {
-        std::cout << "[ToolbarWindow] Failed to stop video recording: " << errorText(error)
-                  << std::endl;
+        failure = ": " + errorText(error);
     }
     // Whatever the recorder answered, the recording is over for the user.
     _annotationState.stopVideoRecording();
     if (!stopped || !path) {
-        std::cout << "[ToolbarWindow] Failed to stop video recording" << std::endl;
+        std::cout << "[ToolbarWindow] Failed to stop video recording" << failure << std::endl;
         return;
     }
     std::cout << "[ToolbarWindow] Video recording saved: " << *path << std::endl;
@@ -233,26 +233,28 @@ void ToolbarWindow::stopVideoRecording() {
 
 void ToolbarWindow::cancelVideoRecordingToolMode() {
     // The state calls nobody back.
-    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
-    _annotationState.onVideoRegionSelected = nullptr;
+    _clearVideoRecordingCallbacks();
     _annotationState.cancelVideoRecordingToolMode();
     _restoreTool(true);
 }
 
 void ToolbarWindow::onVideoRecordingToolModeCancelled() {
-    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
-    _annotationState.onVideoRegionSelected = nullptr;
+    _clearVideoRecordingCallbacks();
     _windowService.stopCursorWatch();
     _restoreTool(true);
 }
 
 void ToolbarWindow::cancelVideoRecordingModeForToolSwitch() {
-    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
-    _annotationState.onVideoRegionSelected = nullptr;
+    _clearVideoRecordingCallbacks();
     _annotationState.cancelVideoRecordingToolMode();
     _windowService.endDrawingPassthroughOverride();
     _toolBeforeCapture.reset();
     _toolSavedForCapture = false;
+}
+
+void ToolbarWindow::_clearVideoRecordingCallbacks() {
+    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
+    _annotationState.onVideoRegionSelected = nullptr;
 }
 
 void ToolbarWindow::_showFfmpegRequiredDialog() {

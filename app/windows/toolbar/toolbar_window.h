@@ -163,6 +163,7 @@ class ToolbarWindow : public QWidget {
     void _restoreTool(bool withPassthrough);
     // Every overlay takes the mouse, whatever the tool, until the override ends.
     QCoro::Task<> _overlaysTakeTheMouse();
+    void _clearVideoRecordingCallbacks();
     void _showFfmpegRequiredDialog();
     // Whether the tool changed while a recording's selection was prepared; if so
     // the selection is not offered and the tool stays.

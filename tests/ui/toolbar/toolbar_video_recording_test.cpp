@@ -275,6 +275,8 @@ TEST_F(RecordingFlowTest, AStartThatFailsEndsTheModeAndShowsWhy) {
              fake.setError("ffmpeg exited with code 1: Permission denied");
          },
          "Recording failed: ffmpeg exited with code 1: Permission denied"},
+        {"the recorder refuses without a word", [&] { fake.setRecordingResult(0); },
+         "Recording failed: Unknown error"},
         {"the library cannot start", [&] { fake.setInitResult(3); },
          "Recording failed: CaptureException: Failed to initialize capture: "},
         {"ffmpeg went away", [&] { ffmpeg.remove(); },
@@ -315,7 +317,7 @@ TEST_F(RecordingFlowTest, AStopThatFailsStillEndsTheRecording) {
             fake.setRecordingResult(0);
         }
         const std::string log = press();
-        EXPECT_NE(log.find("[ToolbarWindow] Failed to stop video recording\n"), std::string::npos)
+        EXPECT_NE(log.find("[ToolbarWindow] Failed to stop video recording"), std::string::npos)
             << log;
         EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
         expectIdleWithTheDrawTool();
@@ -335,6 +337,16 @@ TEST_F(RecordingFlowTest, EveryWayOutOfTheChoiceGivesTheToolBack) {
     startSelection();
     state.cancelVideoRecordingToolMode();  // a right-click or a miss on an overlay
     expectIdleWithTheDrawTool();
+
+    // Another tool while the desktop is still being taken: no choice is offered.
+    press();
+    toolbar->toggleTool(Tools::hightlight);
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_FALSE(state.videoRecordingToolMode());
+    EXPECT_FALSE(state.selectionImage);
+    EXPECT_EQ(state.currentTool(), Tools::hightlight);
+    EXPECT_FALSE(service.passthroughOverrideActive());
+    toolbar->toggleTool(Tools::draw);
 
     startSelection();
     toolbar->toggleTool(Tools::hightlight);
