@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -233,6 +234,20 @@ TEST_F(RecordingFlowTest, RegionRecordsFromTheRoundedRectangleUntilTheKeyStopsIt
     EXPECT_NE(calls.find("capture_init\ncapture_stop_recording\ncapture_dispose\n"),
               std::string::npos)
         << calls;
+}
+
+TEST_F(RecordingFlowTest, AHomeFolderOutsideAsciiReachesTheRecorderAsUtf8) {
+    const QString unicodeHome = scratch.path() + "/Zoë 写真";
+    const ScopedEnv homeForThisTest("HOME", QFile::encodeName(unicodeHome));
+    startSelection();
+    choose(Rect{100, 100, 420, 340});
+    ASSERT_TRUE(state.isRecording());
+    const std::string folder = (unicodeHome + "/Pictures/Quorvel/").toStdString();
+    EXPECT_EQ(state.recordingPath->rfind(folder, 0), 0u) << *state.recordingPath;
+    EXPECT_NE(fake.calls().find(", " + folder + "quorvel_recording_"), std::string::npos)
+        << fake.calls();
+    EXPECT_TRUE(QFileInfo(unicodeHome + "/Pictures/Quorvel").isDir());
+    press();
 }
 
 TEST_F(RecordingFlowTest, APickedWindowIsRecordedThroughItsHandleAndTheButtonStopsIt) {
