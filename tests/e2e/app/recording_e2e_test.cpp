@@ -101,7 +101,8 @@ TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
 
     // Every overlay shows the indicator's red dot, faded in, at its top-left corner.
     const QString screen = home->filePath("screen.png");
-    ASSERT_TRUE(rig->run("import", {"-window", "root", screen}));
+    ASSERT_TRUE(rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size",
+                                    "2944x1080", "-i", rig->display(), "-frames:v", "1", screen}));
     const QImage shown(screen);
     EXPECT_TRUE(anyNear(shown, QRect(20, 20, 40, 40), e2e::kRed.rgb()));
     EXPECT_TRUE(anyNear(shown, QRect(1940, 20, 40, 40), e2e::kRed.rgb()));
