@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -184,6 +185,31 @@ TEST_F(QtWindowBackendX11Test, AWindowNoLongerTopmostGoesBelowTheWindowsKeptOnTo
     EXPECT_EQ(stacking(windows),
               (Titles{"Quorvel Toolbar", "Secondary Window (Display 1)", "Image picker"}));
     EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(QtWindowBackendX11Test, ADialogOfAWindowComesUpWithItWhenTheHostRaisesIt) {
+    host.listen();
+    const auto toolbar = shownWindow("Quorvel Toolbar");
+    QDialog dialog(toolbar->widget());
+    dialog.setWindowTitle("FFmpeg Required");
+    dialog.show();
+    const std::string dialogInfo = "xwininfo -id " + std::to_string(dialog.winId());
+    ASSERT_TRUE(waitFor(
+        [&] { return gRig->run(dialogInfo).find("Map State: IsViewable") != std::string::npos; }));
+    // The overlay comes later and goes on top; the host then lifts the toolbar above it.
+    const auto overlay = shownWindow("Secondary Window (Display 1)");
+    host.call("ensurePrimaryAboveSecondary", EncodableMap{});
+    host.deliver();
+    const std::string tree = gRig->run("xwininfo -root -children");
+    const auto placeOf = [&tree](std::uint64_t handle) {
+        std::ostringstream id;
+        id << "0x" << std::hex << handle << " ";
+        return tree.find(id.str());
+    };
+    const auto dialogAt = placeOf(dialog.winId());
+    ASSERT_NE(dialogAt, std::string::npos) << tree;
+    EXPECT_LT(dialogAt, placeOf(toolbar->nativeHandle())) << tree;
+    EXPECT_LT(placeOf(toolbar->nativeHandle()), placeOf(overlay->nativeHandle())) << tree;
 }
 
 }  // namespace
