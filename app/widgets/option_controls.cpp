@@ -74,9 +74,8 @@ void drawCheckMark(QPainter& painter, const QPointF& c, double size, const QColo
                    double width) {
     // The three points of the mark, scaled from a 12-pixel design.
     const double k = size / 12.0;
-    const QPointF points[] = {{c.x() - 3 * k, c.y()},
-                              {c.x() - 1 * k, c.y() + 3 * k},
-                              {c.x() + 4 * k, c.y() - 3 * k}};
+    const QPointF points[] = {
+        {c.x() - 3 * k, c.y()}, {c.x() - 1 * k, c.y() + 3 * k}, {c.x() + 4 * k, c.y() - 3 * k}};
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(points, 3);
@@ -84,8 +83,7 @@ void drawCheckMark(QPainter& painter, const QPointF& c, double size, const QColo
 
 }  // namespace
 
-SectionLabel::SectionLabel(const QString& text, QWidget* parent)
-    : QLabel(text.toUpper(), parent) {
+SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.toUpper(), parent) {
     QFont labelFont = font();
     labelFont.setPixelSize(static_cast<int>(kLabelFontSize));
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);

@@ -14,6 +14,8 @@ namespace quorvel {
 
 // The label of a group of the options card: upper-cased, small and secondary.
 class SectionLabel : public QLabel {
+    Q_OBJECT
+
   public:
     SectionLabel(const QString& text, QWidget* parent);
 
@@ -29,6 +31,8 @@ ChipGlyph glyphOf(ShapeKind shape);
 // A rounded choice of the options card: filled with the accent while selected.
 // Shape chips (with a glyph) never set their label bold.
 class ChoiceChip : public QAbstractButton {
+    Q_OBJECT
+
   public:
     ChoiceChip(const QString& label, bool selected, QWidget* parent,
                ChipGlyph glyph = ChipGlyph::none);
@@ -53,6 +57,8 @@ enum class PaletteKind { stroke, shape, text, background, highlight };
 
 // A round colour swatch of a palette, 24 × 24; a tap writes its colour.
 class ColorSwatch : public QAbstractButton {
+    Q_OBJECT
+
   public:
     static constexpr int kSize = 24;
 

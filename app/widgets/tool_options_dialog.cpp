@@ -31,9 +31,8 @@ constexpr std::chrono::milliseconds kCloseAfterPick{100};
 const std::vector<Color> kBasicColors{Color(0xFFF44336), Color(0xFF4CAF50), Color(0xFF2196F3),
                                       Color(0xFF000000), Color(0xFFFFFFFF), Color(0xFFFFEB3B),
                                       Color(0xFF9C27B0), Color(0xFFFF9800)};
-const std::vector<Color> kBackgroundColors{Color(0x00000000), Color(0xCC000000),
-                                           Color(0xFFFFFFFF), Color(0xFFFFEB3B),
-                                           Color(0xFF2196F3), Color(0xFF4CAF50),
+const std::vector<Color> kBackgroundColors{Color(0x00000000), Color(0xCC000000), Color(0xFFFFFFFF),
+                                           Color(0xFFFFEB3B), Color(0xFF2196F3), Color(0xFF4CAF50),
                                            Color(0xFFF44336)};
 const std::vector<Color> kHighlightColors{Color(0x66FFFF00), Color(0x66FF0000), Color(0x6600FF00),
                                           Color(0x660000FF), Color(0x66FF00FF), Color(0x6600FFFF),
@@ -94,8 +93,7 @@ QIcon imageGlyph(const QColor& color) {
 
 }  // namespace
 
-ToolOptionsDialog::ToolOptionsDialog(Tools tool, AnnotationState& annotationState,
-                                     QWidget* parent)
+ToolOptionsDialog::ToolOptionsDialog(Tools tool, AnnotationState& annotationState, QWidget* parent)
     : QWidget(parent), _tool(tool), _annotationState(annotationState) {
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
@@ -210,8 +208,7 @@ QWidget* ToolOptionsDialog::_chipPair(const QString& first, const QString& secon
 }
 
 void ToolOptionsDialog::_addSliderGroup(QVBoxLayout* column, const QString& prefix, int minimum,
-                                        int maximum,
-                                        std::function<double(const ToolOptions&)> read,
+                                        int maximum, std::function<double(const ToolOptions&)> read,
                                         std::function<void(double)> write) {
     auto* label = new SectionLabel(prefix, this);
     auto* slider = new QSlider(Qt::Horizontal, this);
@@ -222,8 +219,8 @@ void ToolOptionsDialog::_addSliderGroup(QVBoxLayout* column, const QString& pref
     connect(slider, &QSlider::valueChanged, this, [write](int value) { write(value); });
     _refreshers.push_back([label, slider, prefix, read](const ToolOptions& options) {
         const double value = read(options);
-        label->setText((prefix + QString::number(static_cast<long long>(std::trunc(value))))
-                           .toUpper());
+        label->setText(
+            (prefix + QString::number(static_cast<long long>(std::trunc(value)))).toUpper());
         const QSignalBlocker blocker(slider);
         slider->setValue(static_cast<int>(std::lround(value)));
     });
@@ -318,16 +315,16 @@ void ToolOptionsDialog::_buildShapeOptions(QVBoxLayout* column) {
                   [change](bool fill) {
                       change({.fillStyle = fill ? ShapeFillStyle::fill : ShapeFillStyle::stroke});
                   }));
-    _addGroup(column, "Border",
-              _chipPair(
-                  "Solid", "Dashed",
-                  [](const ToolOptions& options) {
-                      return options.shapes().borderPattern() == BorderPattern::solid;
-                  },
-                  [change](bool solid) {
-                      change({.borderPattern = solid ? BorderPattern::solid
-                                                     : BorderPattern::dashed});
-                  }));
+    _addGroup(
+        column, "Border",
+        _chipPair(
+            "Solid", "Dashed",
+            [](const ToolOptions& options) {
+                return options.shapes().borderPattern() == BorderPattern::solid;
+            },
+            [change](bool solid) {
+                change({.borderPattern = solid ? BorderPattern::solid : BorderPattern::dashed});
+            }));
     _addSliderGroup(
         column, "Width: ", 1, 20,
         [](const ToolOptions& options) { return options.shapes().borderWidth(); },
@@ -357,11 +354,11 @@ void ToolOptionsDialog::_buildTextOptions(QVBoxLayout* column) {
                   PaletteKind::background, kBackgroundColors,
                   [](const ToolOptions& options) { return options.text().backgroundColor(); },
                   [change](Color color) { change({.backgroundColor = color}); }));
-    _addGroup(column, "Style",
-              _chipPair(
-                  "Normal", "Bold",
-                  [](const ToolOptions& options) { return !options.text().isBold(); },
-                  [change](bool normal) { change({.isBold = !normal}); }));
+    _addGroup(
+        column, "Style",
+        _chipPair(
+            "Normal", "Bold", [](const ToolOptions& options) { return !options.text().isBold(); },
+            [change](bool normal) { change({.isBold = !normal}); }));
 }
 
 void ToolOptionsDialog::_buildHighlightOptions(QVBoxLayout* column) {
@@ -382,8 +379,8 @@ void ToolOptionsDialog::_buildHighlightOptions(QVBoxLayout* column) {
 void ToolOptionsDialog::_buildImageOptions(QVBoxLayout* column) {
     column->addWidget(new HintText("Select an image to add", this));
     column->addSpacing(kGroupGap);
-    auto* pick = new QPushButton(imageGlyph(palette().color(QPalette::ButtonText)), "Pick Image",
-                                 this);
+    auto* pick =
+        new QPushButton(imageGlyph(palette().color(QPalette::ButtonText)), "Pick Image", this);
     pick->setFocusPolicy(Qt::NoFocus);
     column->addWidget(pick);
     connect(pick, &QPushButton::clicked, this, [this] {
@@ -419,8 +416,7 @@ void ToolOptionsDialog::_updateTextOptions(const TextToolOptions& options) {
 }
 
 void ToolOptionsDialog::_updateHighlightOptions(const HighlightToolOptions& options) {
-    _annotationState.toolOptions =
-        _annotationState.toolOptions().copyWith({.highlight = options});
+    _annotationState.toolOptions = _annotationState.toolOptions().copyWith({.highlight = options});
 }
 
 }  // namespace quorvel

@@ -21,6 +21,8 @@ class AnnotationState;
 // Every change replaces the editing state's tool options at once; there is no
 // confirm step. The controls always show the current values.
 class ToolOptionsDialog : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int kWidth = 250;
 

@@ -24,6 +24,7 @@
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
+#include "windows/drawing/drawing_dialog.h"
 
 namespace quorvel {
 namespace {
@@ -123,6 +124,18 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           this)),
       _captureOverlays(new CaptureOverlayLayer(_annotationState, *_screenshot, *this, this)),
       _startupMarker(makeStartupMarker(this)),
+      _dialog(new DrawingDialog(this, _annotationState, windowService,
+                                DrawingDialogHooks{
+                                    .devicePixelRatio = [this] { return devicePixelRatioF(); },
+                                    .registeredDisplayId = [this] { return registeredDisplayId(); },
+                                    .overlayTool = [this] { return _overlayTool; },
+                                    .displayIndex = [this] { return _displayIndex; },
+                                    .afterNextFrame =
+                                        [this](std::function<void()> step) {
+                                            _frameCallbacks.book(std::move(step));
+                                            update();
+                                        },
+                                })),
       _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
                                   _coordinates, timing, this)),
       _overlayTool(_annotationState.currentTool()) {
@@ -136,6 +149,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
         if (_penInput) _penInput->setHostWindow(hwnd);
         detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
+        detachTask(_dialog->cacheWindowInfo(), "DrawingWindow", "caching the window info");
     });
     connect(_startup, &OverlayStartup::windowShown, this, [this] {
         _windowShown = true;
@@ -144,7 +158,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     });
     connect(_startup, &OverlayStartup::positionFinalized, this,
             [this] { _positionFinalized = true; });
-    connect(_startup, &OverlayStartup::registered, this, [this] { update(); });
+    connect(_startup, &OverlayStartup::registered, this, [this] {
+        // The card shows only on the overlay of the toolbar's display.
+        _dialog->buildDialogOverlay();
+        update();
+    });
 
     _listenToAnnotationState();
     if (_stylusService && services.pointerDispatch) {
@@ -222,6 +240,7 @@ void DrawingWindow::_bookFirstFrameSteps() {
 void DrawingWindow::_onToolChanged() {
     _overlayTool = _annotationState.currentTool();
     _applyMouseMode();
+    _dialog->buildDialogOverlay();
     update();
 }
 
@@ -325,6 +344,7 @@ void DrawingWindow::handleDpiChange() {
     if (ratio == _devicePixelRatio) return;
     _setDevicePixelRatio(ratio);
     _coordinates.clearCachedGeometry();
+    _dialog->handleDpiChange();
     detachTask(_resizeDrawingWindowForDpi(), "DrawingWindow", "the resize for a DPI change");
     _fitToDisplay();
 }

@@ -38,6 +38,7 @@ class AnnotationLayer;
 class CaptureOverlayLayer;
 class RecordingIndicator;
 class AnnotationState;
+class DrawingDialog;
 class CoordinateService;
 class HotkeyService;
 class StylusEventService;
@@ -115,6 +116,9 @@ class DrawingWindow : public QWidget {
     // changes both end here.
     void handleDpiChange();
 
+    // The tool options card of this overlay.
+    DrawingDialog& dialog() const { return *_dialog; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -158,6 +162,7 @@ class DrawingWindow : public QWidget {
     DrawingScreenshot* _screenshot;
     CaptureOverlayLayer* _captureOverlays;
     QWidget* _startupMarker;
+    DrawingDialog* _dialog;
     OverlayStartup* _startup;
     QPointer<RecordingIndicator> _recordingIndicator;
 

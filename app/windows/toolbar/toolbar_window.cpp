@@ -251,7 +251,62 @@ void ToolbarWindow::exitApplication() {
     _exit(0);
 }
 
-void ToolbarWindow::updateButtonPositionForDialog(QWidget*) {}
+void ToolbarWindow::updateButtonPositionForDialog(QWidget* dropdown) {
+    detach(_anchorDialog(dropdown), "anchoring the options card");
+}
+
+std::optional<WindowInfo> ToolbarWindow::_overlayOfToolbarCentre(const WindowFrame& toolbar,
+                                                                 bool logChange) {
+    const double cx = toolbar.x + toolbar.width / 2, cy = toolbar.y + toolbar.height / 2;
+    for (const DisplayCoordinateSystem& display : _coordinateService.displays()) {
+        const Rect& b = display.bounds();
+        if (!(b.left <= cx && cx < b.right && b.top <= cy && cy < b.bottom)) continue;
+        auto overlay = _windowService.getDrawingWindowByDisplayIndex(display.index());
+        if (overlay && display.id() != _toolbarDisplayId) {
+            if (logChange) {
+                std::cout << "[ToolbarWindow] Dialog detection: "
+                          << _toolbarDisplayId.value_or("null") << " -> " << display.id()
+                          << std::endl;
+            }
+            _toolbarDisplayId = display.id();
+        }
+        return overlay;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ToolbarWindow::_anchorDialog(QPointer<QWidget> dropdown) {
+    QPointer<ToolbarWindow> self(this);
+    WindowManagerService& service = _windowService;
+    try {
+        if (_coordinateService.displayCount() == 0) {
+            std::cout << "[ToolbarWindow] No displays available, skipping dialog positioning"
+                      << std::endl;
+            co_return;
+        }
+        const double r = _viewDevicePixelRatio();
+        if (!dropdown) co_return;
+        const QRect box(dropdown->mapTo(window(), QPoint(0, 0)), dropdown->size());
+        const auto toolbar = co_await service.getToolbarWindowFrame();
+        if (!self || !toolbar) co_return;
+        auto overlay = _overlayOfToolbarCentre(*toolbar, true);
+        if (!overlay) overlay = service.getDrawingWindow();
+        if (!overlay) co_return;
+        const auto origin = co_await service.getWindowFrameTopLeft(overlay->hwnd);
+        if (!self || !origin) co_return;
+        const double tx = toolbar->x / r, ty = toolbar->y / r;
+        const double tw = toolbar->width / r, th = toolbar->height / r;
+        const double ox = origin->x / r, oy = origin->y / r;
+        // The button's box is in the toolbar view's logical pixels already.
+        const Point anchor = toolbar->width >= toolbar->height
+                                 ? Point{box.left() + tx - ox + box.width() / 2.0, ty + th - oy}
+                                 : Point{tx + tw - ox, box.top() + ty - oy + box.height() / 2.0};
+        _annotationState.toolOptionsAnchor = anchor;
+        _annotationState.toolOptionsDisplayId = _toolbarDisplayId;
+    } catch (const std::exception&) {
+        // The card keeps the anchor it had.
+    }
+}
 
 // --- Start-up and the toolbar's host window ---
 

@@ -100,7 +100,8 @@ class ToolbarWindow : public QWidget {
     // without calling back, and the chosen tool takes over.
     void cancelScreenshotModeForToolSwitch();
 
-    // Hooks of the options card, which later work fills; for now they do nothing.
+    // Publishes where the options card of the tapped dropdown is anchored, in the
+    // logical pixels of the overlay of the toolbar's display.
     void updateButtonPositionForDialog(QWidget* dropdown);
 
     // The recording (toolbar_video_recording). The recording key and button: stops
@@ -181,6 +182,10 @@ class ToolbarWindow : public QWidget {
     QCoro::Task<> _initializeCoordinateService();
     QCoro::Task<> _updateToolbarDisplay(std::int64_t hwnd);
     void _onDisplaysChanged();
+    // The overlay of the display that holds the toolbar's centre, which becomes the
+    // toolbar's display; none when no display holds it or it has no overlay.
+    std::optional<WindowInfo> _overlayOfToolbarCentre(const WindowFrame& toolbar, bool logChange);
+    QCoro::Task<> _anchorDialog(QPointer<QWidget> dropdown);
     QCoro::Task<> _resizeOnceToolbarKnown(int width, int height);
     // Where the toolbar must stay: the display it is on, in physical pixels.
     QCoro::Task<Rect> _drawingArea(const Rect& toolbarFrame);

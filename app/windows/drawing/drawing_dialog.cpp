@@ -1,0 +1,442 @@
+#include "windows/drawing/drawing_dialog.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <utility>
+
+#include "base/number_text.h"
+#include "engine/host_contract.h"
+#include "services/annotation_state.h"
+#include "services/window_manager_service.h"
+#include "utils/detached_task.h"
+#include "widgets/tool_options_dialog.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kScreenMargin = 16.0;
+constexpr double kToolbarGap = 8.0;
+constexpr std::chrono::milliseconds kScaleDuration{250};
+constexpr int kSpringDuration = 500;
+constexpr int kHeightDuration = 200;
+
+void log(const std::string& line) {
+    std::cout << "[DrawingWindow] " << line << std::endl;
+}
+
+std::string offsetText(const std::optional<Point>& point) {
+    if (!point) return "null";
+    return "Offset(" + formatDouble(point->x) + ", " + formatDouble(point->y) + ")";
+}
+
+// None when the range is empty: the screen cannot hold the card with its margins.
+std::optional<double> clampInto(double value, double low, double high) {
+    if (high < low) return std::nullopt;
+    return std::clamp(value, low, high);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
+}
+
+bool showsCard(std::optional<Tools> tool) {
+    if (!tool) return false;
+    switch (*tool) {
+        case Tools::draw:
+        case Tools::line:
+        case Tools::shapes:
+        case Tools::arrows:
+        case Tools::text:
+        case Tools::hightlight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QEasingCurve easeOut() {
+    return QEasingCurve(QEasingCurve::OutCubic);
+}
+
+}  // namespace
+
+std::optional<DialogPlacement> calculateDialogPosition(const DialogPlacementInput& input) {
+    const double width = input.screenWidth, height = input.screenHeight;
+    const double cardWidth = input.card.width, cardHeight = input.card.height;
+    const Rect toolbar =
+        Rect::fromLTWH(input.toolbar.left - input.origin.x, input.toolbar.top - input.origin.y,
+                       input.toolbar.width(), input.toolbar.height());
+    const bool vertical = toolbar.height() > toolbar.width();
+    double x = 0.0, y = 0.0;
+    std::string side;
+    if (!vertical) {
+        const double spaceBelow = height - toolbar.bottom - kScreenMargin;
+        const double spaceAbove = toolbar.top - kScreenMargin;
+        const double needed = cardHeight + kToolbarGap;
+        side = spaceBelow >= needed || spaceAbove < needed ? "below" : "above";
+        y = side == "below" ? toolbar.bottom + kToolbarGap : toolbar.top - cardHeight - kToolbarGap;
+        x = input.anchor ? input.anchor->x - cardWidth / 2
+                         : toolbar.left + toolbar.width() / 2 - cardWidth / 2;
+    } else {
+        const double spaceRight = width - toolbar.right - kScreenMargin;
+        const double spaceLeft = toolbar.left - kScreenMargin;
+        const double needed = cardWidth + kToolbarGap;
+        side = spaceRight >= needed || spaceLeft < needed ? "right" : "left";
+        x = side == "right" ? toolbar.right + kToolbarGap : toolbar.left - cardWidth - kToolbarGap;
+        y = input.anchor ? input.anchor->y - cardHeight / 2
+                         : toolbar.top + toolbar.height() / 2 - cardHeight / 2;
+    }
+    const double maxX = width - DrawingDialog::kCardWidth - kScreenMargin;
+    const double maxY = height - cardHeight - kScreenMargin;
+    auto clampedX = clampInto(x, kScreenMargin, maxX);
+    auto clampedY = clampInto(y, kScreenMargin, maxY);
+    if (!clampedX || !clampedY) return std::nullopt;
+    x = *clampedX;
+    y = *clampedY;
+    const Rect card = Rect::fromLTWH(x, y, DrawingDialog::kCardWidth, cardHeight);
+    if (overlaps(card, toolbar)) {
+        // Clamping pushed the card onto the toolbar: it goes to the other side.
+        if (!vertical) {
+            y = y > toolbar.top ? toolbar.bottom + kToolbarGap
+                                : toolbar.top - cardHeight - kToolbarGap;
+            y = *clampInto(y, kScreenMargin, maxY);
+        } else {
+            x = x > toolbar.left ? toolbar.right + kToolbarGap
+                                 : toolbar.left - cardWidth - kToolbarGap;
+            x = *clampInto(x, kScreenMargin, maxX);
+        }
+    }
+    return DialogPlacement{{x, y}, side};
+}
+
+// --- The layer ---
+
+DialogLayer::DialogLayer(QWidget* parent) : QWidget(parent) {
+    hide();
+}
+
+void DialogLayer::setCard(ToolOptionsDialog* card) {
+    delete _card;
+    _card = card;
+    _snapshot = QPixmap();
+    if (!card) return;
+    card->setParent(this);
+    card->move(0, 0);
+    card->resize(ToolOptionsDialog::kWidth, card->contentHeight());
+    card->setVisible(_scale >= 1.0);
+}
+
+void DialogLayer::setScale(double scale, const std::string& side) {
+    _side = side;
+    if (scale == _scale) return;
+    _scale = scale;
+    if (!_card) return;
+    if (scale < 1.0) {
+        // A live card cannot be scaled by a transform: its picture is.
+        if (_snapshot.isNull()) {
+            _card->layout()->activate();
+            _snapshot = _card->grab();
+        }
+        _card->hide();
+    } else {
+        _snapshot = QPixmap();
+        _card->show();
+    }
+    update();
+}
+
+void DialogLayer::paintEvent(QPaintEvent*) {
+    if (_snapshot.isNull() || _scale >= 1.0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = _snapshot.deviceIndependentSize();
+    // Scaled around the edge that faces the toolbar.
+    QPointF pivot(0.0, size.height() / 2);
+    double sx = _scale, sy = 1.0;
+    if (_side == "above" || _side == "below") {
+        sx = 1.0;
+        sy = _scale;
+        pivot = {size.width() / 2, _side == "above" ? size.height() : 0.0};
+    } else if (_side == "left") {
+        pivot = {size.width(), size.height() / 2};
+    }
+    painter.translate(pivot);
+    painter.scale(sx, sy);
+    painter.translate(-pivot);
+    painter.drawPixmap(QPointF(0, 0), _snapshot);
+}
+
+// --- The overlay's card ---
+
+DrawingDialog::DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
+                             WindowManagerService& windowService, DrawingDialogHooks hooks)
+    : QObject(overlay),
+      _overlay(overlay),
+      _annotationState(annotationState),
+      _windowService(windowService),
+      _hooks(std::move(hooks)),
+      _layer(new DialogLayer(overlay)),
+      _scale(kScaleDuration, [this] {
+          _layer->setScale(_scale.curved(easeOut()), _dialogSide.value_or("right"));
+      }) {
+    _layer->setScale(0.0, "right");
+    _springAnimation.setDuration(kSpringDuration);
+    // A spring of bounce 0.3: it overshoots a little and settles.
+    QEasingCurve spring(QEasingCurve::OutBack);
+    spring.setOvershoot(1.0);
+    _springAnimation.setEasingCurve(spring);
+    connect(&_springAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _shownPosition = v.toPointF();
+        _layer->move(_shownPosition->toPoint());
+    });
+    _heightAnimation.setDuration(kHeightDuration);
+    _heightAnimation.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { _layer->resize(_layer->width(), v.toInt()); });
+
+    _visibleToken =
+        _annotationState.toolOptionsVisible.addListener([this] { _onVisibleChanged(); });
+    _displayToken =
+        _annotationState.toolOptionsDisplayId.addListener([this] { buildDialogOverlay(); });
+    _windowEvents = _windowService.windowEvents().listen(
+        [this](const WindowInfo& window) { _onWindowEvent(window); });
+}
+
+DrawingDialog::~DrawingDialog() {
+    _annotationState.toolOptionsVisible.removeListener(_visibleToken);
+    _annotationState.toolOptionsDisplayId.removeListener(_displayToken);
+}
+
+std::optional<WindowInfo> DrawingDialog::_overlayWindow() const {
+    // This overlay's own window: the card is placed within it.
+    return _windowService.getDrawingWindowByDisplayIndex(_hooks.displayIndex());
+}
+
+WindowFrame DrawingDialog::_logical(const WindowFrame& frame) const {
+    const double r = _hooks.devicePixelRatio();
+    return WindowFrame{frame.x / r, frame.y / r, frame.width / r, frame.height / r};
+}
+
+void DrawingDialog::_onVisibleChanged() {
+    if (_annotationState.toolOptionsVisible() && showsCard(_annotationState.currentTool())) {
+        _bookMeasuring();
+        updateDialogPositionFast();
+        _scale.stop();
+        _dialogShown = true;
+        buildDialogOverlay();
+        _scale.forward();
+        return;
+    }
+    if (!_dialogShown) return;
+    _scale.reverse([this] {
+        if (_annotationState.toolOptionsVisible()) return;
+        _dialogShown = false;
+        buildDialogOverlay();
+        _scale.reset();
+        _annotationState.toolOptionsAnchor = std::nullopt;
+    });
+}
+
+void DrawingDialog::_onWindowEvent(const WindowInfo& window) {
+    if (window.eventType != "moved" && window.eventType != "resized") return;
+    if (window.title.find(contract::kToolbarTitle) == std::string::npos) return;
+    _annotationState.toolOptionsAnchor = std::nullopt;
+    if (_dialogShown) updateDialogPositionFast();
+}
+
+void DrawingDialog::handleDpiChange() {
+    _cachedScreenHeight.reset();
+    _cachedDrawingWidth.reset();
+    _cachedDrawingFrame.reset();
+    detachTask(cacheWindowInfo(), "DrawingWindow", "caching the window info");
+    if (_dialogShown) detachTask(updateDialogPosition(), "DrawingWindow", "placing the card");
+}
+
+QCoro::Task<> DrawingDialog::cacheWindowInfo() {
+    QPointer<DrawingDialog> self(this);
+    WindowManagerService& service = _windowService;
+    try {
+        const double screenHeight = co_await service.getScreenHeight();
+        if (!self) co_return;
+        _cachedScreenHeight = screenHeight / _hooks.devicePixelRatio();
+        const auto overlay = _overlayWindow();
+        if (!overlay) co_return;
+        const auto frame = co_await service.getWindowFrameTopLeft(overlay->hwnd);
+        if (!self) co_return;
+        _cachedDrawingFrame = frame ? std::optional(_logical(*frame)) : std::nullopt;
+        _cachedDrawingWidth =
+            _cachedDrawingFrame ? std::optional(_cachedDrawingFrame->width) : std::nullopt;
+    } catch (const std::exception& error) {
+        log(std::string("Failed to cache window info: ") + error.what());
+    }
+}
+
+void DrawingDialog::updateDialogPositionFast() {
+    const auto& toolbar = _windowService.cachedToolbarFrame();
+    if (!toolbar) return;
+    if (!_cachedScreenHeight || !_cachedDrawingFrame) {
+        detachTask(updateDialogPosition(), "DrawingWindow", "placing the card");
+        return;
+    }
+    _placeFrom(*toolbar);
+}
+
+QCoro::Task<> DrawingDialog::updateDialogPosition() {
+    QPointer<DrawingDialog> self(this);
+    WindowManagerService& service = _windowService;
+    try {
+        if (!service.cachedToolbarFrame()) {
+            log("Toolbar frame cache is null, using fallback position");
+            _setFallbackDialogPosition();
+            co_return;
+        }
+        const auto overlay = _overlayWindow();
+        if (!overlay) {
+            log("Drawing window is null, using fallback position");
+            _setFallbackDialogPosition();
+            co_return;
+        }
+        if (!_cachedDrawingFrame) {
+            const auto frame = co_await service.getWindowFrameTopLeft(overlay->hwnd);
+            if (!self) co_return;
+            if (frame) _cachedDrawingFrame = _logical(*frame);
+        }
+        if (!_cachedDrawingFrame) {
+            log("Drawing window frame is null, using fallback position");
+            _setFallbackDialogPosition();
+            co_return;
+        }
+        // The toolbar may have gone while the host answered.
+        if (const auto& toolbar = service.cachedToolbarFrame()) _placeFrom(*toolbar);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        log(std::string("Failed to update dialog position: ") + error.what());
+        _setFallbackDialogPosition();
+    }
+}
+
+void DrawingDialog::_placeFrom(const WindowFrame& physicalToolbar) {
+    _setDialogPosition(_calculateDialogPosition(_logical(physicalToolbar)));
+}
+
+std::optional<Point> DrawingDialog::_calculateDialogPosition(const WindowFrame& toolbar) {
+    _bookMeasuring();
+    DialogPlacementInput input;
+    input.toolbar = toolbar.toRect();
+    input.anchor = _annotationState.toolOptionsAnchor();
+    input.screenWidth = _cachedDrawingWidth.value_or(
+        _cachedDrawingFrame ? _cachedDrawingFrame->width : input.screenWidth);
+    input.screenHeight = _cachedScreenHeight.value_or(input.screenHeight);
+    if (_cachedDrawingFrame) input.origin = {_cachedDrawingFrame->x, _cachedDrawingFrame->y};
+    input.card =
+        _layer->card() ? Size{kCardWidth, double(_layer->card()->contentHeight())} : _dialogSize;
+    log("Button position: " + offsetText(input.anchor));
+    const auto placement = calculateDialogPosition(input);
+    if (!placement) return getFallbackOffset();
+    _dialogSide = placement->side;
+    return placement->position;
+}
+
+void DrawingDialog::_setDialogPosition(std::optional<Point> position) {
+    if (position == _dialogPosition) return;
+    _dialogPosition = position;
+    buildDialogOverlay();
+}
+
+void DrawingDialog::_setFallbackDialogPosition() {
+    _setDialogPosition(getFallbackOffset());
+}
+
+Point DrawingDialog::getFallbackOffset() const {
+    const double height = _dialogSize.height;
+    if (const auto& anchor = _annotationState.toolOptionsAnchor()) {
+        log("Using button position fallback: " + offsetText(anchor));
+        return {anchor->x + 16.0, anchor->y - height / 2};
+    }
+    log("Using ultimate fallback position (left side)");
+    return {80.0, (_overlay->height() - height) / 2};
+}
+
+void DrawingDialog::_bookMeasuring() {
+    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+        if (self) self->_measureDialogContent();
+    });
+}
+
+void DrawingDialog::_measureDialogContent() {
+    ToolOptionsDialog* card = _layer->card();
+    if (!card) {
+        // Not laid out yet: the next frame may have it, as long as it is wanted.
+        if (_dialogShown && _showsOnThisOverlay()) _bookMeasuring();
+        return;
+    }
+    const double height = card->contentHeight();
+    if (height <= 0 || height == _dialogSize.height) return;
+    log("Measured dialog height: " + formatDouble(height));
+    _dialogSize = {kCardWidth, height};
+    buildDialogOverlay();
+    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+        if (self) self->updateDialogPositionFast();
+    });
+}
+
+bool DrawingDialog::_showsOnThisOverlay() const {
+    const auto& wanted = _annotationState.toolOptionsDisplayId();
+    const auto own = _hooks.registeredDisplayId();
+    return !(wanted && own && *wanted != *own);
+}
+
+void DrawingDialog::_animateTo(const Point& target) {
+    const QPointF end(target.x, target.y);
+    if (_springAnimation.state() == QAbstractAnimation::Running &&
+        _springAnimation.endValue().toPointF() == end) {
+        return;
+    }
+    _springAnimation.stop();
+    _springAnimation.setStartValue(*_shownPosition);
+    _springAnimation.setEndValue(end);
+    _springAnimation.start();
+}
+
+void DrawingDialog::buildDialogOverlay() {
+    const std::optional<Tools> tool = _hooks.overlayTool();
+    if (!_dialogShown || !_showsOnThisOverlay() || !tool) {
+        _springAnimation.stop();
+        _heightAnimation.stop();
+        _shownPosition.reset();
+        _layer->setCard(nullptr);
+        _cardTool.reset();
+        _layer->hide();
+        return;
+    }
+    if (!_layer->card() || _cardTool != tool) {
+        _layer->setCard(new ToolOptionsDialog(*tool, _annotationState));
+        _cardTool = tool;
+    }
+    const Point target = _dialogPosition ? *_dialogPosition : getFallbackOffset();
+    if (!_shownPosition || !_layer->isVisible()) {
+        // A newly shown layer starts at its target.
+        _shownPosition = QPointF(target.x, target.y);
+        _layer->move(_shownPosition->toPoint());
+    } else {
+        _animateTo(target);
+    }
+    const int height = _layer->card()->contentHeight();
+    if (!_layer->isVisible()) {
+        _layer->resize(static_cast<int>(kCardWidth), height);
+    } else if (_layer->height() != height && _heightAnimation.endValue().toInt() != height) {
+        _heightAnimation.stop();
+        _heightAnimation.setStartValue(_layer->height());
+        _heightAnimation.setEndValue(height);
+        _heightAnimation.start();
+    }
+    _layer->setScale(_scale.curved(easeOut()), _dialogSide.value_or("right"));
+    _layer->show();
+    _layer->raise();
+}
+
+}  // namespace quorvel

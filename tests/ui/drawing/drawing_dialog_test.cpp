@@ -1,0 +1,162 @@
+#include "windows/drawing/drawing_dialog.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "overlay_rig.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::leftDisplay;
+using testing::output;
+using testing::processEventsUntil;
+using testing::rightDisplay;
+
+constexpr std::int64_t kLeftWindow = 0x3001;
+constexpr std::int64_t kRightWindow = 0x3002;
+
+TEST(DialogPlacementTest, BesideTheToolbarInsideTheScreen) {
+    const auto horizontal = [](double x, double y) { return Rect::fromLTWH(x, y, 600, 50); };
+    const auto vertical = [](double x, double y) { return Rect::fromLTWH(x, y, 50, 600); };
+    const struct {
+        const char* name;
+        Rect toolbar;
+        std::optional<Point> anchor;
+        Point position;
+        std::string side;
+    } cases[] = {
+        {"horizontal at the top", horizontal(660, 20), std::nullopt, {835, 78}, "below"},
+        {"horizontal at the bottom", horizontal(660, 1000), std::nullopt, {835, 692}, "above"},
+        {"vertical at the right edge", vertical(1850, 240), std::nullopt, {1592, 390}, "left"},
+        {"vertical at the left edge", vertical(10, 240), std::nullopt, {68, 390}, "right"},
+        {"anchor near the left edge", horizontal(0, 20), Point{30, 70}, {16, 78}, "below"},
+        {"anchor near the right edge", horizontal(1300, 20), Point{1900, 70}, {1654, 78}, "below"},
+        {"vertical anchor near the bottom", vertical(10, 240), Point{60, 1070}, {68, 764}, "right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placement = calculateDialogPosition({.toolbar = c.toolbar, .anchor = c.anchor});
+        ASSERT_TRUE(placement.has_value());
+        EXPECT_EQ(placement->position, c.position);
+        EXPECT_EQ(placement->side, c.side);
+    }
+}
+
+TEST(DialogPlacementTest, RelativeToTheOverlaysOrigin) {
+    // A toolbar on a second display to the right, placed within that overlay.
+    const auto placement = calculateDialogPosition({.toolbar = Rect::fromLTWH(2580, 20, 600, 50),
+                                                    .screenWidth = 1024,
+                                                    .screenHeight = 768,
+                                                    .origin = {1920, 0}});
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->position, (Point{758, 78}));
+}
+
+TEST(DialogPlacementTest, AScreenTooSmallForTheCardHasNoPlacement) {
+    const Rect toolbar = Rect::fromLTWH(10, 10, 100, 40);
+    EXPECT_FALSE(calculateDialogPosition({.toolbar = toolbar, .screenWidth = 281}));
+    EXPECT_FALSE(calculateDialogPosition({.toolbar = toolbar, .screenHeight = 331}));
+    EXPECT_TRUE(
+        calculateDialogPosition({.toolbar = toolbar, .screenWidth = 282, .screenHeight = 332}));
+}
+
+class DrawingDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rig.startMonitoring();
+        rig.reportOverlayWindow(kLeftWindow, 0);
+        rig.reportOverlayWindow(kRightWindow, 1);
+        left = rig.makeOverlay(0, leftDisplay());
+        right = rig.makeOverlay(1, rightDisplay());
+        rig.showAndPaint(*left);
+        rig.showAndPaint(*right);
+        ASSERT_TRUE(processEventsUntil(
+            [this] { return left->registeredDisplayId() && right->registeredDisplayId(); }));
+    }
+
+    static bool cardVisible(const DrawingWindow& overlay) {
+        return overlay.dialog().layer()->isVisible();
+    }
+
+    testing::OverlayRig rig;
+    std::unique_ptr<DrawingWindow> left;
+    std::unique_ptr<DrawingWindow> right;
+};
+
+TEST_F(DrawingDialogTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnchor) {
+    rig.state.setTool(Tools::draw);
+    rig.state.toolOptionsDisplayId = *right->registeredDisplayId();
+    rig.state.toolOptionsAnchor = Point{400, 60};
+    const std::string log = output([&] {
+        rig.state.toolOptionsVisible = true;
+        // Placed once measured: the height then is the card's own.
+        processEventsUntil([this] { return right->dialog().dialogSize().height != 300.0; });
+        processEventsUntil([] { return false; }, 600);
+    });
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Using button position fallback: "
+                               "Offset(400.0, 60.0)"));
+    EXPECT_TRUE(cardVisible(*right));
+    EXPECT_FALSE(cardVisible(*left));
+    // Without a toolbar frame the card stands beside the anchor.
+    EXPECT_FALSE(right->dialog().dialogPosition().has_value());
+    const double height = right->dialog().dialogSize().height;
+    EXPECT_EQ(right->dialog().layer()->pos(), QPoint(416, static_cast<int>(60 - height / 2)));
+    EXPECT_EQ(right->dialog().layer()->card()->tool(), Tools::draw);
+}
+
+TEST_F(DrawingDialogTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
+    rig.host.reply("getWindowPosition", engine::EncodableMap{{"x", 1920}, {"y", 0}});
+    rig.host.reply("getWindowSize", engine::EncodableMap{{"width", 1536}, {"height", 1152}});
+    rig.host.reply("getScreenHeight", 1152.0);
+    // The toolbar on the right display, which has the ratio 1.5.
+    rig.host.sendWindowEvent(
+        testing::windowEvent("moved", 0x100, "Quorvel Toolbar", Rect::fromLTWH(2400, 30, 900, 75)));
+    ASSERT_TRUE(
+        processEventsUntil([this] { return rig.windows.cachedToolbarFrame().has_value(); }));
+    rig.state.setTool(Tools::line);
+    rig.state.toolOptionsDisplayId = *right->registeredDisplayId();
+    rig.state.toolOptionsVisible = true;
+    ASSERT_TRUE(
+        processEventsUntil([this] { return right->dialog().dialogPosition().has_value(); }));
+    // Centred below the toolbar: x = (2400 - 1920) / 1.5 + 300 - 125, y = 70 + 8.
+    EXPECT_EQ(right->dialog().dialogPosition()->x, 495);
+    EXPECT_EQ(right->dialog().dialogPosition()->y, 78);
+    EXPECT_EQ(right->dialog().dialogSide(), "below");
+    // The measured height replaces the first guess of 300.
+    EXPECT_TRUE(
+        processEventsUntil([this] { return right->dialog().dialogSize().height != 300.0; }));
+}
+
+TEST_F(DrawingDialogTest, EscapeAndASecondOpeningCloseAndReopen) {
+    rig.state.setTool(Tools::text);
+    rig.state.toolOptionsVisible = true;
+    ASSERT_TRUE(processEventsUntil([this] { return cardVisible(*left); }));
+    // While the display is unknown, every overlay shows it.
+    EXPECT_TRUE(cardVisible(*right));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(left.get(), &escape);
+    EXPECT_FALSE(rig.state.toolOptionsVisible());
+    ASSERT_TRUE(processEventsUntil([this] { return !cardVisible(*left); }, 2000));
+    EXPECT_FALSE(left->dialog().dialogShown());
+
+    rig.state.toolOptionsVisible = true;
+    EXPECT_TRUE(left->dialog().dialogShown());
+    rig.state.toolOptionsVisible = false;
+    // Reopened while scaling out: the card stays.
+    rig.state.toolOptionsVisible = true;
+    processEventsUntil([] { return false; }, 400);
+    EXPECT_TRUE(cardVisible(*left));
+    EXPECT_TRUE(left->dialog().layer()->card()->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvel
