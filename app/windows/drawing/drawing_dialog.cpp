@@ -436,7 +436,6 @@ void DrawingDialog::buildDialogOverlay() {
     }
     _layer->setScale(_scale.curved(easeOut()), _dialogSide.value_or("right"));
     _layer->show();
-    _layer->raise();
 }
 
 }  // namespace quorvel

@@ -25,6 +25,7 @@
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
 #include "windows/drawing/drawing_dialog.h"
+#include "windows/drawing/drawing_tooltip.h"
 
 namespace quorvel {
 namespace {
@@ -136,6 +137,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                                             update();
                                         },
                                 })),
+      // Above the card.
+      _tooltip(new TooltipLayer(
+          _annotationState, [this] { return registeredDisplayId(); }, this)),
       _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
                                   _coordinates, timing, this)),
       _overlayTool(_annotationState.currentTool()) {
@@ -159,8 +163,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     connect(_startup, &OverlayStartup::positionFinalized, this,
             [this] { _positionFinalized = true; });
     connect(_startup, &OverlayStartup::registered, this, [this] {
-        // The card shows only on the overlay of the toolbar's display.
+        // The card and the tooltip show only on the overlay of the toolbar's display.
         _dialog->buildDialogOverlay();
+        _tooltip->buildTooltipOverlay();
         update();
     });
 

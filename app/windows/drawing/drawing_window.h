@@ -39,6 +39,7 @@ class CaptureOverlayLayer;
 class RecordingIndicator;
 class AnnotationState;
 class DrawingDialog;
+class TooltipLayer;
 class CoordinateService;
 class HotkeyService;
 class StylusEventService;
@@ -118,6 +119,8 @@ class DrawingWindow : public QWidget {
 
     // The tool options card of this overlay.
     DrawingDialog& dialog() const { return *_dialog; }
+    // The toolbar's tooltip as this overlay draws it.
+    TooltipLayer& tooltip() const { return *_tooltip; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -163,6 +166,7 @@ class DrawingWindow : public QWidget {
     CaptureOverlayLayer* _captureOverlays;
     QWidget* _startupMarker;
     DrawingDialog* _dialog;
+    TooltipLayer* _tooltip;
     OverlayStartup* _startup;
     QPointer<RecordingIndicator> _recordingIndicator;
 

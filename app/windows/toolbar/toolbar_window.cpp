@@ -20,8 +20,10 @@
 #include "windows/toolbar/drag_to_move_area.h"
 #include "windows/toolbar/hover_area.h"
 #include "windows/toolbar/size_interceptor.h"
+#include "windows/toolbar/toolbar_buttons.h"
 #include "windows/toolbar/toolbar_capture.h"
 #include "windows/toolbar/toolbar_layout.h"
+#include "windows/toolbar/toolbar_tooltip.h"
 #include "windows/toolbar/toolbar_utils.h"
 
 namespace quorvel {
@@ -73,6 +75,8 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback e
     _annotationState.onScreenshotSelectionCancelled = [this] { _cleanupSelectionScreenshot(); };
     // Owned by this widget; everything below it takes its colours from it.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
+    _tooltipHideTimer.setSingleShot(true);
+    connect(&_tooltipHideTimer, &QTimer::timeout, this, [this] { _clearTooltip(); });
     // A click gives the toolbar the keyboard, for the undo and redo keys.
     setFocusPolicy(Qt::ClickFocus);
     _background = new HoverArea(
@@ -135,6 +139,10 @@ Size ToolbarWindow::_contentSize() const {
 void ToolbarWindow::_buildButtons() {
     delete _buttons;
     _buttons = new ToolbarButtons(*this, _annotationState, _isVertical, _dragArea);
+    auto* hover = new TooltipHover(*this, _buttons);
+    for (QWidget* entry : _buttons->entries()) {
+        if (dynamic_cast<ToolbarEntry*>(entry)) entry->installEventFilter(hover);
+    }
     _dragArea->layout()->addWidget(_buttons);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -127,6 +128,12 @@ class ToolbarWindow : public QWidget {
     std::optional<bool> ffmpegAvailable() const { return _ffmpegAvailable; }
     // The "FFmpeg Required" dialog while it is open.
     FfmpegRequiredDialog* ffmpegRequiredDialog() const;
+    // Tooltips: the toolbar publishes where the overlay of its display draws the
+    // hovered button's tooltip; a hide waits 120 ms so that moving to the next
+    // button does not blink.
+    void showTooltip(const QString& text, QWidget* button);
+    void hideTooltip();
+    QCoro::Task<> updateTooltipPosition(QString text, QPointer<QWidget> button);
 
     // Sizing: `size` in logical pixels, as the content reports it after a layout.
     void resizeToolbarWindow(const Size& size);
@@ -186,6 +193,8 @@ class ToolbarWindow : public QWidget {
     // toolbar's display; none when no display holds it or it has no overlay.
     std::optional<WindowInfo> _overlayOfToolbarCentre(const WindowFrame& toolbar, bool logChange);
     QCoro::Task<> _anchorDialog(QPointer<QWidget> dropdown);
+    QCoro::Task<std::optional<WindowInfo>> _getDrawingWindowForCurrentDisplay();
+    void _clearTooltip();
     QCoro::Task<> _resizeOnceToolbarKnown(int width, int height);
     // Where the toolbar must stay: the display it is on, in physical pixels.
     QCoro::Task<Rect> _drawingArea(const Rect& toolbarFrame);
@@ -224,6 +233,7 @@ class ToolbarWindow : public QWidget {
     ListenerToken _recordingToken = 0;
     std::optional<ListenerToken> _displayChangeToken;
     Subscription _windowEventSubscription;
+    QTimer _tooltipHideTimer;
 };
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "overlay_rig.h"
+#include "windows/drawing/drawing_tooltip.h"
 #include "windows/drawing/drawing_window.h"
 
 namespace quorvel {
@@ -69,7 +70,7 @@ TEST(DialogPlacementTest, AScreenTooSmallForTheCardHasNoPlacement) {
         calculateDialogPosition({.toolbar = toolbar, .screenWidth = 282, .screenHeight = 332}));
 }
 
-class DrawingDialogTest : public ::testing::Test {
+class TwoOverlaysTest : public ::testing::Test {
   protected:
     void SetUp() override {
         rig.startMonitoring();
@@ -92,7 +93,7 @@ class DrawingDialogTest : public ::testing::Test {
     std::unique_ptr<DrawingWindow> right;
 };
 
-TEST_F(DrawingDialogTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnchor) {
+TEST_F(TwoOverlaysTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnchor) {
     rig.state.setTool(Tools::draw);
     rig.state.toolOptionsDisplayId = *right->registeredDisplayId();
     rig.state.toolOptionsAnchor = Point{400, 60};
@@ -113,7 +114,7 @@ TEST_F(DrawingDialogTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnch
     EXPECT_EQ(right->dialog().layer()->card()->tool(), Tools::draw);
 }
 
-TEST_F(DrawingDialogTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
+TEST_F(TwoOverlaysTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
     rig.host.reply("getWindowPosition", engine::EncodableMap{{"x", 1920}, {"y", 0}});
     rig.host.reply("getWindowSize", engine::EncodableMap{{"width", 1536}, {"height", 1152}});
     rig.host.reply("getScreenHeight", 1152.0);
@@ -136,7 +137,7 @@ TEST_F(DrawingDialogTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
         processEventsUntil([this] { return right->dialog().dialogSize().height != 300.0; }));
 }
 
-TEST_F(DrawingDialogTest, EscapeAndASecondOpeningCloseAndReopen) {
+TEST_F(TwoOverlaysTest, EscapeAndASecondOpeningCloseAndReopen) {
     rig.state.setTool(Tools::text);
     rig.state.toolOptionsVisible = true;
     ASSERT_TRUE(processEventsUntil([this] { return cardVisible(*left); }));
@@ -156,6 +157,40 @@ TEST_F(DrawingDialogTest, EscapeAndASecondOpeningCloseAndReopen) {
     processEventsUntil([] { return false; }, 400);
     EXPECT_TRUE(cardVisible(*left));
     EXPECT_TRUE(left->dialog().layer()->card()->isVisible());
+}
+
+TEST_F(TwoOverlaysTest, TooltipScalesInOnceMovesBetweenButtonsAndHidesAtOnce) {
+    const auto show = [this](const std::string& text, Point position) {
+        rig.state.tooltipDisplayId = *right->registeredDisplayId();
+        rig.state.tooltipText = text;
+        rig.state.tooltipPosition = position;
+        rig.state.tooltipSide = std::string("below");
+    };
+    TooltipLayer& shown = right->tooltip();
+    show("Draw", {100, 80});
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(left->tooltip().isVisible());
+    EXPECT_EQ(shown.pos(), QPoint(100, 80));
+    EXPECT_LT(shown.scale(), 0.5);
+    ASSERT_TRUE(processEventsUntil([&shown] { return shown.scale() == 1.0; }, 1000));
+
+    // The next button: new text and place, no new scale-in.
+    show("Line", {140, 80});
+    EXPECT_EQ(shown.scale(), 1.0);
+    EXPECT_EQ(shown.shownText(), "Line");
+    EXPECT_EQ(shown.pos(), QPoint(140, 80));
+
+    // The hide clears the display id with the rest: nothing is drawn from then on.
+    rig.state.tooltipText = std::nullopt;
+    rig.state.tooltipPosition = std::nullopt;
+    rig.state.tooltipSide = std::nullopt;
+    rig.state.tooltipDisplayId = std::nullopt;
+    EXPECT_FALSE(shown.isVisible());
+    ASSERT_TRUE(processEventsUntil([&shown] { return !shown.shownText(); }, 1000));
+    EXPECT_EQ(shown.scale(), 0.0);
+    // A later show scales in from 0 again.
+    show("Text", {100, 80});
+    EXPECT_LT(shown.scale(), 0.5);
 }
 
 }  // namespace
