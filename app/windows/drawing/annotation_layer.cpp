@@ -47,6 +47,13 @@ void AnnotationLayer::paintEvent(QPaintEvent*) {
     } catch (...) {
         // A frame that cannot be painted is skipped; the next one tries again.
     }
+    if (!_paintPictures) return;
+    try {
+        QPainter canvas(this);
+        _paintPictures(canvas);
+    } catch (...) {
+        // As above: the next frame paints them again.
+    }
 }
 
 void AnnotationLayer::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 #include "widgets/annotation_painter.h"
 #include "widgets/filed_stroke_layer.h"
@@ -41,6 +42,11 @@ class AnnotationLayer : public QWidget {
     // image's own ratio is 1), transparent where nothing is drawn.
     QImage renderToImage(qreal devicePixelRatio);
 
+    // Paints the pictures over the strokes, as a step of each frame of its own.
+    void setPicturePainter(std::function<void(QPainter&)> paintPictures) {
+        _paintPictures = std::move(paintPictures);
+    }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,6 +60,7 @@ class AnnotationLayer : public QWidget {
     void _cancelGesture();
 
     PainterFactory _makePainter;
+    std::function<void(QPainter&)> _paintPictures;
     PointerHandlers _handlers;
     // A press on this layer has not been released yet.
     bool _gestureActive = false;

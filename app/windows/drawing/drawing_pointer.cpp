@@ -241,6 +241,10 @@ void DrawingPointer::_beginMove(const PointerEvent& event) {
             return;
         }
     }
+    if (_hooks.beginImageMove(p)) {
+        _movingImage = true;
+        return;
+    }
     _movingStrokeId = _state.strokeStore.findStrokeAt(p);
 }
 
@@ -255,6 +259,9 @@ void DrawingPointer::_moveStep(const PointerEvent& event) {
         _state.texts[*_movingTextIndex].position = *_moveOrigin + (p - *_moveStart);
         _moveLast = p;
         _state.notifyAnnotationsChanged();
+    } else if (_movingImage) {
+        _hooks.imageMoveStep(p - *_moveStart);
+        _moveLast = p;
     } else {
         return;
     }
@@ -262,6 +269,8 @@ void DrawingPointer::_moveStep(const PointerEvent& event) {
 }
 
 void DrawingPointer::_clearMove() {
+    if (_movingImage) _hooks.endImageMove();
+    _movingImage = false;
     _movingStrokeId.reset();
     _movingTextIndex.reset();
     _moveStart.reset();

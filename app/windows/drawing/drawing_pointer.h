@@ -53,6 +53,11 @@ struct DrawingPointerHooks {
     std::function<void(const PointerEvent&)> selectionDrag = [](const PointerEvent&) {};
     std::function<void(const PointerEvent&)> selectionRelease = [](const PointerEvent&) {};
     std::function<void(const PointerEvent&)> selectionHover = [](const PointerEvent&) {};
+    // The move tool's pictures, in virtual-desktop pixels: a press that hits one
+    // starts its move or resize (true), each step moves it by the total distance.
+    std::function<bool(const Point& global)> beginImageMove = [](const Point&) { return false; };
+    std::function<void(const Point& delta)> imageMoveStep = [](const Point&) {};
+    std::function<void()> endImageMove = [] {};
 };
 
 // Turns one overlay's pointer events into strokes, erasing and moving, all in the
@@ -108,6 +113,7 @@ class DrawingPointer {
     std::optional<AnnotationSnapshot> _editSnapshot;
     std::optional<int> _movingStrokeId;
     std::optional<std::size_t> _movingTextIndex;
+    bool _movingImage = false;
     std::optional<Point> _moveStart;
     std::optional<Point> _moveLast;
     std::optional<Point> _moveOrigin;

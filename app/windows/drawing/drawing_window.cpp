@@ -25,6 +25,7 @@
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
 #include "windows/drawing/drawing_dialog.h"
+#include "windows/drawing/drawing_image.h"
 #include "windows/drawing/drawing_tooltip.h"
 
 namespace quorvel {
@@ -79,6 +80,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .selectionDrag = [this](const PointerEvent& e) { _screenshot->handleDrag(e); },
               .selectionRelease = [this](const PointerEvent& e) { _screenshot->handleRelease(e); },
               .selectionHover = [this](const PointerEvent& e) { _screenshot->handleHover(e); },
+              .beginImageMove = [this](const Point& p) { return _images->beginMove(p); },
+              .imageMoveStep = [this](const Point& delta) { _images->moveStep(delta); },
+              .endImageMove = [this] { _images->endMove(); },
           }),
       _systemMouse(
           _annotationState, _pointer,
@@ -97,9 +101,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           },
           PointerHandlers{
               [this](const PointerEvent& event) { _handlePointerDown(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerMove(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerHover(event); },
+              [this](const PointerEvent& event) { _handlePointerMove(event); },
+              [this](const PointerEvent& event) { _handlePointerUp(event); },
+              [this](const PointerEvent& event) { _handlePointerHover(event); },
               [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
               [this] { _pointer.handlePointerLeave(); },
           },
@@ -124,6 +128,23 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           },
           this)),
       _captureOverlays(new CaptureOverlayLayer(_annotationState, *_screenshot, *this, this)),
+      _images(new DrawingImages(
+          this, _annotationState, windowService,
+          DrawingImageHooks{
+              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
+              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
+              .displayScaleFactor = [this] { return displayScaleFactor(); },
+              .displayBounds = [this] { return displayBounds(); },
+              .scheduleRepaint = [this] { scheduleRepaint(); },
+              .setCursor =
+                  [this](std::optional<Qt::CursorShape> shape) {
+                      if (shape) {
+                          _annotationLayer->setCursor(*shape);
+                      } else {
+                          _annotationLayer->unsetCursor();
+                      }
+                  },
+          })),
       _startupMarker(makeStartupMarker(this)),
       _dialog(new DrawingDialog(this, _annotationState, windowService,
                                 DrawingDialogHooks{
@@ -169,6 +190,8 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
         update();
     });
 
+    _annotationLayer->setPicturePainter(
+        [this](QPainter& painter) { _images->paint(painter, _overlayTool == Tools::move); });
     _listenToAnnotationState();
     if (_stylusService && services.pointerDispatch) {
         _penInput.emplace(*_stylusService, *services.pointerDispatch, _pointer, _stylusView);
@@ -229,6 +252,11 @@ void DrawingWindow::_listenToAnnotationState() {
     _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
     _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
     _listen(_annotationState.isRecording, [this] { _updateRecordingIndicator(); });
+    _listen(_annotationState.pickImageRequested, [this] {
+        if (!_annotationState.pickImageRequested()) return;
+        _images->pickImage();
+        _annotationState.pickImageRequested = false;
+    });
     DrawingCapture::add(_annotationState, *this);
 }
 
@@ -243,7 +271,9 @@ void DrawingWindow::_bookFirstFrameSteps() {
 }
 
 void DrawingWindow::_onToolChanged() {
-    _overlayTool = _annotationState.currentTool();
+    const std::optional<Tools> previous =
+        std::exchange(_overlayTool, _annotationState.currentTool());
+    _images->onToolChanged(previous, _overlayTool);
     _applyMouseMode();
     _dialog->buildDialogOverlay();
     update();
@@ -301,7 +331,26 @@ std::vector<std::int64_t> DrawingWindow::_applicationWindows() const {
 void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
+    if (_overlayTool == Tools::images) {
+        _images->placementPress(event);
+        return;
+    }
     _pointer.handlePointerDown(event);
+}
+
+void DrawingWindow::_handlePointerMove(const PointerEvent& event) {
+    if (_overlayTool == Tools::images) _images->placementMove(event);
+    _pointer.handlePointerMove(event);
+}
+
+void DrawingWindow::_handlePointerUp(const PointerEvent& event) {
+    if (_overlayTool == Tools::images) _images->placementRelease(event);
+    _pointer.handlePointerUp(event);
+}
+
+void DrawingWindow::_handlePointerHover(const PointerEvent& event) {
+    _images->hover(event.position, _overlayTool == Tools::move);
+    _pointer.handlePointerHover(event);
 }
 
 QImage DrawingWindow::captureDrawingToImage() {

@@ -39,6 +39,7 @@ class CaptureOverlayLayer;
 class RecordingIndicator;
 class AnnotationState;
 class DrawingDialog;
+class DrawingImages;
 class TooltipLayer;
 class CoordinateService;
 class HotkeyService;
@@ -119,6 +120,8 @@ class DrawingWindow : public QWidget {
 
     // The tool options card of this overlay.
     DrawingDialog& dialog() const { return *_dialog; }
+    // The pictures: dialog, placement, display and the move tool's handles.
+    DrawingImages& images() const { return *_images; }
     // The toolbar's tooltip as this overlay draws it.
     TooltipLayer& tooltip() const { return *_tooltip; }
 
@@ -137,6 +140,9 @@ class DrawingWindow : public QWidget {
     void _applyMouseMode();
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _handlePointerDown(const PointerEvent& event);
+    void _handlePointerMove(const PointerEvent& event);
+    void _handlePointerUp(const PointerEvent& event);
+    void _handlePointerHover(const PointerEvent& event);
     void _startCursorWatchFrom(std::uint32_t pressTime);
     void _setDevicePixelRatio(double ratio);
     std::vector<std::int64_t> _applicationWindows() const;
@@ -164,6 +170,7 @@ class DrawingWindow : public QWidget {
     AnnotationLayer* _annotationLayer;
     DrawingScreenshot* _screenshot;
     CaptureOverlayLayer* _captureOverlays;
+    DrawingImages* _images;
     QWidget* _startupMarker;
     DrawingDialog* _dialog;
     TooltipLayer* _tooltip;

@@ -1,0 +1,193 @@
+#include "windows/drawing/drawing_image.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "overlay_rig.h"
+#include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/drawing_window.h"
+
+namespace quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::leftDisplay;
+using testing::output;
+using testing::processEventsUntil;
+using testing::rightDisplay;
+
+constexpr std::int64_t kLeftWindow = 0x3001;
+constexpr std::int64_t kRightWindow = 0x3002;
+const Size kWide{400, 200};
+
+TEST(ImageSizingTest, PlacementKeepsTheRatioAndTheShorterSideAtLeast50) {
+    EXPECT_EQ(placedImageRect({100, 100}, {40, 130}, kWide), Rect::fromLTWH(0, 100, 100, 50));
+    // A click: the smallest picture.
+    EXPECT_EQ(placedImageRect({100, 100}, {100, 100}, kWide), Rect::fromLTWH(100, 100, 100, 50));
+    EXPECT_EQ(placedImageRect({100, 100}, {500, 150}, kWide), Rect::fromLTWH(100, 100, 400, 200));
+    // A tall picture dragged up and left.
+    EXPECT_EQ(placedImageRect({300, 300}, {200, 100}, {100, 400}),
+              Rect::fromLTWH(250, 100, 50, 200));
+}
+
+TEST(ImageSizingTest, PreviewOfAClickIsLargerThanThePlacedPicture) {
+    EXPECT_EQ(previewImageRect({100, 100}, {100, 100}, kWide), Rect::fromLTWH(100, 100, 200, 100));
+    EXPECT_EQ(previewImageRect({100, 100}, {103, 104}, {100, 400}),
+              Rect::fromLTWH(100, 100, 75, 300));
+    EXPECT_EQ(previewImageRect({100, 100}, {40, 130}, kWide), Rect::fromLTWH(0, 100, 100, 50));
+}
+
+TEST(ImageSizingTest, CornerHandlesReachLessThanSix) {
+    const Rect picture = Rect::fromLTWH(100, 100, 400, 200);
+    EXPECT_EQ(getCornerHandleAt({100, 105.9}, picture), ImageCorner::topLeft);
+    EXPECT_EQ(getCornerHandleAt({100, 106}, picture), std::nullopt);
+    EXPECT_EQ(getCornerHandleAt({504, 304}, picture), ImageCorner::bottomRight);
+    EXPECT_EQ(getCornerHandleAt({94.1, 300}, picture), ImageCorner::bottomLeft);
+    // On a picture smaller than the reach the first corner in order wins.
+    EXPECT_EQ(getCornerHandleAt({2, 2}, Rect::fromLTWH(0, 0, 4, 4)), ImageCorner::topLeft);
+}
+
+TEST(ImageSizingTest, ResizingKeepsTheOppositeCornerAndFlipsPastIt) {
+    const Rect picture = Rect::fromLTWH(100, 100, 400, 200);
+    EXPECT_EQ(resizedImageRect(picture, ImageCorner::bottomRight, {100, 10}),
+              Rect::fromLTWH(100, 100, 500, 250));
+    // The top-left corner dragged past the bottom-right one: the picture lies
+    // beyond it, 200 wide.
+    EXPECT_EQ(resizedImageRect(picture, ImageCorner::topLeft, {600, 250}),
+              Rect::fromLTWH(500, 300, 200, 100));
+    // Dragged onto the fixed corner: never smaller than 50 on the shorter side.
+    EXPECT_EQ(resizedImageRect(picture, ImageCorner::topRight, {-400, 200}),
+              Rect::fromLTWH(100, 300, 100, 50));
+}
+
+class PicturesOnOverlaysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rig.startMonitoring();
+        rig.reportOverlayWindow(kLeftWindow, 0);
+        rig.reportOverlayWindow(kRightWindow, 1);
+        left = rig.makeOverlay(0, leftDisplay());
+        right = rig.makeOverlay(1, rightDisplay());
+        rig.showAndPaint(*left);
+        rig.showAndPaint(*right);
+        ASSERT_TRUE(processEventsUntil(
+            [this] { return left->registeredDisplayId() && right->registeredDisplayId(); }));
+        QImage picture(400, 200, QImage::Format_ARGB32);
+        picture.fill(QColor(0, 200, 0));
+        pngPath = scratch.filePath("green.png");
+        ASSERT_TRUE(picture.save(pngPath));
+    }
+
+    // Chooses the images tool and picks `path` in the dialog that opens.
+    void pick(const QString& path) {
+        rig.state.setTool(Tools::images);
+        ASSERT_TRUE(processEventsUntil([this] { return left->images().dialog() != nullptr; }));
+        QFileDialog* dialog = left->images().dialog();
+        // As a user does: the path typed into the name field, then Enter.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        processEventsUntil([this] { return !left->images().pickerOpen(); });
+    }
+
+    static AnnotationLayer& layerOf(DrawingWindow& overlay) {
+        return *overlay.findChild<AnnotationLayer*>();
+    }
+
+    static bool greenAt(const QImage& image, int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return pixel.green() > 150 && pixel.red() < 50 && pixel.alpha() == 255;
+    }
+
+    testing::OverlayRig rig;
+    std::unique_ptr<DrawingWindow> left;
+    std::unique_ptr<DrawingWindow> right;
+    QTemporaryDir scratch;
+    QString pngPath;
+};
+
+TEST_F(PicturesOnOverlaysTest, OneDialogPlacesThePictureByAClickAndUndoTakesItAway) {
+    std::string log = output([&] { pick(pngPath); });
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] File picker already active, skipping"));
+    EXPECT_FALSE(rig.windows.filePickerActive());
+    EXPECT_FALSE(rig.windows.passthroughOverrideActive());
+    ASSERT_TRUE(left->images().pendingImagePath().has_value());
+
+    QTest::mouseClick(&layerOf(*left), Qt::LeftButton, {}, QPoint(300, 200));
+    ASSERT_EQ(rig.state.images.size(), 1u);
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(300, 200, 100, 50));
+    EXPECT_FALSE(left->images().pendingImagePath().has_value());
+    const QImage drawn = left->captureDrawingToImage();
+    EXPECT_TRUE(greenAt(drawn, 350, 225));
+    EXPECT_FALSE(greenAt(drawn, 450, 225));
+
+    rig.state.undo();
+    EXPECT_TRUE(rig.state.images.empty());
+    EXPECT_FALSE(greenAt(left->captureDrawingToImage(), 350, 225));
+}
+
+TEST_F(PicturesOnOverlaysTest, APictureAcrossTwoDisplaysShowsOnBoth) {
+    rig.state.images.push_back(ImageAnnotation{pngPath.toStdString(), {1820, 100}, Size{400, 200}});
+    rig.state.notifyAnnotationsChanged();
+    EXPECT_TRUE(greenAt(left->captureDrawingToImage(), 1900, 200));
+    // The right display has the scale 1.5: its part starts at its left edge.
+    EXPECT_TRUE(greenAt(right->captureDrawingToImage(), 150, 200));
+}
+
+TEST_F(PicturesOnOverlaysTest, AnUnreadablePictureLeavesNothingPending) {
+    const QString broken = scratch.filePath("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const std::string log = output([&] { pick(broken); });
+    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Error picking image: "));
+    EXPECT_FALSE(left->images().pendingImagePath().has_value());
+    EXPECT_FALSE(rig.windows.filePickerActive());
+    EXPECT_FALSE(rig.windows.passthroughOverrideActive());
+}
+
+TEST_F(PicturesOnOverlaysTest, AnOverlayGoingAwayWithTheDialogOpenRestoresThePassthrough) {
+    rig.state.setTool(Tools::images);
+    ASSERT_TRUE(processEventsUntil([this] { return left->images().dialog() != nullptr; }));
+    EXPECT_TRUE(rig.windows.passthroughOverrideActive());
+    left.reset();
+    EXPECT_FALSE(rig.windows.filePickerActive());
+    EXPECT_FALSE(rig.windows.passthroughOverrideActive());
+}
+
+TEST_F(PicturesOnOverlaysTest, TheMoveToolResizesByACornerAsOneUndoStep) {
+    rig.state.images.push_back(ImageAnnotation{pngPath.toStdString(), {100, 100}, Size{400, 200}});
+    rig.state.notifyAnnotationsChanged();
+    rig.state.setTool(Tools::move);
+    AnnotationLayer& layer = layerOf(*left);
+    QTest::mousePress(&layer, Qt::LeftButton, {}, QPoint(498, 298));
+    QTest::mouseMove(&layer, QPoint(548, 303));
+    QTest::mouseMove(&layer, QPoint(598, 308));
+    QTest::mouseRelease(&layer, Qt::LeftButton, {}, QPoint(598, 308));
+    ASSERT_EQ(rig.state.images.size(), 1u);
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(100, 100, 500, 250));
+
+    // Inside, away from the corners: a move.
+    QTest::mousePress(&layer, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseMove(&layer, QPoint(310, 220));
+    QTest::mouseRelease(&layer, Qt::LeftButton, {}, QPoint(310, 220));
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(110, 120, 500, 250));
+
+    rig.state.undo();
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(100, 100, 500, 250));
+    rig.state.undo();
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(100, 100, 400, 200));
+}
+
+}  // namespace
+}  // namespace quorvel
