@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,116 @@ TEST_F(DrawingEndToEnd, AStrokeAcrossBothDisplaysIsOneStrokeForUndoAndRedo) {
 
     xdotool({"key", "ctrl+shift+z"});
     EXPECT_TRUE(eventuallyRedAt(bothSides, true)) << "redo should bring it back";
+}
+
+// Pixels of `image` within `area` that `match` accepts.
+int countIn(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.valid(x, y) && match(image.pixel(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+bool isBlue(QRgb pixel) {
+    return std::abs(qRed(pixel) - 0x21) < 24 && std::abs(qGreen(pixel) - 0x96) < 24 &&
+           std::abs(qBlue(pixel) - 0xF3) < 24;
+}
+
+// The centre of the first blue swatch in `area`: of the blue pixels around the
+// first 8 × 8 block of them.
+std::optional<QPoint> blueSwatchIn(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (countIn(image, QRect(x, y, 8, 8), isBlue) != 64) continue;
+            QPoint sum;
+            int count = 0;
+            for (int sy = y - 4; sy < y + 28; ++sy) {
+                for (int sx = x - 14; sx < x + 18; ++sx) {
+                    if (image.valid(sx, sy) && isBlue(image.pixel(sx, sy))) {
+                        sum += QPoint(sx, sy);
+                        ++count;
+                    }
+                }
+            }
+            return sum / count;
+        }
+    }
+    return std::nullopt;
+}
+
+// The centre of a slider's handle in `area`: the column of the accent colour that
+// is more than a track line high.
+std::optional<QPoint> sliderHandleIn(const QImage& image, const QRect& area) {
+    const auto isAccent = [](QRgb p) {
+        return std::abs(qRed(p) - 0x52) < 30 && std::abs(qGreen(p) - 0x50) < 30 &&
+               std::abs(qBlue(p) - 0xB1) < 30;
+    };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int top = -1, count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (!image.valid(x, y) || !isAccent(image.pixel(x, y))) continue;
+            if (top < 0) top = y;
+            ++count;
+        }
+        // The handle is 8 across: its middle lies 4 further right.
+        if (count >= 6) return QPoint(x + 4, top + count / 2);
+    }
+    return std::nullopt;
+}
+
+TEST_F(DrawingEndToEnd, TheDrawCardsColourGoesIntoTheNextStroke) {
+    const auto toolbar = session->rig->geometry(session->rig->windowsNamed(kToolbar).front());
+    ASSERT_TRUE(toolbar.has_value());
+    // The draw button's dropdown part: after the icon part (28) and the divider.
+    session->rig->click(toolbar->x + 8 + 32 + 4 + 28 + 10, toolbar->y + toolbar->height / 2);
+    const QRect below(toolbar->x - 300, toolbar->y + toolbar->height, 900, 600);
+    std::optional<QPoint> swatch;
+    ASSERT_TRUE(
+        eventually([&] { return (swatch = blueSwatchIn(screen(), below)).has_value(); }, 5000))
+        << "the card's blue swatch should show below the toolbar";
+    session->rig->click(swatch->x(), swatch->y());
+    // The width slider's handle (at 4 of 1 to 20), in the row above the colours,
+    // dragged past the track's right end.
+    const auto handle =
+        sliderHandleIn(screen(), QRect(swatch->x() - 100, swatch->y() - 80, 280, 40));
+    ASSERT_TRUE(handle.has_value());
+    xdotool({"mousemove", "--sync", QString::number(handle->x()), QString::number(handle->y()),
+             "mousedown", "1", "mousemove", "--sync", QString::number(handle->x() + 40),
+             QString::number(handle->y()), "mousemove", "--sync",
+             QString::number(handle->x() + 300), QString::number(handle->y()), "mouseup", "1"});
+
+    // Escape on the overlay closes the card.
+    xdotool({"mousemove", "--sync", "600", "900", "key", "Escape"});
+    EXPECT_TRUE(eventually([&] { return !blueSwatchIn(screen(), below).has_value(); }, 5000));
+    dragThrough({{400, 1000}, {800, 1000}});
+    EXPECT_TRUE(
+        eventually([] { return countIn(screen(), QRect(590, 994, 20, 12), isBlue) > 20; }, 5000))
+        << "the stroke should have the card's colour";
+    // Width 20 against the default 4: the stroke is at least 12 pixels thick.
+    EXPECT_GE(countIn(screen(), QRect(600, 980, 1, 40), isBlue), 12);
+}
+
+TEST_F(DrawingEndToEnd, HoveringTheDrawButtonShowsItsTooltipBesideTheToolbar) {
+    const auto toolbar = session->rig->geometry(session->rig->windowsNamed(kToolbar).front());
+    ASSERT_TRUE(toolbar.has_value());
+    const int buttonX = toolbar->x + 8 + 32 + 4 + 14;
+    const QRect under(buttonX - 60, toolbar->y + toolbar->height + 4, 120, 40);
+    const auto isWhite = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+    const auto isDark = [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; };
+    xdotool({"mousemove", "--sync", QString::number(buttonX),
+             QString::number(toolbar->y + toolbar->height / 2)});
+    EXPECT_TRUE(eventually(
+        [&] {
+            const QImage image = screen();
+            return countIn(image, under, isWhite) > 300 && countIn(image, under, isDark) > 10;
+        },
+        5000))
+        << "a light box with dark text should stand below the button";
+    xdotool({"mousemove", "--sync", "600", "900"});
+    EXPECT_TRUE(eventually([&] { return countIn(screen(), under, isWhite) < 300; }, 5000));
 }
 
 // Pen samples on the second display's overlay, fed to the host as tablet events (the
