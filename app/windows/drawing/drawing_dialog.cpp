@@ -13,6 +13,7 @@
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 #include "widgets/tool_options_dialog.h"
+#include "windows/drawing/side_scale.h"
 
 namespace quorvel {
 
@@ -153,20 +154,7 @@ void DialogLayer::paintEvent(QPaintEvent*) {
     if (_snapshot.isNull() || _scale >= 1.0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF size = _snapshot.deviceIndependentSize();
-    // Scaled around the edge that faces the toolbar.
-    QPointF pivot(0.0, size.height() / 2);
-    double sx = _scale, sy = 1.0;
-    if (_side == "above" || _side == "below") {
-        sx = 1.0;
-        sy = _scale;
-        pivot = {size.width() / 2, _side == "above" ? size.height() : 0.0};
-    } else if (_side == "left") {
-        pivot = {size.width(), size.height() / 2};
-    }
-    painter.translate(pivot);
-    painter.scale(sx, sy);
-    painter.translate(-pivot);
+    scaleFromToolbarSide(painter, _snapshot.deviceIndependentSize(), _side, _scale);
     painter.drawPixmap(QPointF(0, 0), _snapshot);
 }
 

@@ -6,6 +6,7 @@
 
 #include "services/annotation_state.h"
 #include "theme.h"
+#include "windows/drawing/side_scale.h"
 
 namespace quorvel {
 
@@ -29,8 +30,12 @@ TooltipLayer::TooltipLayer(AnnotationState& annotationState,
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     _listen(_annotationState.tooltipText, [this] { _onText(); });
-    _listen(_annotationState.tooltipPosition, [this] { _onPosition(); });
-    _listen(_annotationState.tooltipSide, [this] { _onSide(); });
+    _listen(_annotationState.tooltipPosition, [this] {
+        _follow(_annotationState.tooltipPosition(), _shownTooltipPosition, _lastTooltipPosition);
+    });
+    _listen(_annotationState.tooltipSide, [this] {
+        _follow(_annotationState.tooltipSide(), _shownTooltipSide, _lastTooltipSide);
+    });
     _listen(_annotationState.tooltipDisplayId, [this] { buildTooltipOverlay(); });
 }
 
@@ -70,26 +75,18 @@ void TooltipLayer::_onText() {
     });
 }
 
-void TooltipLayer::_onPosition() {
-    if (const auto& position = _annotationState.tooltipPosition()) {
-        _shownTooltipPosition = _lastTooltipPosition = position;
-    } else if (_tooltipHiding && _lastTooltipPosition) {
-        _shownTooltipPosition = _lastTooltipPosition;
+// A published value is shown and remembered; its clearing keeps the remembered one
+// shown while the tooltip scales out.
+template <typename T>
+void TooltipLayer::_follow(const std::optional<T>& published, std::optional<T>& shown,
+                           std::optional<T>& last) {
+    if (published) {
+        shown = last = published;
+    } else if (_tooltipHiding && last) {
+        shown = last;
     } else {
-        _shownTooltipPosition.reset();
-        _lastTooltipPosition.reset();
-    }
-    buildTooltipOverlay();
-}
-
-void TooltipLayer::_onSide() {
-    if (const auto& side = _annotationState.tooltipSide()) {
-        _shownTooltipSide = _lastTooltipSide = side;
-    } else if (_tooltipHiding && _lastTooltipSide) {
-        _shownTooltipSide = _lastTooltipSide;
-    } else {
-        _shownTooltipSide.reset();
-        _lastTooltipSide.reset();
+        shown.reset();
+        last.reset();
     }
     buildTooltipOverlay();
 }
@@ -124,22 +121,9 @@ void TooltipLayer::paintEvent(QPaintEvent*) {
     const MyTheme& theme = ThemeProvider::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double s = scale();
-    const std::string side = _shownTooltipSide.value_or("below");
     const double w = width(), h = height();
     // Grows out of the toolbar's side.
-    QPointF pivot(0.0, h / 2);
-    double sx = s, sy = 1.0;
-    if (side == "above" || side == "below") {
-        sx = 1.0;
-        sy = s;
-        pivot = {w / 2, side == "above" ? h : 0.0};
-    } else if (side == "left") {
-        pivot = {w, h / 2};
-    }
-    painter.translate(pivot);
-    painter.scale(sx, sy);
-    painter.translate(-pivot);
+    scaleFromToolbarSide(painter, QSizeF(w, h), _shownTooltipSide.value_or("below"), scale());
     painter.setPen(QPen(theme.border, 1.0));
     painter.setBrush(theme.background);
     painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), kCornerRadius, kCornerRadius);

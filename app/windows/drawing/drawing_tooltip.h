@@ -36,8 +36,9 @@ class TooltipLayer : public QWidget {
 
   private:
     void _onText();
-    void _onPosition();
-    void _onSide();
+    template <typename T>
+    void _follow(const std::optional<T>& published, std::optional<T>& shown,
+                 std::optional<T>& last);
     QFont _font() const;
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
 

@@ -17,13 +17,8 @@ namespace quorvel {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::leftDisplay;
 using testing::output;
 using testing::processEventsUntil;
-using testing::rightDisplay;
-
-constexpr std::int64_t kLeftWindow = 0x3001;
-constexpr std::int64_t kRightWindow = 0x3002;
 
 TEST(DialogPlacementTest, BesideTheToolbarInsideTheScreen) {
     const auto horizontal = [](double x, double y) { return Rect::fromLTWH(x, y, 600, 50); };
@@ -70,27 +65,11 @@ TEST(DialogPlacementTest, AScreenTooSmallForTheCardHasNoPlacement) {
         calculateDialogPosition({.toolbar = toolbar, .screenWidth = 282, .screenHeight = 332}));
 }
 
-class TwoOverlaysTest : public ::testing::Test {
+class TwoOverlaysTest : public testing::TwoOverlaysFixture {
   protected:
-    void SetUp() override {
-        rig.startMonitoring();
-        rig.reportOverlayWindow(kLeftWindow, 0);
-        rig.reportOverlayWindow(kRightWindow, 1);
-        left = rig.makeOverlay(0, leftDisplay());
-        right = rig.makeOverlay(1, rightDisplay());
-        rig.showAndPaint(*left);
-        rig.showAndPaint(*right);
-        ASSERT_TRUE(processEventsUntil(
-            [this] { return left->registeredDisplayId() && right->registeredDisplayId(); }));
-    }
-
     static bool cardVisible(const DrawingWindow& overlay) {
         return overlay.dialog().layer()->isVisible();
     }
-
-    testing::OverlayRig rig;
-    std::unique_ptr<DrawingWindow> left;
-    std::unique_ptr<DrawingWindow> right;
 };
 
 TEST_F(TwoOverlaysTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnchor) {

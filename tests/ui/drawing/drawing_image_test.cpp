@@ -19,13 +19,9 @@ namespace quorvel {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::leftDisplay;
 using testing::output;
 using testing::processEventsUntil;
-using testing::rightDisplay;
 
-constexpr std::int64_t kLeftWindow = 0x3001;
-constexpr std::int64_t kRightWindow = 0x3002;
 const Size kWide{400, 200};
 
 TEST(ImageSizingTest, PlacementKeepsTheRatioAndTheShorterSideAtLeast50) {
@@ -68,18 +64,11 @@ TEST(ImageSizingTest, ResizingKeepsTheOppositeCornerAndFlipsPastIt) {
               Rect::fromLTWH(100, 300, 100, 50));
 }
 
-class PicturesOnOverlaysTest : public ::testing::Test {
+class PicturesOnOverlaysTest : public testing::TwoOverlaysFixture {
   protected:
     void SetUp() override {
-        rig.startMonitoring();
-        rig.reportOverlayWindow(kLeftWindow, 0);
-        rig.reportOverlayWindow(kRightWindow, 1);
-        left = rig.makeOverlay(0, leftDisplay());
-        right = rig.makeOverlay(1, rightDisplay());
-        rig.showAndPaint(*left);
-        rig.showAndPaint(*right);
-        ASSERT_TRUE(processEventsUntil(
-            [this] { return left->registeredDisplayId() && right->registeredDisplayId(); }));
+        TwoOverlaysFixture::SetUp();
+        if (HasFatalFailure()) return;
         QImage picture(400, 200, QImage::Format_ARGB32);
         picture.fill(QColor(0, 200, 0));
         pngPath = scratch.filePath("green.png");
@@ -108,9 +97,6 @@ class PicturesOnOverlaysTest : public ::testing::Test {
         return pixel.green() > 150 && pixel.red() < 50 && pixel.alpha() == 255;
     }
 
-    testing::OverlayRig rig;
-    std::unique_ptr<DrawingWindow> left;
-    std::unique_ptr<DrawingWindow> right;
     QTemporaryDir scratch;
     QString pngPath;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
@@ -118,6 +120,29 @@ class OverlayRig {
     AnnotationState state;
     CoordinateService coordinates;
     HotkeyService hotkeys{state};
+};
+
+// An overlay on each display, both registered with their host windows.
+class TwoOverlaysFixture : public ::testing::Test {
+  protected:
+    static constexpr std::int64_t kLeftWindow = 0x3001;
+    static constexpr std::int64_t kRightWindow = 0x3002;
+
+    void SetUp() override {
+        rig.startMonitoring();
+        rig.reportOverlayWindow(kLeftWindow, 0);
+        rig.reportOverlayWindow(kRightWindow, 1);
+        left = rig.makeOverlay(0, leftDisplay());
+        right = rig.makeOverlay(1, rightDisplay());
+        rig.showAndPaint(*left);
+        rig.showAndPaint(*right);
+        ASSERT_TRUE(processEventsUntil(
+            [this] { return left->registeredDisplayId() && right->registeredDisplayId(); }));
+    }
+
+    OverlayRig rig;
+    std::unique_ptr<DrawingWindow> left;
+    std::unique_ptr<DrawingWindow> right;
 };
 
 }  // namespace quorvel::testing
