@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "toolbar_fixture.h"
 
 namespace quorvel {
 namespace {
@@ -103,6 +109,67 @@ TEST(TooltipPlacementTest, AnOverlayTooSmallForTheTooltipPublishesNothing) {
     EXPECT_FALSE(place({95, 500}));
     EXPECT_FALSE(place({500, 45}));
     EXPECT_TRUE(place({500, 500}));
+}
+
+// A toolbar on the first display, its overlays known and its display found.
+class ToolbarOnDisplayTest : public testing::ToolbarTest {
+  protected:
+    void SetUp() override {
+        // Away from the toolbar, so that only the test's own events enter buttons.
+        QCursor::setPos(1900, 1000);
+        announceWindows();
+        makeToolbar();
+        waitForCalls("setWindowBounds", 1);
+        ASSERT_TRUE(testing::processEventsUntil(
+            [this] { return toolbar->toolbarDisplayId().has_value(); }));
+    }
+
+    void enter(const std::string& tooltip) {
+        QEnterEvent event{QPointF(), QPointF(), QPointF()};
+        QCoreApplication::sendEvent(&entry(tooltip), &event);
+    }
+    void leave(const std::string& tooltip) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(&entry(tooltip), &event);
+    }
+};
+
+TEST_F(ToolbarOnDisplayTest, TheCardIsAnchoredAtTheDropdownsCentreOnTheToolbarsBottom) {
+    tapDropdown("Line");
+    ASSERT_TRUE(
+        testing::processEventsUntil([this] { return state.toolOptionsAnchor().has_value(); }));
+    const QWidget* dropdown = static_cast<ToolButton&>(entry("Line")).dropdownPart();
+    const QPoint inToolbar = dropdown->mapTo(dropdown->window(), QPoint(0, 0));
+    // The first display's overlay is at the origin.
+    EXPECT_EQ(
+        *state.toolOptionsAnchor(),
+        (Point{toolbarFrame.left + inToolbar.x() + dropdown->width() / 2.0, toolbarFrame.bottom}));
+    EXPECT_EQ(state.toolOptionsDisplayId(), toolbar->toolbarDisplayId());
+}
+
+TEST_F(ToolbarOnDisplayTest, MovingToTheNextButtonKeepsTheTooltipAndLeavingHidesItLater) {
+    std::vector<std::optional<std::string>> texts;
+    state.tooltipText.addListener([&] { texts.push_back(state.tooltipText()); });
+    enter("Draw");
+    ASSERT_TRUE(testing::processEventsUntil([this] { return state.tooltipText().has_value(); }));
+    EXPECT_EQ(state.tooltipText(), "Draw");
+    EXPECT_EQ(state.tooltipSide(), "below");
+    EXPECT_EQ(state.tooltipDisplayId(), toolbar->toolbarDisplayId());
+    // 8 below the toolbar.
+    EXPECT_EQ(state.tooltipPosition()->y, toolbarFrame.bottom + 8);
+
+    leave("Draw");
+    enter("Line");
+    ASSERT_TRUE(testing::processEventsUntil([this] { return state.tooltipText() == "Line"; }));
+    EXPECT_EQ(texts, (std::vector<std::optional<std::string>>{"Draw", "Line"}))
+        << "the tooltip never went away in between";
+
+    leave("Line");
+    testing::processEventsUntil([] { return false; }, 60);
+    EXPECT_EQ(state.tooltipText(), "Line") << "the hide waits 120 ms";
+    ASSERT_TRUE(testing::processEventsUntil([this] { return !state.tooltipText(); }, 1000));
+    EXPECT_FALSE(state.tooltipPosition().has_value());
+    EXPECT_FALSE(state.tooltipDisplayId().has_value());
 }
 
 }  // namespace
