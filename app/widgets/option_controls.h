@@ -82,15 +82,12 @@ class ColorSwatch : public QAbstractButton {
 };
 
 // The swatch of the transparent background: a red diagonal on white, and a check
-// mark while selected.
+// mark while selected. Its swatch repaints it only when the selection changes.
 class TransparentColorPainter {
   public:
     explicit TransparentColorPainter(bool isSelected) : _isSelected(isSelected) {}
 
     void paint(QPainter& painter, QSizeF size) const;
-    bool shouldRepaint(const TransparentColorPainter& old) const {
-        return old._isSelected != _isSelected;
-    }
 
   private:
     bool _isSelected;
