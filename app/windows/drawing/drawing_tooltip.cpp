@@ -112,7 +112,6 @@ void TooltipLayer::buildTooltipOverlay() {
                 static_cast<int>(std::lround(_shownTooltipPosition->y)),
                 static_cast<int>(box.width()), static_cast<int>(box.height()));
     show();
-    raise();
     update();
 }
 

@@ -190,6 +190,8 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
         update();
     });
 
+    // The layers from the bottom: annotations, options card, tooltip, capture modes.
+    _captureOverlays->raise();
     _annotationLayer->setPicturePainter(
         [this](QPainter& painter) { _images->paint(painter, _overlayTool == Tools::move); });
     _listenToAnnotationState();
