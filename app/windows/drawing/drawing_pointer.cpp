@@ -105,8 +105,12 @@ void DrawingPointer::handlePointerDown(const PointerEvent& event) {
     }
     if (!_hasWorkingTool()) return;
     if (isDrawingTool(tool)) _hooks.startCursorWatchFrom(event.timestamp);
-    // Pictures and texts have their own press handling.
-    if (tool == Tools::images || tool == Tools::text) return;
+    if (tool == Tools::images) {
+        _hooks.imagePress(event);
+        return;
+    }
+    // Texts have their own press handling.
+    if (tool == Tools::text) return;
     if (tool == Tools::move) {
         _beginMove(event);
         return;
@@ -133,6 +137,10 @@ void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
     if (!_hasWorkingTool()) return;
     const Tools tool = *_state.currentTool();
     if (_state.activeStroke && _state.strokeStartTool != tool) finalizeActiveStroke();
+    if (tool == Tools::images) {
+        _hooks.imageDrag(event);
+        return;
+    }
     if (tool == Tools::move) {
         if (_moveStart) _moveStep(event);
         return;
@@ -307,6 +315,7 @@ void DrawingPointer::handlePointerUp(const PointerEvent& event) {
     }
     if (_state.activeStroke) finalizeActiveStroke();
     const auto tool = _state.currentTool();
+    if (tool == Tools::images) _hooks.imageRelease(event);
     if (tool == Tools::erase || tool == Tools::move) {
         if (_editSnapshot) _state.commitSnapshotChange(*_editSnapshot);
         _editSnapshot.reset();

@@ -53,6 +53,10 @@ struct DrawingPointerHooks {
     std::function<void(const PointerEvent&)> selectionDrag = [](const PointerEvent&) {};
     std::function<void(const PointerEvent&)> selectionRelease = [](const PointerEvent&) {};
     std::function<void(const PointerEvent&)> selectionHover = [](const PointerEvent&) {};
+    // The images tool's placement gesture, in the overlay's logical pixels.
+    std::function<void(const PointerEvent&)> imagePress = [](const PointerEvent&) {};
+    std::function<void(const PointerEvent&)> imageDrag = [](const PointerEvent&) {};
+    std::function<void(const PointerEvent&)> imageRelease = [](const PointerEvent&) {};
     // The move tool's pictures, in virtual-desktop pixels: a press that hits one
     // starts its move or resize (true), each step moves it by the total distance.
     std::function<bool(const Point& global)> beginImageMove = [](const Point&) { return false; };

@@ -80,6 +80,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .selectionDrag = [this](const PointerEvent& e) { _screenshot->handleDrag(e); },
               .selectionRelease = [this](const PointerEvent& e) { _screenshot->handleRelease(e); },
               .selectionHover = [this](const PointerEvent& e) { _screenshot->handleHover(e); },
+              .imagePress = [this](const PointerEvent& e) { _images->placementPress(e); },
+              .imageDrag = [this](const PointerEvent& e) { _images->placementMove(e); },
+              .imageRelease = [this](const PointerEvent& e) { _images->placementRelease(e); },
               .beginImageMove = [this](const Point& p) { return _images->beginMove(p); },
               .imageMoveStep = [this](const Point& delta) { _images->moveStep(delta); },
               .endImageMove = [this] { _images->endMove(); },
@@ -101,8 +104,8 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           },
           PointerHandlers{
               [this](const PointerEvent& event) { _handlePointerDown(event); },
-              [this](const PointerEvent& event) { _handlePointerMove(event); },
-              [this](const PointerEvent& event) { _handlePointerUp(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerMove(event); },
+              [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
               [this](const PointerEvent& event) { _handlePointerHover(event); },
               [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
               [this] { _pointer.handlePointerLeave(); },
@@ -333,21 +336,7 @@ std::vector<std::int64_t> DrawingWindow::_applicationWindows() const {
 void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
-    if (_overlayTool == Tools::images) {
-        _images->placementPress(event);
-        return;
-    }
     _pointer.handlePointerDown(event);
-}
-
-void DrawingWindow::_handlePointerMove(const PointerEvent& event) {
-    if (_overlayTool == Tools::images) _images->placementMove(event);
-    _pointer.handlePointerMove(event);
-}
-
-void DrawingWindow::_handlePointerUp(const PointerEvent& event) {
-    if (_overlayTool == Tools::images) _images->placementRelease(event);
-    _pointer.handlePointerUp(event);
 }
 
 void DrawingWindow::_handlePointerHover(const PointerEvent& event) {

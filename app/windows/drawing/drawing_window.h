@@ -140,8 +140,6 @@ class DrawingWindow : public QWidget {
     void _applyMouseMode();
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _handlePointerDown(const PointerEvent& event);
-    void _handlePointerMove(const PointerEvent& event);
-    void _handlePointerUp(const PointerEvent& event);
     void _handlePointerHover(const PointerEvent& event);
     void _startCursorWatchFrom(std::uint32_t pressTime);
     void _setDevicePixelRatio(double ratio);
