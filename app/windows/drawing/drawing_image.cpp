@@ -100,6 +100,15 @@ QRectF fitted(const QSizeF& picture, const QRectF& box) {
             size.height()};
 }
 
+// Every format the installed image plugins read.
+QString imageFileFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        patterns << "*." + QString::fromLatin1(format);
+    }
+    return "Images (" + patterns.join(' ') + ")";
+}
+
 QRectF toQRect(const Rect& rect) {
     return {rect.left, rect.top, rect.width(), rect.height()};
 }
@@ -215,8 +224,8 @@ QCoro::Task<> DrawingImages::_openDialog() {
         // The overlays let the mouse through to the dialog.
         co_await service.updateDrawingWindowPassthrough(false, true);
         if (!self) co_return;
-        auto* dialog = new QFileDialog(_overlay->window(), "Select Image", QString(),
-                                       "Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
+        auto* dialog =
+            new QFileDialog(_overlay->window(), "Select Image", QString(), imageFileFilter());
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // Above the overlays, which stay above every other window.
