@@ -190,6 +190,11 @@ DrawingDialog::DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
         _annotationState.toolOptionsVisible.addListener([this] { _onVisibleChanged(); });
     _displayToken =
         _annotationState.toolOptionsDisplayId.addListener([this] { buildDialogOverlay(); });
+    // The anchor comes from the toolbar after the card has been placed: the card
+    // moves to the pressed button as soon as it arrives.
+    _anchorToken = _annotationState.toolOptionsAnchor.addListener([this] {
+        if (_dialogShown && _annotationState.toolOptionsAnchor()) updateDialogPositionFast();
+    });
     _windowEvents = _windowService.windowEvents().listen(
         [this](const WindowInfo& window) { _onWindowEvent(window); });
 }
@@ -197,6 +202,7 @@ DrawingDialog::DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
 DrawingDialog::~DrawingDialog() {
     _annotationState.toolOptionsVisible.removeListener(_visibleToken);
     _annotationState.toolOptionsDisplayId.removeListener(_displayToken);
+    _annotationState.toolOptionsAnchor.removeListener(_anchorToken);
 }
 
 std::optional<WindowInfo> DrawingDialog::_overlayWindow() const {

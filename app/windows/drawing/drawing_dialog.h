@@ -136,7 +136,7 @@ class DrawingDialog : public QObject {
     std::optional<QPointF> _shownPosition;
     ListenerToken _visibleToken = 0;
     ListenerToken _displayToken = 0;
-    ListenerToken _optionsToken = 0;
+    ListenerToken _anchorToken = 0;
     Subscription _windowEvents;
 };
 

@@ -114,6 +114,11 @@ TEST_F(TwoOverlaysTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
     // The measured height replaces the first guess of 300.
     EXPECT_TRUE(
         processEventsUntil([this] { return right->dialog().dialogSize().height != 300.0; }));
+
+    // The anchor of the pressed button arrives later: the card moves under it.
+    rig.state.toolOptionsAnchor = Point{700, 70};
+    EXPECT_EQ(right->dialog().dialogPosition()->x, 700 - 125);
+    EXPECT_EQ(right->dialog().dialogPosition()->y, 78);
 }
 
 TEST_F(TwoOverlaysTest, EscapeAndASecondOpeningCloseAndReopen) {
