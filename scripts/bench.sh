@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release build) and prints their figures.
+# Builds the benchmarks (release build) and prints their figures, then measures
+# the application side by side with a peer on the virtual displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
@@ -19,3 +20,5 @@ for bench in build/linux/bench/*; do
   echo "=== $(basename "$bench")"
   "$bench" --benchmark_min_time=0.2 "$@"
 done
+echo "=== side by side with gromit-mpx (virtual displays)"
+bash tests/bench/side_by_side.sh

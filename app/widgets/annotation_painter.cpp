@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "widgets/active_stroke_layer.h"
 #include "widgets/filed_stroke_layer.h"
 #include "widgets/stroke_painter.h"
 
@@ -11,7 +12,7 @@ AnnotationPainter::AnnotationPainter(std::vector<StrokeRef> strokes,
                                      std::shared_ptr<const Stroke> activeStroke,
                                      StrokeOptions options, const AnnotationState& annotationState,
                                      Point globalOffset, Rect displayBounds, double scale,
-                                     FiledStrokeLayer* filedLayer)
+                                     FiledStrokeLayer* filedLayer, ActiveStrokeLayer* activeLayer)
     : _strokes(std::move(strokes)),
       _activeStroke(std::move(activeStroke)),
       _options(options),
@@ -19,9 +20,10 @@ AnnotationPainter::AnnotationPainter(std::vector<StrokeRef> strokes,
       _globalOffset(globalOffset),
       _displayBounds(displayBounds),
       _scale(scale),
-      _filedLayer(filedLayer) {}
+      _filedLayer(filedLayer),
+      _activeLayer(activeLayer) {}
 
-void AnnotationPainter::paint(QPainter& canvas, QSizeF size) const {
+void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& region) const {
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     if (_globalOffset != Point{0, 0} || _scale != 1.0) {
@@ -32,19 +34,31 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size) const {
     const StrokePainter strokePainter(_options, fallbacks);
 
     // The cache composites exactly only in the ordinary blending of an opaque painter.
-    const bool layerApplies = _filedLayer &&
-                              canvas.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                              canvas.opacity() == 1.0;
-    if (layerApplies) {
-        const FiledStrokeContent content{_strokes, _displayBounds, _options.start, _options.end,
-                                         fallbacks};
-        _filedLayer->draw(canvas, size, content,
-                          [&](QPainter& layer) { _paintFiled(layer, strokePainter); });
+    const bool layerApplies =
+        canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0;
+    if (layerApplies && _filedLayer) {
+        const FiledStrokeLook look{_displayBounds, _options.start, _options.end, fallbacks};
+        _filedLayer->draw(canvas, size, _strokes, look, [&](QPainter& layer, const Stroke& stroke) {
+            strokePainter.paint(layer, stroke);
+        });
     } else {
         _paintFiled(canvas, strokePainter);
     }
     // The stroke being drawn lies above every filed stroke, wherever its bounds are.
-    if (_activeStroke) strokePainter.paint(canvas, *_activeStroke);
+    if (_activeStroke && layerApplies) {
+        const qreal ratio = canvas.device()->devicePixelRatioF();
+        const QRect area = region.isEmpty() ? QRect()
+                                            : QRectF(region.boundingRect().topLeft() * ratio,
+                                                     QSizeF(region.boundingRect().size()) * ratio)
+                                                  .toAlignedRect();
+        ActiveStrokeLayer ownLayer;
+        (_activeLayer ? *_activeLayer : ownLayer)
+            .draw(canvas, size, *_activeStroke, area, [&](QPainter& layer, const Stroke& stroke) {
+                strokePainter.paint(layer, stroke);
+            });
+    } else if (_activeStroke) {
+        strokePainter.paint(canvas, *_activeStroke);
+    }
     canvas.restore();
 }
 

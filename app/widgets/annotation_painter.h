@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QSizeF>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ class QPainter;
 
 namespace quorvel {
 
+class ActiveStrokeLayer;
 class FiledStrokeLayer;
 class StrokePainter;
 
@@ -22,15 +24,18 @@ class StrokePainter;
 // and one translation. Texts and pictures are separate elements of the layer.
 class AnnotationPainter {
   public:
-    // With a `filedLayer` the filed strokes come from that cache, which the
-    // overlay keeps across the painters it builds.
+    // With a `filedLayer` the filed strokes come from that cache, and with an
+    // `activeLayer` the stroke being drawn is painted on that layer; the overlay
+    // keeps both across the painters it builds.
     AnnotationPainter(std::vector<StrokeRef> strokes, std::shared_ptr<const Stroke> activeStroke,
                       StrokeOptions options, const AnnotationState& annotationState,
                       Point globalOffset, Rect displayBounds, double scale,
-                      FiledStrokeLayer* filedLayer = nullptr);
+                      FiledStrokeLayer* filedLayer = nullptr,
+                      ActiveStrokeLayer* activeLayer = nullptr);
 
-    // `size` is the layer's logical size; only the cache uses it.
-    void paint(QPainter& canvas, QSizeF size) const;
+    // `size` is the layer's logical size, `region` the part of it (logical
+    // pixels) that a frame repaints, none for all of it.
+    void paint(QPainter& canvas, QSizeF size, const QRegion& region = QRegion()) const;
     bool shouldRepaint(const AnnotationPainter& old) const;
 
   private:
@@ -45,6 +50,7 @@ class AnnotationPainter {
     Rect _displayBounds;
     double _scale;
     FiledStrokeLayer* _filedLayer;
+    ActiveStrokeLayer* _activeLayer;
 };
 
 }  // namespace quorvel

@@ -1,8 +1,21 @@
 #include "widgets/filed_stroke_layer.h"
 
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
+#include <utility>
 
 namespace quorvel {
+
+namespace {
+
+// Strict on every edge; a not-a-number comparison counts as meeting.
+bool meets(const Rect& bounds, const Rect& display) {
+    return !(bounds.right <= display.left) && !(bounds.left >= display.right) &&
+           !(bounds.bottom <= display.top) && !(bounds.top >= display.bottom);
+}
+
+}  // namespace
 
 FiledStrokeLayer::Surface FiledStrokeLayer::_surfaceOf(const QPainter& canvas, QSizeF size) {
     const qreal ratio = canvas.device()->devicePixelRatioF();
@@ -16,25 +29,87 @@ FiledStrokeLayer::Surface FiledStrokeLayer::_surfaceOf(const QPainter& canvas, Q
     };
 }
 
-void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const FiledStrokeContent& content,
-                            const PaintFiled& paintFiled) {
-    const Surface surface = _surfaceOf(canvas, size);
-    _rebuiltLastDraw = _image.isNull() || !(surface == _surface) || !(content == _content);
-    if (_rebuiltLastDraw) {
-        _image = QImage(surface.pixels, QImage::Format_ARGB32_Premultiplied);
-        _image.setDevicePixelRatio(surface.devicePixelRatio);
-        _image.fill(Qt::transparent);
-        if (!_image.isNull()) {
-            QPainter layer(&_image);
-            layer.setRenderHints(surface.hints);
-            // Both painters add the same device pixel ratio to their world transforms.
-            layer.setWorldTransform(canvas.worldTransform());
-            paintFiled(layer);
+FiledStrokeLayer::Entry FiledStrokeLayer::_entryOf(StrokeRef stroke) {
+    const QRectF extent = paintedBounds(*stroke);
+    return {std::move(stroke), extent};
+}
+
+bool FiledStrokeLayer::_visible(const Entry& entry) const {
+    return meets(entry.stroke->bounds(), _look.displayBounds);
+}
+
+std::vector<QRectF> FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes) {
+    std::size_t common = 0;
+    const std::size_t shared = std::min(_entries.size(), strokes.size());
+    while (common < shared && _entries[common].stroke == strokes[common]) ++common;
+    std::vector<QRectF> damage;
+    if (common == _entries.size()) {
+        // Filed on top: painted over the image at the next draw.
+        for (std::size_t i = common; i < strokes.size(); ++i) {
+            _entries.push_back(_entryOf(strokes[i]));
+            damage.push_back(_entries.back().extent);
         }
-        _surface = surface;
-        _content = content;
+        return damage;
     }
+
+    // Strokes went, moved or came back below others: everything past the common
+    // start is compared by identity (filed strokes never change).
+    std::unordered_map<const Stroke*, std::size_t> before;
+    before.reserve(_entries.size() - common);
+    for (std::size_t i = common; i < _entries.size(); ++i)
+        before.emplace(_entries[i].stroke.get(), i);
+    std::vector<Entry> rest;
+    rest.reserve(strokes.size() - common);
+    std::size_t lastKept = common;
+    bool keptInOrder = true;
+    for (std::size_t i = common; i < strokes.size(); ++i) {
+        const auto found = before.find(strokes[i].get());
+        if (found == before.end()) {
+            rest.push_back(_entryOf(strokes[i]));
+            damage.push_back(rest.back().extent);
+            continue;
+        }
+        const std::size_t index = found->second;
+        before.erase(found);
+        keptInOrder = keptInOrder && index >= lastKept;
+        lastKept = index;
+        rest.push_back(std::move(_entries[index]));
+        // Kept but never painted: the repair paints it.
+        if (index >= _paintedCount) damage.push_back(rest.back().extent);
+    }
+    for (const auto& [stroke, index] : before) damage.push_back(_entries[index].extent);
+    _entries.resize(common);
+    std::move(rest.begin(), rest.end(), std::back_inserter(_entries));
+    if (!keptInOrder) _image = QImage();
+    _repairs.insert(_repairs.end(), damage.begin(), damage.end());
+    _paintedCount = _entries.size();
+    return damage;
+}
+
+void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
+                            const FiledStrokeLook& look, const PaintStroke& paintStroke) {
+    sync(strokes);
+    const Surface surface = _surfaceOf(canvas, size);
+    const QTransform device = canvas.deviceTransform();
+    if (_image.isNull() || !(surface == _surface) || !(look == _look)) {
+        _surface = surface;
+        _look = look;
+        _rebuild(device, paintStroke);
+        _lastWork = Work::rebuilt;
+    } else if (!_repairs.empty()) {
+        _repair(device, paintStroke);
+        _lastWork = Work::repaired;
+    } else if (_paintedCount < _entries.size()) {
+        _paintAppended(device, paintStroke);
+        _lastWork = Work::appended;
+    } else {
+        _lastWork = Work::none;
+    }
+    _repairs.clear();
+    _paintedCount = _entries.size();
+
     // 1:1 onto the device pixels; antialiasing would only take the slow path.
+    _image.setDevicePixelRatio(_surface.devicePixelRatio);
     canvas.save();
     canvas.resetTransform();
     canvas.setRenderHint(QPainter::Antialiasing, false);
@@ -43,6 +118,81 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const FiledStrokeCont
     }
     canvas.drawImage(QPoint(0, 0), _image);
     canvas.restore();
+}
+
+// The image is painted in device pixels (ratio 1) with the canvas's whole
+// mapping as its world transform: the same numbers the canvas itself would use.
+void FiledStrokeLayer::_paintEntries(QPainter& layer, const QTransform& device,
+                                     const PaintStroke& paintStroke,
+                                     const std::function<bool(const Entry&)>& wanted,
+                                     std::size_t from) {
+    layer.setRenderHints(_surface.hints);
+    layer.setWorldTransform(device);
+    for (std::size_t i = from; i < _entries.size(); ++i) {
+        const Entry& entry = _entries[i];
+        if (wanted(entry) && _visible(entry)) paintStroke(layer, *entry.stroke);
+    }
+}
+
+void FiledStrokeLayer::_rebuild(const QTransform& device, const PaintStroke& paintStroke) {
+    _image = QImage(_surface.pixels, QImage::Format_ARGB32_Premultiplied);
+    _image.fill(Qt::transparent);
+    if (_image.isNull()) return;
+    QPainter layer(&_image);
+    _paintEntries(layer, device, paintStroke, [](const Entry&) { return true; });
+}
+
+// Each repaired rectangle is painted on its own small image, which is then
+// written over the cache: the rasterizer then works on the pixels of the
+// rectangle, not on the whole of every stroke that crosses it. A whole-pixel
+// shift of the device does not change how a path is rasterized, so the pixels
+// are those of a full repaint.
+void FiledStrokeLayer::_repair(const QTransform& device, const PaintStroke& paintStroke) {
+    _image.setDevicePixelRatio(1.0);
+    const QTransform toDocument = device.inverted();
+    QPainter cache(&_image);
+    cache.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : _repairRects(device)) {
+        QImage scratch(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        // Every stroke whose box meets the cleared pixels is repainted.
+        const QRectF cleared = toDocument.mapRect(QRectF(rect));
+        QPainter layer(&scratch);
+        _paintEntries(layer, device * QTransform::fromTranslate(-rect.x(), -rect.y()), paintStroke,
+                      [&cleared](const Entry& entry) { return entry.extent.intersects(cleared); });
+        layer.end();
+        cache.drawImage(rect.topLeft(), scratch);
+    }
+}
+
+// The repaired boxes in device pixels, grown to whole pixels; overlapping ones
+// are joined, so no pixel is repainted twice.
+std::vector<QRect> FiledStrokeLayer::_repairRects(const QTransform& device) const {
+    std::vector<QRect> rects;
+    for (const QRectF& box : _repairs) {
+        if (box.isEmpty() || !box.isValid()) continue;
+        const QRectF mapped = device.mapRect(box).intersected(QRectF(_image.rect()));
+        if (mapped.isEmpty()) continue;
+        QRect rect = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
+        for (auto joined = rects.begin(); joined != rects.end();) {
+            if (joined->intersects(rect)) {
+                rect |= *joined;
+                rects.erase(joined);
+                joined = rects.begin();
+            } else {
+                ++joined;
+            }
+        }
+        rects.push_back(rect);
+    }
+    return rects;
+}
+
+void FiledStrokeLayer::_paintAppended(const QTransform& device, const PaintStroke& paintStroke) {
+    _image.setDevicePixelRatio(1.0);
+    QPainter layer(&_image);
+    _paintEntries(
+        layer, device, paintStroke, [](const Entry&) { return true; }, _paintedCount);
 }
 
 }  // namespace quorvel

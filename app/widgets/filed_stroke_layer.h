@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QTransform>
 #include <array>
@@ -14,27 +16,33 @@
 
 namespace quorvel {
 
-// Everything that decides how the filed strokes look, compared exactly: the
-// strokes by identity (filed strokes never change), the display they are
-// clipped to by bounds, the outline's end options and the current fallbacks.
-struct FiledStrokeContent {
-    std::vector<StrokeRef> strokes;
+// Everything but the strokes that decides how the filed strokes look: the
+// display they are clipped to by bounds, the outline's end options and the
+// current fallbacks. A change repaints the whole layer.
+struct FiledStrokeLook {
     Rect displayBounds;
     StrokeEndOptions start;
     StrokeEndOptions end;
     StrokeFallbacks fallbacks;
 
-    bool operator==(const FiledStrokeContent&) const = default;
+    bool operator==(const FiledStrokeLook&) const = default;
 };
 
-// The filed strokes of one overlay rendered once into an image of the canvas's
-// device pixels, so that a frame while drawing costs the active stroke only.
-// The image is drawn 1:1 onto the device, which gives the same pixels as
-// painting the strokes directly onto a transparent layer. The overlay keeps one
-// for its lifetime and hands it to every painter it builds.
+// The filed strokes of one overlay rendered into an image of the canvas's device
+// pixels, so that a frame while drawing costs the active stroke only. The image
+// is drawn 1:1 onto the device, which gives the same pixels as painting the
+// strokes directly onto a transparent layer. The overlay keeps one for its
+// lifetime and hands it to every painter it builds.
+//
+// A change of the strokes is applied to the image, not by repainting it whole:
+// strokes filed on top are painted over it, and a removed, moved or restored
+// stroke clears the boxes it covered before and after and repaints, clipped to
+// them, the strokes that touch them, oldest first. Clipping does not change how
+// a stroke is rasterized, so the result is the same as a full repaint. Only a
+// change of the display, the scale or the look repaints everything.
 class FiledStrokeLayer {
   public:
-    using PaintFiled = std::function<void(QPainter&)>;
+    using PaintStroke = std::function<void(QPainter&, const Stroke&)>;
 
     // How the image meets the canvas. `over` blends it onto whatever the canvas
     // holds. `replace` writes it over the canvas, transparent where no stroke is:
@@ -45,17 +53,27 @@ class FiledStrokeLayer {
     explicit FiledStrokeLayer(Compositing compositing = Compositing::over)
         : _compositing(compositing) {}
 
-    // Draws the filed strokes onto `canvas` (whose world transform maps document
-    // pixels onto the layer of logical size `size`; its window and viewport are
-    // the device's own), repainting the image with `paintFiled` first when the
-    // content or the canvas's mapping changed.
-    void draw(QPainter& canvas, QSizeF size, const FiledStrokeContent& content,
-              const PaintFiled& paintFiled);
+    // Takes the store's strokes in filing order and returns the boxes (document
+    // pixels) whose pixels change: those of the strokes that came, went or
+    // moved. Cheap when nothing changed.
+    std::vector<QRectF> sync(const std::vector<StrokeRef>& strokes);
 
-    // Whether the image was rebuilt by the last draw, for callers that count work.
-    bool rebuiltLastDraw() const { return _rebuiltLastDraw; }
+    // Draws the filed strokes onto `canvas` (whose world transform maps document
+    // pixels onto the layer of logical size `size`), bringing the image up to
+    // date with `paintStroke` first. `strokes` is synced as by sync().
+    void draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
+              const FiledStrokeLook& look, const PaintStroke& paintStroke);
+
+    // What the last draw had to do, for callers that count work.
+    enum class Work { none, appended, repaired, rebuilt };
+    Work lastWork() const { return _lastWork; }
+    bool rebuiltLastDraw() const { return _lastWork == Work::rebuilt; }
 
   private:
+    struct Entry {
+        StrokeRef stroke;
+        QRectF extent;
+    };
     struct Surface {
         QSize pixels;
         qreal devicePixelRatio = 1.0;
@@ -65,12 +83,25 @@ class FiledStrokeLayer {
         bool operator==(const Surface&) const = default;
     };
     static Surface _surfaceOf(const QPainter& canvas, QSizeF size);
+    static Entry _entryOf(StrokeRef stroke);
+    bool _visible(const Entry& entry) const;
+    void _rebuild(const QTransform& device, const PaintStroke& paintStroke);
+    void _repair(const QTransform& device, const PaintStroke& paintStroke);
+    std::vector<QRect> _repairRects(const QTransform& device) const;
+    void _paintAppended(const QTransform& device, const PaintStroke& paintStroke);
+    void _paintEntries(QPainter& layer, const QTransform& device, const PaintStroke& paintStroke,
+                       const std::function<bool(const Entry&)>& wanted, std::size_t from = 0);
 
     Compositing _compositing;
     QImage _image;
-    FiledStrokeContent _content;
+    FiledStrokeLook _look;
     Surface _surface;
-    bool _rebuiltLastDraw = false;
+    std::vector<Entry> _entries;
+    // Entries from this index on are filed but not painted into the image yet.
+    std::size_t _paintedCount = 0;
+    // Boxes in document pixels to clear and repaint.
+    std::vector<QRectF> _repairs;
+    Work _lastWork = Work::none;
 };
 
 }  // namespace quorvel

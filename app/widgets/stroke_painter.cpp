@@ -1,10 +1,12 @@
 #include "widgets/stroke_painter.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "utils/dashed_path.h"
 #include "utils/inkline/inkline.h"
@@ -54,8 +56,16 @@ QPen strokePen(const Stroke& stroke) {
     return pen;
 }
 
+// The pen's outline, filled: QPainter's own stroking takes other ways when a
+// clip is set, which would make a repaint of part of the layer differ from a
+// full one.
+void strokeOutline(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+    QPainterPathStroker stroker(pen);
+    canvas.fillPath(stroker.createStroke(path), pen.brush());
+}
+
 void strokeMaybeDashed(QPainter& canvas, const QPainterPath& path, const QPen& pen, bool dashed) {
-    canvas.strokePath(dashed ? dashPath(path, dashIntervals()) : path, pen);
+    strokeOutline(canvas, dashed ? dashPath(path, dashIntervals()) : path, pen);
 }
 
 QPainterPath shapePath(ShapeKind kind, const Rect& rect) {
@@ -101,6 +111,20 @@ void appendFlatQuad(QPainterPath& path, QPointF start, QPointF control, QPointF 
         path.lineTo(u * u * start + 2 * u * t * control + t * t * end);
     }
     path.lineTo(end);
+}
+
+// The pixels of an image canvas, two more on every side, in document pixels;
+// none for other devices or mappings that are more than a scale.
+std::optional<QRectF> reachOf(const QPainter& canvas) {
+    const QPaintDevice* device = canvas.device();
+    const QTransform toDevice = canvas.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || toDevice.type() > QTransform::TxScale ||
+        !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) {
+        return std::nullopt;
+    }
+    const double ratio = std::max<qreal>(1.0, device->devicePixelRatioF());
+    const QRectF pixels(-2, -2, device->width() * ratio + 4, device->height() * ratio + 4);
+    return toDevice.inverted().mapRect(pixels);
 }
 
 QPointF polar(QPointF center, double radius, double angle) {
@@ -169,33 +193,122 @@ void StrokePainter::_paintArrowHeads(QPainter& canvas, const Stroke& stroke) con
     QPen pen = strokePen(stroke);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    canvas.strokePath(arrowHeadPath(last, direction, length), pen);
+    strokeOutline(canvas, arrowHeadPath(last, direction, length), pen);
     if (stroke.twoSidedArrow.value_or(_fallbacks.twoSidedArrow)) {
-        canvas.strokePath(arrowHeadPath(first, direction + std::numbers::pi, length), pen);
+        strokeOutline(canvas, arrowHeadPath(first, direction + std::numbers::pi, length), pen);
     }
 }
 
 // Draw strokes and highlights: the filled freehand outline. A dashed draw
 // stroke shows the outline's edge in dashes instead.
 void StrokePainter::_paintFreehand(QPainter& canvas, const Stroke& stroke) const {
-    StrokeOptions options;
-    options.size = stroke.strokeWidth;
-    options.start = _start;
-    options.end = _end;
-    const std::vector<PointVector> outline = getStroke(stroke.pointVectors(), options);
+    StrokeOptions ends;
+    ends.start = _start;
+    ends.end = _end;
+    const FreehandOutline shared = freehandOutline(stroke, ends);
+    const std::vector<PointVector>& outline = *shared;
     if (outline.empty()) return;
     if (outline.size() == 1) {
         QPainterPath dot;
-        dot.addEllipse(toQt(outline.front()), options.size / 2, options.size / 2);
+        dot.addEllipse(toQt(outline.front()), stroke.strokeWidth / 2, stroke.strokeWidth / 2);
         canvas.fillPath(dot, toQt(stroke.color));
         return;
     }
     const bool isHighlight = stroke.tool == Tools::hightlight;
-    const QPainterPath path = outlineCurvePath(outline, isHighlight);
     if (!isHighlight && stroke.strokePattern == StrokePattern::dashed) {
-        canvas.strokePath(dashPath(path, dashIntervals()), strokePen(stroke));
-    } else {
-        canvas.fillPath(path, toQt(stroke.color));
+        strokeOutline(canvas, dashPath(outlineCurvePath(outline, false), dashIntervals()),
+                      strokePen(stroke));
+        return;
+    }
+    // A long stroke painted on a small image needs only its pieces near it.
+    const auto reach = reachOf(canvas);
+    canvas.fillPath(reach ? outlineCurvePathWithin(outline, isHighlight, *reach)
+                          : outlineCurvePath(outline, isHighlight),
+                    toQt(stroke.color));
+}
+
+FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends) {
+    // Within a frame the stroke being drawn is outlined for its repaint region and
+    // for its painting, by every overlay: the last outline is kept for the same
+    // points and options (compared in full, which costs far less than the outline).
+    struct Last {
+        std::vector<Point> points;
+        std::vector<double> pressures;
+        double width = 0.0;
+        StrokeEndOptions start;
+        StrokeEndOptions end;
+        FreehandOutline outline;
+    };
+    thread_local Last last;
+    if (last.outline && last.width == stroke.strokeWidth && last.start == ends.start &&
+        last.end == ends.end && last.points == stroke.points &&
+        last.pressures == stroke.pressures) {
+        return last.outline;
+    }
+    StrokeOptions options;
+    options.size = stroke.strokeWidth;
+    options.start = ends.start;
+    options.end = ends.end;
+    last.outline =
+        std::make_shared<const std::vector<PointVector>>(getStroke(stroke.pointVectors(), options));
+    last.points = stroke.points;
+    last.pressures = stroke.pressures;
+    last.width = stroke.strokeWidth;
+    last.start = ends.start;
+    last.end = ends.end;
+    return last.outline;
+}
+
+namespace {
+
+// Beyond the geometry: half a pixel of antialiasing and the rounding of a
+// repaint to whole pixels, with room to spare.
+constexpr double kEdgeSlack = 2.0;
+// Miter joins reach at most twice the width past their corner.
+constexpr double kJoinReach = 2.0;
+
+QRectF grown(const Rect& box, double margin) {
+    return QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))
+        .adjusted(-margin, -margin, margin, margin);
+}
+
+// The freehand outline lies within the stroke's radius at the highest
+// pressure around the points (the smoothed points stay within their hull).
+double freehandReach(const Stroke& stroke) {
+    double pressure = 0.5;
+    for (const double p : stroke.pressures) pressure = std::max(pressure, p);
+    const double radius = std::abs(stroke.strokeWidth) * std::max(0.85, 0.15 + 0.7 * pressure);
+    const bool dashed = stroke.tool == Tools::draw && stroke.strokePattern == StrokePattern::dashed;
+    // A lone point gets a neighbour one pixel off.
+    return radius + (dashed ? std::abs(stroke.strokeWidth) / 2 : 0.0) + 1.0;
+}
+
+}  // namespace
+
+QRectF paintedBounds(const Stroke& stroke) {
+    const double width = std::abs(stroke.strokeWidth);
+    if (stroke.hasShapeCorners()) {
+        const Rect rect = stroke.shapeRect();
+        // A star reaches half the width around the centre, also vertically.
+        const double radius = std::abs(rect.width()) / 2;
+        const Point center = rect.center();
+        const Rect star{center.x - radius, center.y - radius, center.x + radius, center.y + radius};
+        const Rect box{nanMin(rect.left, star.left), nanMin(rect.top, star.top),
+                       nanMax(rect.right, star.right), nanMax(rect.bottom, star.bottom)};
+        return grown(box, width * kJoinReach + kEdgeSlack);
+    }
+    if (stroke.points.empty()) return {};
+    const Rect box = stroke.geometryBox();
+    switch (stroke.tool) {
+        case Tools::line:
+            return grown(box, width / 2 + kEdgeSlack);
+        case Tools::arrows: {
+            const double head =
+                std::clamp(width * kHeadLengthPerWidth, kMinHeadLength, kMaxHeadLength);
+            return grown(box, head + width / 2 + kEdgeSlack);
+        }
+        default:
+            return grown(box, freehandReach(stroke) + kEdgeSlack);
     }
 }
 
@@ -222,6 +335,57 @@ QPainterPath arrowHeadPath(QPointF tip, double direction, double length) {
     return path;
 }
 
+namespace {
+
+// One piece of the closed outline: a curve between two midpoints, or a line of
+// the closing.
+struct OutlinePiece {
+    QPointF start;
+    QPointF control;
+    QPointF end;
+    bool curve = true;
+
+    QRectF box() const {
+        const double left = std::min({start.x(), control.x(), end.x()});
+        const double top = std::min({start.y(), control.y(), end.y()});
+        const double right = std::max({start.x(), control.x(), end.x()});
+        const double bottom = std::max({start.y(), control.y(), end.y()});
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+};
+
+// The pieces of the outline path in drawing order, closing included; the
+// midpoints are computed as outlineCurvePath computes them.
+std::vector<OutlinePiece> outlinePieces(const std::vector<PointVector>& outline, bool endWithLine) {
+    std::vector<OutlinePiece> pieces;
+    pieces.reserve(outline.size() + 1);
+    const QPointF first = toQt(outline.front());
+    QPointF start = first;
+    for (std::size_t j = 0; j + 1 < outline.size(); ++j) {
+        const QPointF control = toQt(outline[j]);
+        const QPointF end = (control + toQt(outline[j + 1])) / 2;
+        pieces.push_back({start, control, end, true});
+        start = end;
+    }
+    if (endWithLine) {
+        const QPointF last = toQt(outline.back());
+        pieces.push_back({start, start, last, false});
+        start = last;
+    }
+    pieces.push_back({start, start, first, false});
+    return pieces;
+}
+
+void appendPiece(QPainterPath& path, const OutlinePiece& piece) {
+    if (piece.curve) {
+        appendFlatQuad(path, piece.start, piece.control, piece.end);
+    } else {
+        path.lineTo(piece.end);
+    }
+}
+
+}  // namespace
+
 QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endWithLine) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -236,6 +400,50 @@ QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endW
         start = end;
     }
     if (endWithLine) path.lineTo(toQt(outline.back()));
+    return path;
+}
+
+// A scanline rasterizer finds a pixel's coverage from the edges in its row at or
+// left of it. Pieces wholly above, below or right of the reach add nothing
+// there, so they are left out: each run of the pieces that are kept is closed
+// by a horizontal line out to the right of the reach, a vertical line there
+// and a horizontal line back, and horizontal lines add no coverage anywhere.
+QPainterPath outlineCurvePathWithin(const std::vector<PointVector>& outline, bool endWithLine,
+                                    const QRectF& reach) {
+    if (outline.size() < 2) return outlineCurvePath(outline, endWithLine);
+    const std::vector<OutlinePiece> pieces = outlinePieces(outline, endWithLine);
+    std::vector<bool> kept(pieces.size());
+    std::size_t dropped = pieces.size();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const QRectF box = pieces[k].box();
+        kept[k] = !(box.left() > reach.right() || box.bottom() < reach.top() ||
+                    box.top() > reach.bottom());
+        if (!kept[k]) dropped = k;
+    }
+    if (dropped == pieces.size()) return outlineCurvePath(outline, endWithLine);
+
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const double beyond = reach.right() + std::max(1.0, reach.width());
+    bool inRun = false;
+    QPointF runStart;
+    for (std::size_t step = 1; step <= pieces.size(); ++step) {
+        const std::size_t k = (dropped + step) % pieces.size();
+        const OutlinePiece& piece = pieces[k];
+        if (kept[k]) {
+            if (!inRun) {
+                path.moveTo(piece.start);
+                runStart = piece.start;
+                inRun = true;
+            }
+            appendPiece(path, piece);
+        } else if (inRun) {
+            path.lineTo(beyond, piece.start.y());
+            path.lineTo(beyond, runStart.y());
+            path.closeSubpath();
+            inRun = false;
+        }
+    }
     return path;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
+#include <memory>
 #include <vector>
 
 #include "models/annotation.h"
@@ -44,6 +46,14 @@ class StrokePainter {
     StrokeFallbacks _fallbacks;
 };
 
+// The freehand outline of a draw stroke or highlight, as it is painted.
+using FreehandOutline = std::shared_ptr<const std::vector<PointVector>>;
+FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends);
+
+// A box in document pixels that holds every pixel the stroke paints, antialiased
+// edges and miter joins included; empty for a stroke that paints nothing.
+QRectF paintedBounds(const Stroke& stroke);
+
 // A five-pointed star, first point straight up, inner radius 0.4 of the outer.
 QPainterPath starPath(QPointF center, double outerRadius);
 // The open "V" of an arrowhead whose tip points along `direction` (radians).
@@ -52,5 +62,10 @@ QPainterPath arrowHeadPath(QPointF tip, double direction, double length);
 // finer than the rasterizer would), optionally ending with a line to its last
 // point; filled with the non-zero rule.
 QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endWithLine);
+// The same path as far as a fill of it shows within `reach` (a rectangle, or
+// the part of it right of any x): the parts wholly above, below or right of it
+// are left out, which changes no pixel inside it.
+QPainterPath outlineCurvePathWithin(const std::vector<PointVector>& outline, bool endWithLine,
+                                    const QRectF& reach);
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "windows/drawing/annotation_layer.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTabletEvent>
 #include <cmath>
@@ -40,10 +41,10 @@ QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
     return image;
 }
 
-void AnnotationLayer::paintEvent(QPaintEvent*) {
+void AnnotationLayer::paintEvent(QPaintEvent* event) {
     try {
         QPainter canvas(this);
-        _makePainter(&_filedStrokes).paint(canvas, QSizeF(size()));
+        _makePainter(&_filedStrokes, &_activeStroke).paint(canvas, QSizeF(size()), event->region());
     } catch (...) {
         // A frame that cannot be painted is skipped; the next one tries again.
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "widgets/active_stroke_layer.h"
 #include "widgets/annotation_painter.h"
 #include "widgets/filed_stroke_layer.h"
 #include "windows/drawing/drawing_pointer.h"
@@ -33,7 +34,8 @@ class AnnotationLayer : public QWidget {
 
   public:
     // Makes the painter for one frame around the given cache of filed strokes.
-    using PainterFactory = std::function<AnnotationPainter(FiledStrokeLayer* filedLayer)>;
+    using PainterFactory = std::function<AnnotationPainter(FiledStrokeLayer* filedLayer,
+                                                           ActiveStrokeLayer* activeLayer)>;
 
     AnnotationLayer(PainterFactory makePainter, PointerHandlers handlers,
                     QWidget* parent = nullptr);
@@ -46,6 +48,9 @@ class AnnotationLayer : public QWidget {
     void setPicturePainter(std::function<void(QPainter&)> paintPictures) {
         _paintPictures = std::move(paintPictures);
     }
+
+    // The cache of the filed strokes that every frame draws from.
+    FiledStrokeLayer& filedStrokes() { return _filedStrokes; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +70,7 @@ class AnnotationLayer : public QWidget {
     // A press on this layer has not been released yet.
     bool _gestureActive = false;
     FiledStrokeLayer _filedStrokes{FiledStrokeLayer::Compositing::replace};
+    ActiveStrokeLayer _activeStroke;
 };
 
 }  // namespace quorvel

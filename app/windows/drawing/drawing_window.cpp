@@ -46,6 +46,17 @@ QWidget* makeStartupMarker(QWidget* parent) {
 // Where the recording indicator sits: from the overlay's top-left, logical pixels.
 constexpr int kRecordingIndicatorInset = 20;
 
+// Qt repaints a widget whole when its window is activated or deactivated and its
+// palette differs between the two states; nothing the overlay shows does.
+void keepOnePaletteForActiveAndInactive(QWidget& widget) {
+    QPalette palette = widget.palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = static_cast<QPalette::ColorRole>(role);
+        palette.setBrush(QPalette::Inactive, colorRole, palette.brush(QPalette::Active, colorRole));
+    }
+    widget.setPalette(palette);
+}
+
 std::optional<int> roundedToInt(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     return static_cast<int>(std::lround(value));
@@ -67,7 +78,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _hotkeyService(services.hotkeyService),
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
-      _repaint([this] { _annotationLayer->update(); }, _frameCallbacks),
+      _repaint([this] { _rebuild(); }, _frameCallbacks),
       _stylusService(services.stylusService),
       _pointer(
           _annotationState,
@@ -96,11 +107,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
           }),
       _annotationLayer(new AnnotationLayer(
-          [this](FiledStrokeLayer* filedLayer) {
+          [this](FiledStrokeLayer* filedLayer, ActiveStrokeLayer* activeLayer) {
               return AnnotationPainter(
                   _annotationState.strokeStore.strokes(), _annotationState.activeStroke,
                   _annotationState.freehandOptions, _annotationState, globalOffset(),
-                  displayBounds(), displayScaleFactor(), filedLayer);
+                  displayBounds(), displayScaleFactor(), filedLayer, activeLayer);
           },
           PointerHandlers{
               [this](const PointerEvent& event) { _handlePointerDown(event); },
@@ -169,6 +180,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _overlayTool(_annotationState.currentTool()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    keepOnePaletteForActiveAndInactive(*this);
     _applyMouseMode();
     // The theme of everything this overlay shows over the drawing (options card,
     // tooltip), following the dark-mode switch as the toolbar does.
@@ -250,9 +262,17 @@ void DrawingWindow::_listenToAnnotationState() {
     // The tool change runs before the stroke discard, which is registered after it.
     _listen(_annotationState.currentTool, [this] { _onToolChanged(); });
     _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
-    _listen(_annotationState.strokeStore, [this] { scheduleRepaint(); });
+    _listen(_annotationState.strokeStore, [this] {
+        _filedStrokesChanged = true;
+        scheduleRepaint();
+    });
+    // Texts and pictures repaint themselves; a restore brings its strokes
+    // through the store, so the strokes repaint only what the restore changed.
     _listen(_annotationState.annotationsVersion, [this] { scheduleRepaint(); });
-    _listen(_annotationState.activeStrokeVersion, [this] { scheduleRepaint(); });
+    _listen(_annotationState.activeStrokeVersion, [this] {
+        _activeStrokeChanged = true;
+        scheduleRepaint();
+    });
     _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
     _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
     _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
@@ -263,6 +283,38 @@ void DrawingWindow::_listenToAnnotationState() {
         _annotationState.pickImageRequested = false;
     });
     DrawingCapture::add(_annotationState, *this);
+}
+
+void DrawingWindow::_rebuild() {
+    QRegion damage;
+    if (_filedStrokesChanged) {
+        const auto boxes =
+            _annotationLayer->filedStrokes().sync(_annotationState.strokeStore.strokes());
+        for (const QRectF& box : boxes) damage += _localDamage(box);
+    }
+    if (_activeStrokeChanged) {
+        damage += _localDamage(_activeStrokeDamage.update(_annotationState.activeStroke,
+                                                          _annotationState.freehandOptions));
+    }
+    _filedStrokesChanged = _activeStrokeChanged = false;
+    // Overlays of other displays have nothing new to show.
+    damage &= _annotationLayer->rect();
+    if (!damage.isEmpty()) _annotationLayer->update(damage);
+}
+
+// Document pixels to the layer's logical pixels, grown to whole pixels with one
+// to spare for the rounding of the device pixels.
+QRect DrawingWindow::_localDamage(const QRectF& documentBox) const {
+    if (documentBox.isEmpty() || !documentBox.isValid()) return {};
+    const Point offset = globalOffset();
+    const double scale = displayScaleFactor();
+    const QRectF local((documentBox.left() - offset.x) / scale,
+                       (documentBox.top() - offset.y) / scale, documentBox.width() / scale,
+                       documentBox.height() / scale);
+    const QRectF visible =
+        local.intersected(QRectF(_annotationLayer->rect()).adjusted(-2, -2, 2, 2));
+    if (visible.isEmpty()) return {};
+    return visible.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void DrawingWindow::_bookFirstFrameSteps() {

@@ -19,6 +19,7 @@
 #include "services/display_info.h"
 #include "services/pointer_dispatch_service.h"
 #include "utils/change_notifier.h"
+#include "widgets/active_stroke_damage.h"
 #include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/drawing_screenshot.h"
 #include "windows/drawing/frame_callbacks.h"
@@ -94,7 +95,7 @@ class DrawingWindow : public QWidget {
         return _coordinates.registeredDisplayId();
     }
 
-    // Rebuilds now, or once after the next frame when the last rebuild was recent.
+    // Rebuilds now, or once within the next frame when the last rebuild was recent.
     void scheduleRepaint() { _repaint.request(); }
 
     // Whether the overlay takes the mouse (a drawing tool) or lets it through to the
@@ -130,10 +131,17 @@ class DrawingWindow : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Nothing the overlay shows depends on focus: a press on another overlay
+    // repaints neither.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
   private:
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
     void _listenToAnnotationState();
+    // Repaints what changed since the last rebuild, on this display only.
+    void _rebuild();
+    QRect _localDamage(const QRectF& documentBox) const;
     void _bookFirstFrameSteps();
     void _onToolChanged();
     void _discardActiveStroke();
@@ -174,6 +182,11 @@ class DrawingWindow : public QWidget {
     TooltipLayer* _tooltip;
     OverlayStartup* _startup;
     QPointer<RecordingIndicator> _recordingIndicator;
+
+    // What changed since the last rebuild (the first paint covers everything).
+    bool _filedStrokesChanged = false;
+    bool _activeStrokeChanged = false;
+    ActiveStrokeDamage _activeStrokeDamage;
 
     std::optional<Tools> _overlayTool;
     bool _windowShown = false;

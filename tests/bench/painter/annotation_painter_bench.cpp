@@ -1,13 +1,21 @@
-// A repaint of a 1920 x 1080 overlay while a stroke is drawn: 1,000 filed mixed
-// strokes and an active 500-point freehand stroke, with the layer cleared first
-// as the window system does. Run with QT_QPA_PLATFORM=offscreen.
+// What a frame of an overlay costs for the common actions, done as the overlay
+// does them: the change is made, the repaint region is worked out from it (the
+// boxes of what changed) and only that region of a 1920 x 1080 layer is
+// painted from the filed-stroke cache and the active stroke. Drawing, moving,
+// erasing, undoing and filing over 1,000 or 10,000 mixed filed strokes. Run
+// with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "services/annotation_state.h"
+#include "widgets/active_stroke_damage.h"
+#include "widgets/active_stroke_layer.h"
 #include "widgets/annotation_painter.h"
 #include "widgets/filed_stroke_layer.h"
 
@@ -17,24 +25,14 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class Scene {
+class StrokeMaker {
   public:
-    explicit Scene(int strokeCount) {
-        for (int i = 0; i < strokeCount; ++i) strokes.push_back(_stroke(i));
-        active = std::make_shared<Stroke>(_freehand(Tools::draw, 500, 6));
-    }
-
-    std::vector<StrokeRef> strokes;
-    std::shared_ptr<Stroke> active;
-
-  private:
-    Point _point() { return {_x(_random), _y(_random)}; }
+    Point point() { return {_x(_random), _y(_random)}; }
 
     // A hand-drawn path: 3-pixel steps whose heading turns a little each time,
     // kept on the screen.
-    Stroke _freehand(Tools tool, int count, double width) {
+    Stroke freehand(Tools tool, int count, double width, Point at) {
         Stroke stroke{.tool = tool, .color = Color(0xFFF44336), .strokeWidth = width};
-        Point at = _point();
         double heading = _turn(_random) * 20;
         for (int i = 0; i < count; ++i) {
             heading += _turn(_random);
@@ -46,30 +44,36 @@ class Scene {
         return stroke;
     }
 
-    StrokeRef _stroke(int i) {
+    // Six kinds in turn: freehand, highlight, line, arrow, two shapes.
+    StrokeRef mixed(int i) {
         switch (i % 6) {
             case 0:
-                return std::make_shared<const Stroke>(_freehand(Tools::draw, 40, 4));
+                return std::make_shared<const Stroke>(freehand(Tools::draw, 40, 4, point()));
             case 1: {
-                Stroke highlight = _freehand(Tools::hightlight, 30, 20);
+                Stroke highlight = freehand(Tools::hightlight, 30, 20, point());
                 highlight.color = Color(0x66FFFF00);
                 return std::make_shared<const Stroke>(highlight);
             }
-            case 2:
+            case 2: {
+                const Point from = point();
                 return std::make_shared<const Stroke>(Stroke{
                     .tool = Tools::line,
                     .color = Color(0xFF2196F3),
                     .strokeWidth = 4,
-                    .points = {_point(), _point()},
+                    .points = {from, from + Point{_span(_random), _span(_random)}},
                     .strokePattern = i % 12 == 2 ? StrokePattern::dashed : StrokePattern::solid});
-            case 3:
-                return std::make_shared<const Stroke>(Stroke{.tool = Tools::arrows,
-                                                             .color = Color(0xFF4CAF50),
-                                                             .strokeWidth = 6,
-                                                             .points = {_point(), _point()},
-                                                             .twoSidedArrow = i % 12 == 3});
+            }
+            case 3: {
+                const Point from = point();
+                return std::make_shared<const Stroke>(
+                    Stroke{.tool = Tools::arrows,
+                           .color = Color(0xFF4CAF50),
+                           .strokeWidth = 6,
+                           .points = {from, from + Point{_span(_random), _span(_random)}},
+                           .twoSidedArrow = i % 12 == 3});
+            }
             default: {
-                const Point start = _point();
+                const Point start = point();
                 const Point end = {start.x + 120, start.y + 80};
                 return std::make_shared<const Stroke>(Stroke{
                     .tool = Tools::shapes,
@@ -84,74 +88,171 @@ class Scene {
         }
     }
 
+  private:
     std::mt19937 _random{20241214};
     std::uniform_real_distribution<double> _x{0, kWidth};
     std::uniform_real_distribution<double> _y{0, kHeight};
     std::uniform_real_distribution<double> _turn{-0.15, 0.15};
+    // Lines and arrows as long as a user draws them.
+    std::uniform_real_distribution<double> _span{-300, 300};
 };
 
-// Repaints the whole frame, or with `dirtyOnly` only the active stroke's box, as
-// a repaint of just the region that the stroke touched does. The region is
-// cleared first unless the layer replaces the canvas's pixels itself.
-void paintFrames(benchmark::State& bench, FiledStrokeLayer* layer, bool dirtyOnly = false,
-                 bool clear = true) {
-    static const Scene scene(1000);
+// One overlay at the origin with scale 1: its cache, its window's pixels and the
+// regions it repaints.
+class Overlay {
+  public:
+    Overlay() : _frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied) {
+        _frame.fill(Qt::transparent);
+    }
+
+    // A frame of the given document boxes, as the window system asks for it.
+    void paint(const AnnotationState& state, const QRegion& region) {
+        if (region.isEmpty()) return;
+        QPainter canvas(&_frame);
+        canvas.setClipRegion(region);
+        const AnnotationPainter painter(
+            state.strokeStore.strokes(), state.activeStroke, state.freehandOptions, state, {0, 0},
+            Rect::fromLTWH(0, 0, kWidth, kHeight), 1.0, &filed, &activeLayer);
+        painter.paint(canvas, QSizeF(kWidth, kHeight), region);
+    }
+    void paintAll(const AnnotationState& state) { paint(state, QRegion(_frame.rect())); }
+
+    // The store changed: the boxes of what came, went or moved.
+    QRegion filedDamage(const AnnotationState& state) {
+        QRegion region;
+        for (const QRectF& box : filed.sync(state.strokeStore.strokes())) region += _pixels(box);
+        return region;
+    }
+    QRegion activeDamage(const AnnotationState& state) {
+        return _pixels(active.update(state.activeStroke, state.freehandOptions));
+    }
+
+    FiledStrokeLayer filed{FiledStrokeLayer::Compositing::replace};
+    ActiveStrokeLayer activeLayer;
+    ActiveStrokeDamage active;
+
+  private:
+    QRect _pixels(const QRectF& box) const {
+        if (box.isEmpty()) return {};
+        return box.intersected(QRectF(_frame.rect())).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+
+    QImage _frame;
+};
+
+void fill(AnnotationState& state, StrokeMaker& maker, int count) {
+    for (int i = 0; i < count; ++i) state.strokeStore.addStroke(maker.mixed(i));
+}
+
+// A frame while a freehand stroke grows by one point, at the stroke's length.
+void BM_FrameWhileDrawing(benchmark::State& bench) {
     AnnotationState state;
-    QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    const Rect bounds = scene.active->bounds();
-    const QRect dirty =
-        dirtyOnly ? QRectF(bounds.left, bounds.top, bounds.width(), bounds.height()).toAlignedRect()
-                  : frame.rect();
+    StrokeMaker maker;
+    fill(state, maker, 1000);
+    Overlay overlay;
+    overlay.paintAll(state);
+    const Stroke path = maker.freehand(Tools::draw, static_cast<int>(bench.range(0)) + 400, 6,
+                                       {kWidth / 2.0, kHeight / 2.0});
+    auto active = std::make_shared<Stroke>(path);
+    active->points.resize(bench.range(0));
+    active->pressures.resize(bench.range(0));
+    state.activeStroke = active;
+    overlay.paint(state, overlay.activeDamage(state));
+    std::size_t next = active->points.size();
     for (auto _ : bench) {
-        QPainter canvas(&frame);
-        if (clear) {
-            canvas.setCompositionMode(QPainter::CompositionMode_Source);
-            canvas.fillRect(dirty, Qt::transparent);
-            canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-        canvas.setClipRect(dirty);
-        const AnnotationPainter painter(scene.strokes, scene.active, state.freehandOptions, state,
-                                        {0, 0}, Rect::fromLTWH(0, 0, kWidth, kHeight), 1.0, layer);
-        painter.paint(canvas, QSizeF(kWidth, kHeight));
-        canvas.end();
-        benchmark::DoNotOptimize(frame.constBits());
+        state.addPointToActiveStroke(path.points[next], 0.5);
+        next = std::min(next + 1, path.points.size() - 1);
+        overlay.paint(state, overlay.activeDamage(state));
     }
 }
 
-void BM_FrameWhileDrawingCached(benchmark::State& bench) {
-    FiledStrokeLayer layer;
-    paintFrames(bench, &layer);
-}
-
-void BM_FrameWhileDrawingCachedReplacing(benchmark::State& bench) {
-    FiledStrokeLayer layer(FiledStrokeLayer::Compositing::replace);
-    paintFrames(bench, &layer, false, false);
-}
-
-void BM_FrameWhileDrawingUncached(benchmark::State& bench) {
-    paintFrames(bench, nullptr);
-}
-
-void BM_DirtyRegionWhileDrawingCached(benchmark::State& bench) {
-    FiledStrokeLayer layer;
-    paintFrames(bench, &layer, true);
-}
-
-// The clear alone, which the window system does before every repaint anyway.
-void BM_LayerClearOnly(benchmark::State& bench) {
-    QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+// One step of the move tool dragging a filed stroke.
+void BM_MoveStep(benchmark::State& bench) {
+    AnnotationState state;
+    StrokeMaker maker;
+    fill(state, maker, static_cast<int>(bench.range(0)));
+    Overlay overlay;
+    overlay.paintAll(state);
+    const int id = static_cast<int>(bench.range(0)) / 2;
+    double step = 3;
     for (auto _ : bench) {
-        frame.fill(Qt::transparent);
-        benchmark::DoNotOptimize(frame.constBits());
+        state.strokeStore.moveStroke(id, {step, step / 2});
+        step = -step;
+        overlay.paint(state, overlay.filedDamage(state));
     }
 }
 
-BENCHMARK(BM_LayerClearOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameWhileDrawingCached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameWhileDrawingCachedReplacing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameWhileDrawingUncached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirtyRegionWhileDrawingCached)->Unit(benchmark::kMillisecond);
+// One eraser hit that removes a stroke (the stroke is put back between hits).
+void BM_EraserHit(benchmark::State& bench) {
+    AnnotationState state;
+    StrokeMaker maker;
+    fill(state, maker, static_cast<int>(bench.range(0)));
+    Overlay overlay;
+    overlay.paintAll(state);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const StrokeRef target =
+            std::make_shared<const Stroke>(maker.freehand(Tools::draw, 40, 4, maker.point()));
+        state.strokeStore.addStroke(target);
+        overlay.paint(state, overlay.filedDamage(state));
+        bench.ResumeTiming();
+        state.strokeStore.removeWithinRadius(target->points[20]);
+        overlay.paint(state, overlay.filedDamage(state));
+    }
+}
+
+// Undo of an erase: the stroke comes back below the newer ones.
+void BM_Undo(benchmark::State& bench) {
+    AnnotationState state;
+    StrokeMaker maker;
+    fill(state, maker, static_cast<int>(bench.range(0)));
+    Overlay overlay;
+    overlay.paintAll(state);
+    const int middle = static_cast<int>(bench.range(0)) / 2;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const AnnotationSnapshot before = state.captureSnapshot();
+        state.strokeStore.removeStroke(middle);
+        state.commitSnapshotChange(before);
+        overlay.paint(state, overlay.filedDamage(state));
+        bench.ResumeTiming();
+        state.undo();
+        overlay.paint(state, overlay.filedDamage(state));
+    }
+}
+
+// Filing the stroke just drawn as one undo step, and its frame.
+void BM_FileStroke(benchmark::State& bench) {
+    AnnotationState state;
+    StrokeMaker maker;
+    fill(state, maker, static_cast<int>(bench.range(0)));
+    Overlay overlay;
+    overlay.paintAll(state);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        state.activeStroke =
+            std::make_shared<Stroke>(maker.freehand(Tools::draw, 200, 4, maker.point()));
+        overlay.paint(state, overlay.activeDamage(state));
+        bench.ResumeTiming();
+        const AnnotationSnapshot before = state.captureSnapshot();
+        state.strokeStore.addStroke(Stroke(*state.activeStroke));
+        state.commitSnapshotChange(before);
+        state.activeStroke.reset();
+        overlay.paint(state, overlay.filedDamage(state) + overlay.activeDamage(state));
+    }
+}
+
+BENCHMARK(BM_FrameWhileDrawing)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraserHit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <cstdint>
 
+#include "overlay_rig.h"
 #include "windows/drawing/frame_callbacks.h"
 
 namespace quorvel {
 namespace {
+
+using testing::processEventsUntil;
 
 class RepaintSchedulerTest : public ::testing::Test {
   protected:
@@ -51,11 +54,17 @@ TEST_F(RepaintSchedulerTest, FirstRequestAndRequestsAfterFifteenMsRebuildAtOnce)
     EXPECT_EQ(rebuilds, 2);
 }
 
-TEST_F(RepaintSchedulerTest, BookedRebuildWaitsForAFrame) {
+TEST_F(RepaintSchedulerTest, BookedRebuildAsksForItsOwnFrame) {
+    // The last request of a burst: nothing else will cause a frame.
     requestAt(100);
     requestAt(101);
-    QCoreApplication::processEvents();
     EXPECT_EQ(rebuilds, 1);
+    processEventsUntil([this] { return rebuilds == 2; }, 200);
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_FALSE(scheduler.pending());
+    // A frame that comes later finds nothing left to do.
+    frame();
+    EXPECT_EQ(rebuilds, 2);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "widgets/filed_stroke_layer.h"
+#include "widgets/stroke_painter.h"
 
 namespace quorvel {
 namespace {
@@ -328,10 +330,10 @@ TEST_F(AnnotationPainterTest, CachedLayerPaintsTheSamePixelsAsDirectPainting) {
     EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
     EXPECT_FALSE(layer.rebuiltLastDraw());
 
-    // A changed document, changed fallbacks or a changed view rebuild it.
+    // A changed document repairs it; changed fallbacks or a changed view rebuild it.
     strokes.erase(strokes.begin());
     EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
-    EXPECT_TRUE(layer.rebuiltLastDraw());
+    EXPECT_EQ(layer.lastWork(), FiledStrokeLayer::Work::repaired);
     state.toolOptions = state.toolOptions().copyWith(
         {.shapes = state.toolOptions().shapes().copyWith({.fillStyle = ShapeFillStyle::fill})});
     EXPECT_EQ(render(strokes, active, view, &layer), render(strokes, active, view));
@@ -356,6 +358,108 @@ TEST_F(AnnotationPainterTest, CachedLayerPaintsTheSamePixelsAsDirectPainting) {
     EXPECT_EQ(render(strokes, active, stale, &replacing), render(strokes, active, view));
 }
 
+// "" for equal pictures, else how many pixels differ and the first of them.
+std::string differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            if (count++ == 0) {
+                first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                        std::to_string(a.pixel(x, y)) + " against " + std::to_string(b.pixel(x, y));
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
+}
+
+// Strokes of every tool and pattern crossing one another, with a highlighter
+// that crosses itself, all on a display at (1920, 100).
+std::vector<StrokeRef> overlappingStrokes() {
+    return {
+        freehand(Tools::draw, {{1930, 110}, {1990, 160}, {2050, 120}, {2100, 200}}, 6),
+        freehand(Tools::hightlight, {{1940, 200}, {2100, 130}, {2000, 110}, {1990, 260}}, 20,
+                 kHighlightYellow),
+        freehand(Tools::draw, {{1950, 250}, {2080, 260}, {2120, 180}}, 5, kRed,
+                 StrokePattern::dashed),
+        segment(Tools::line, {1925, 300}, {2200, 140}, 3, StrokePattern::dashed),
+        segment(Tools::line, {1925, 130}, {2200, 320}, 2),
+        segment(Tools::arrows, {2000, 330}, {2150, 200}, 7),
+        shape(ShapeKind::circle, {2020, 120}, {2200, 280}, ShapeFillStyle::stroke,
+              BorderPattern::dashed, 3),
+        shape(ShapeKind::star, {1960, 180}, {2040, 340}, std::nullopt),
+        shape(ShapeKind::diamond, {2050, 150}, {2210, 330}, ShapeFillStyle::fill),
+        shape(ShapeKind::square, {1990, 140}, {2080, 230}, ShapeFillStyle::stroke,
+              BorderPattern::solid, 9),
+        freehand(Tools::hightlight, {{1925, 150}, {2210, 300}}, 30, Color(0x5500C853)),
+    };
+}
+
+TEST_F(AnnotationPainterTest, EveryStrokePaintsWithinItsPaintedBounds) {
+    View view;
+    view.globalOffset = {1920, 100};
+    view.displayBounds = Rect::fromLTWH(1920, 100, 300, 250);
+    view.size = QSize(300, 250);
+    for (const StrokeRef& stroke : overlappingStrokes()) {
+        SCOPED_TRACE(static_cast<int>(stroke->tool));
+        const QImage image = render({stroke}, nullptr, view);
+        const QRectF bounds = paintedBounds(*stroke).translated(-1920, -100);
+        EXPECT_TRUE(bounds.contains(coveredExtent(image, 1)))
+            << "painted " << coveredExtent(image, 1).x() << "," << coveredExtent(image, 1).y()
+            << " " << coveredExtent(image, 1).width() << "x" << coveredExtent(image, 1).height();
+    }
+}
+
+TEST_F(AnnotationPainterTest, UpdatedCacheEqualsAFullRepaintAfterEveryEdit) {
+    View scaled;
+    scaled.globalOffset = {1920, 100};
+    scaled.displayBounds = Rect::fromLTWH(1920, 100, 300, 250);
+    scaled.scale = 1.5;
+    scaled.devicePixelRatio = 2;
+    View plain = scaled;
+    plain.scale = 1;
+    plain.devicePixelRatio = 1;
+    plain.size = QSize(300, 250);
+    for (const View& view : {plain, scaled}) {
+        SCOPED_TRACE(view.scale);
+        StrokeStore store;
+        FiledStrokeLayer layer(FiledStrokeLayer::Compositing::replace);
+        int step = 0;
+        const auto expectFullRepaint = [&](FiledStrokeLayer::Work work) {
+            const auto strokes = store.strokes();
+            const QImage cached = render(strokes, nullptr, view, &layer);
+            const QImage full = render(strokes, nullptr, view);
+            ++step;
+            EXPECT_EQ(differingPixels(cached, full), "") << "step " << step;
+            EXPECT_EQ(static_cast<int>(layer.lastWork()), static_cast<int>(work)) << store.size();
+        };
+        expectFullRepaint(FiledStrokeLayer::Work::rebuilt);
+        const StrokeStoreSnapshot empty = store.snapshot();
+        for (const StrokeRef& stroke : overlappingStrokes()) {
+            store.addStroke(stroke);
+            expectFullRepaint(FiledStrokeLayer::Work::appended);
+        }
+        const StrokeStoreSnapshot full = store.snapshot();
+
+        store.moveStroke(1, {7.5, -3.25});  // the highlighter, under most others
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+        store.moveStroke(7, {-20, 15});
+        store.moveStroke(7, {3, 0.5});
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+        store.removeWithinRadius({2060, 250});
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+        store.removeStroke(3);
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+        // Undo brings strokes back below newer ones.
+        store.restore(full);
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+        store.restore(empty);
+        expectFullRepaint(FiledStrokeLayer::Work::repaired);
+    }
+}
+
 TEST_F(AnnotationPainterTest, PaintsWithinTheCanvasTransformAndLeavesItAsItWas) {
     // A display at the origin with scale 1 adds no mapping of its own.
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
@@ -378,6 +482,74 @@ TEST_F(AnnotationPainterTest, RepaintsWheneverItReplacesAnotherPainter) {
     const AnnotationPainter second(strokes, nullptr, state.freehandOptions, state, {}, {}, 1);
     EXPECT_TRUE(second.shouldRepaint(first));
     EXPECT_FALSE(first.shouldRepaint(first));
+}
+
+// The active stroke's layer relies on this: pieces of the outline wholly above,
+// below or right of an image add nothing to its pixels.
+TEST_F(AnnotationPainterTest, OutlinePiecesBeyondTheImageChangeNoPixelOfIt) {
+    std::vector<Point> loop;
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * 0.05;
+        loop.push_back({150 + 120 * std::sin(2 * t) + i * 0.1, 120 + 90 * std::sin(3 * t)});
+    }
+    StrokeOptions ends = state.freehandOptions;
+    for (const Tools tool : {Tools::draw, Tools::hightlight}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        const StrokeRef stroke =
+            freehand(tool, loop, tool == Tools::draw ? 9 : 24, kHighlightYellow);
+        const FreehandOutline outline = freehandOutline(*stroke, ends);
+        const QPainterPath whole = outlineCurvePath(*outline, tool == Tools::hightlight);
+        for (const QRect window : {QRect(100, 80, 40, 30), QRect(0, 0, 60, 250),
+                                   QRect(180, 150, 120, 20), QRect(260, 10, 40, 40)}) {
+            SCOPED_TRACE(window.x());
+            const auto fillOn = [&](const QPainterPath& path) {
+                QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter canvas(&image);
+                canvas.setRenderHint(QPainter::Antialiasing);
+                canvas.translate(-window.x(), -window.y());
+                canvas.fillPath(path, QColor(0x66, 0xFF, 0xFF, 0x66));
+                return image;
+            };
+            const QRectF reach = QRectF(window).adjusted(-2, -2, 2, 2);
+            const QPainterPath near =
+                outlineCurvePathWithin(*outline, tool == Tools::hightlight, reach);
+            EXPECT_LT(near.elementCount(), whole.elementCount() / 2);
+            EXPECT_EQ(differingPixels(fillOn(outlineCurvePathWithin(
+                                          *outline, tool == Tools::hightlight, reach)),
+                                      fillOn(whole)),
+                      "");
+        }
+    }
+}
+
+// A repair of part of the cache relies on this: inside a clip every stroke
+// paints exactly what it paints without one.
+TEST_F(AnnotationPainterTest, ClippingChangesNoPixelInsideTheClip) {
+    for (const StrokeRef& stroke : overlappingStrokes()) {
+        SCOPED_TRACE(static_cast<int>(stroke->tool));
+        QImage a(300, 250, QImage::Format_ARGB32_Premultiplied);
+        a.fill(QColor(10, 200, 30, 140));
+        QImage b = a.copy();
+        const StrokePainter painter(state.freehandOptions, StrokeFallbacks{});
+        const QRegion clip = QRegion(10, 10, 100, 80) + QRegion(50, 60, 200, 100);
+        const auto paint = [&](QImage& image, const QRegion* region) {
+            QPainter canvas(&image);
+            if (region) canvas.setClipRegion(*region);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.translate(-1920, -100);
+            painter.paint(canvas, *stroke);
+        };
+        paint(a, nullptr);
+        paint(b, &clip);
+        // Outside the clip the full painting's pixels, inside the clipped one's.
+        QPainter merge(&b);
+        merge.setClipRegion(QRegion(b.rect()) - clip);
+        merge.setCompositionMode(QPainter::CompositionMode_Source);
+        merge.drawImage(0, 0, a);
+        merge.end();
+        EXPECT_EQ(differingPixels(b, a), "");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QSizeF>
+#include <functional>
+
+#include "models/annotation.h"
+
+namespace quorvel {
+
+// The stroke being drawn, painted on a transparent layer of its own that is then
+// drawn over the canvas. A frame repaints the layer only within the pixels it
+// shows: the layer's pixels there are painted through a view of just those
+// pixels, so the rasterizer works on the repaint region, not on the whole
+// stroke. A whole-pixel shift of the device does not change how a path is
+// rasterized, so the pixels are those of painting the whole layer. The overlay
+// keeps one for its lifetime and hands it to every painter it builds; a painter
+// without one paints the whole layer.
+class ActiveStrokeLayer {
+  public:
+    using PaintStroke = std::function<void(QPainter&, const Stroke&)>;
+
+    // Paints `stroke` within `area` (device pixels; the whole canvas when null)
+    // and draws that part of the layer over `canvas`, whose world transform maps
+    // document pixels onto the layer of logical size `size`.
+    void draw(QPainter& canvas, QSizeF size, const Stroke& stroke, QRect area,
+              const PaintStroke& paintStroke);
+
+  private:
+    QImage _image;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Quorvel side by side with gromit-mpx, a live-drawing tool Linux users already
+# use, on the two-display virtual rig:
+#   - CPU time of the application and of the X server for the same drag of
+#     2,000 XTest moves (no XSync between them), drawn with each program's pen;
+#   - wake-ups of Quorvel's main thread over 10 idle seconds.
+# Budgets: the application at most 1.5 times the peer's CPU, the X server at
+# most 2 times, fewer than 5 idle wake-ups a second. Prints the figures and
+# whether each budget holds; exits 0 either way (a measurement, not a test).
+# Run by hand or by scripts/bench.sh after a build. Installs gromit-mpx and
+# xdotool when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+app=build/linux/bundle/Quorvel
+if [[ ! -x $app ]]; then
+  echo "side_by_side: $app is not built (scripts/bench.sh builds it)" >&2
+  exit 1
+fi
+for package in gromit-mpx xdotool; do
+  if ! command -v "$package" >/dev/null; then
+    flock /tmp/apt.lock apt-get install -y -q --no-install-recommends "$package" >/dev/null
+  fi
+done
+
+work=$(mktemp -d -t quorvel-side-by-side.XXXXXX)
+rig_env=$work/rig.env
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do
+    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  [[ -f $rig_env ]] && scripts/x-rig stop "$rig_env" >/dev/null 2>&1 || true
+  [[ -n "${KEEP:-}" ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+scripts/x-rig start >"$rig_env"
+# shellcheck disable=SC1090
+source "$rig_env"
+server_pid=${QUORVEL_RIG_PIDS%% *}
+ticks_per_second=$(getconf CLK_TCK)
+
+# User plus system CPU time of a process, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Voluntary and involuntary context switches of a process's main thread.
+switches() {
+  awk '/^(non)?voluntary_ctxt_switches/ { sum += $2 } END { print sum }' "/proc/$1/task/$1/status"
+}
+
+# The drag: a press, 2,000 moves along a loop over the upper half of the first
+# display (the toolbar starts centred), 4 ms apart (a 250 Hz mouse), and a
+# release, all from one XTest client.
+drag_arguments() {
+  awk 'BEGIN {
+    pi = atan2(0, -1)
+    printf "mousemove 960 260 mousedown 1"
+    for (i = 1; i <= 2000; i++) {
+      t = 2 * pi * i / 2000
+      printf " mousemove %d %d sleep 0.004", 960 + 600 * sin(2 * t), 260 + 180 * sin(3 * t)
+    }
+    printf " mouseup 1\n"
+  }'
+}
+
+# Runs the drag; prints "<app ticks> <server ticks> <seconds>" spent meanwhile
+# (and in the second after it, while the last frames are drawn).
+measure_drag() {
+  local pid=$1 app_before server_before start end
+  app_before=$(cpu_ticks "$pid")
+  server_before=$(cpu_ticks "$server_pid")
+  start=$(date +%s.%N)
+  # shellcheck disable=SC2046
+  xdotool $(drag_arguments)
+  sleep 1
+  end=$(date +%s.%N)
+  echo "$(($(cpu_ticks "$pid") - app_before)) $(($(cpu_ticks "$server_pid") - server_before))" \
+    "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')"
+}
+
+# Whether the screen shows the pen's red somewhere (the root window as raw RGB).
+drew_red() {
+  local shot=$work/shot.rgb
+  ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
+    "$shot" >/dev/null 2>&1 || return 1
+  python3 - "$shot" <<'PY'
+import sys
+pixels = open(sys.argv[1], "rb").read()
+red = sum(1 for i in range(0, len(pixels) - 2, 3 * 7)
+          if pixels[i] > 180 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+sys.exit(0 if red > 50 else 1)
+PY
+}
+
+wait_for_line() {
+  local file=$1 text=$2
+  for _ in $(seq 1 200); do
+    grep -qF "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- Quorvel ---
+"$app" >"$work/quorvel.out" 2>&1 &
+quorvel=$!
+started+=("$quorvel")
+if ! wait_for_line "$work/quorvel.out" "[Main] Screenrostering initialized"; then
+  echo "side_by_side: Quorvel did not start:" >&2
+  tail -n 20 "$work/quorvel.out" >&2
+  exit 1
+fi
+sleep 2
+idle_before=$(switches "$quorvel")
+sleep 10
+idle_wakeups=$(($(switches "$quorvel") - idle_before))
+
+# Picks the draw tool: the second toolbar button (8 pixels of margin, the
+# cursor button 32 wide, 4 of space).
+toolbar=$(xdotool search --name '^Quorvel Toolbar$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$toolbar")"
+xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
+sleep 1
+read -r quorvel_app quorvel_server quorvel_seconds < <(measure_drag "$quorvel")
+quorvel_drew=no
+grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && quorvel_drew=yes
+kill "$quorvel"
+wait "$quorvel" 2>/dev/null || true
+sleep 1
+
+# --- gromit-mpx, its pen switched on ---
+gromit-mpx >"$work/gromit.out" 2>&1 &
+gromit=$!
+started+=("$gromit")
+sleep 2
+gromit-mpx --toggle >/dev/null 2>&1 || true
+sleep 1
+read -r gromit_app gromit_server gromit_seconds < <(measure_drag "$gromit")
+gromit_drew=no
+drew_red && gromit_drew=yes
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "inf"; else printf "%.2f", a / b }'; }
+ms() { awk -v t="$1" -v hz="$ticks_per_second" 'BEGIN { printf "%d", t * 1000 / hz }'; }
+verdict() { awk -v r="$1" -v limit="$2" 'BEGIN { print (r != "inf" && r <= limit) ? "within" : "OVER" }'; }
+
+app_ratio=$(ratio "$quorvel_app" "$gromit_app")
+server_ratio=$(ratio "$quorvel_server" "$gromit_server")
+idle_rate=$(awk -v n="$idle_wakeups" 'BEGIN { printf "%.1f", n / 10 }')
+echo "Drag of 2,000 XTest moves on the first display (CPU time, ms):"
+printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
+  Quorvel "$(ms "$quorvel_app")" "$(ms "$quorvel_server")" "$quorvel_seconds" "$quorvel_drew"
+printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
+  gromit-mpx "$(ms "$gromit_app")" "$(ms "$gromit_server")" "$gromit_seconds" "$gromit_drew"
+echo "  app: ${app_ratio}x the peer's ($(verdict "$app_ratio" 1.5) the 1.5x budget)"
+echo "  X server: ${server_ratio}x the peer's ($(verdict "$server_ratio" 2) the 2x budget)"
+idle_ok=$(awk -v r="$idle_rate" 'BEGIN { print (r < 5) ? "within" : "OVER" }')
+echo "Quorvel main thread, idle: $idle_wakeups wake-ups in 10 s, $idle_rate a second ($idle_ok the budget of 5)"
