@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ class IdleCursorWatch : public CursorWatchSource {
   public:
     bool start() override { return true; }
     bool stop() override { return true; }
+    void discardEventsUntil(std::uint32_t) override {}
     std::string getLastError() override { return {}; }
     Broadcast<CursorWatchEvent>& events() override { return _events; }
 
