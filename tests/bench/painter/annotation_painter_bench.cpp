@@ -140,17 +140,22 @@ class Overlay {
     QImage _frame;
 };
 
-void fill(AnnotationState& state, StrokeMaker& maker, int count) {
-    for (int i = 0; i < count; ++i) state.strokeStore.addStroke(maker.mixed(i));
-}
+// The editing state with `count` filed mixed strokes, shown whole on an overlay.
+struct Scene {
+    explicit Scene(int count) {
+        for (int i = 0; i < count; ++i) state.strokeStore.addStroke(maker.mixed(i));
+        overlay.paintAll(state);
+    }
+
+    AnnotationState state;
+    StrokeMaker maker;
+    Overlay overlay;
+};
 
 // A frame while a freehand stroke grows by one point, at the stroke's length.
 void BM_FrameWhileDrawing(benchmark::State& bench) {
-    AnnotationState state;
-    StrokeMaker maker;
-    fill(state, maker, 1000);
-    Overlay overlay;
-    overlay.paintAll(state);
+    Scene scene(1000);
+    auto& [state, maker, overlay] = scene;
     const Stroke path = maker.freehand(Tools::draw, static_cast<int>(bench.range(0)) + 400, 6,
                                        {kWidth / 2.0, kHeight / 2.0});
     auto active = std::make_shared<Stroke>(path);
@@ -168,11 +173,8 @@ void BM_FrameWhileDrawing(benchmark::State& bench) {
 
 // One step of the move tool dragging a filed stroke.
 void BM_MoveStep(benchmark::State& bench) {
-    AnnotationState state;
-    StrokeMaker maker;
-    fill(state, maker, static_cast<int>(bench.range(0)));
-    Overlay overlay;
-    overlay.paintAll(state);
+    Scene scene(static_cast<int>(bench.range(0)));
+    auto& [state, maker, overlay] = scene;
     const int id = static_cast<int>(bench.range(0)) / 2;
     double step = 3;
     for (auto _ : bench) {
@@ -184,11 +186,8 @@ void BM_MoveStep(benchmark::State& bench) {
 
 // One eraser hit that removes a stroke (the stroke is put back between hits).
 void BM_EraserHit(benchmark::State& bench) {
-    AnnotationState state;
-    StrokeMaker maker;
-    fill(state, maker, static_cast<int>(bench.range(0)));
-    Overlay overlay;
-    overlay.paintAll(state);
+    Scene scene(static_cast<int>(bench.range(0)));
+    auto& [state, maker, overlay] = scene;
     for (auto _ : bench) {
         bench.PauseTiming();
         const StrokeRef target =
@@ -203,11 +202,8 @@ void BM_EraserHit(benchmark::State& bench) {
 
 // Undo of an erase: the stroke comes back below the newer ones.
 void BM_Undo(benchmark::State& bench) {
-    AnnotationState state;
-    StrokeMaker maker;
-    fill(state, maker, static_cast<int>(bench.range(0)));
-    Overlay overlay;
-    overlay.paintAll(state);
+    Scene scene(static_cast<int>(bench.range(0)));
+    auto& [state, maker, overlay] = scene;
     const int middle = static_cast<int>(bench.range(0)) / 2;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -223,11 +219,8 @@ void BM_Undo(benchmark::State& bench) {
 
 // Filing the stroke just drawn as one undo step, and its frame.
 void BM_FileStroke(benchmark::State& bench) {
-    AnnotationState state;
-    StrokeMaker maker;
-    fill(state, maker, static_cast<int>(bench.range(0)));
-    Overlay overlay;
-    overlay.paintAll(state);
+    Scene scene(static_cast<int>(bench.range(0)));
+    auto& [state, maker, overlay] = scene;
     for (auto _ : bench) {
         bench.PauseTiming();
         state.activeStroke =

@@ -23,22 +23,12 @@ namespace {
 using ::testing::HasSubstr;
 using testing::leftDisplay;
 using testing::output;
+using testing::PaintCounter;
 using testing::processEventsUntil;
 using testing::rightDisplay;
 
 constexpr std::int64_t kLeftWindow = 0x3001;
 constexpr std::int64_t kRightWindow = 0x3002;
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 class DrawingWindowTest : public ::testing::Test {
   protected:

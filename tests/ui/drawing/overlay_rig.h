@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -56,6 +58,17 @@ inline OverlayStartupTiming quickTiming() {
             .registerAttempts = 20,
             .registerInterval = milliseconds(5)};
 }
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
 
 // A dot of the given colour around a point in virtual-desktop pixels.
 inline Stroke dotAt(Point point, Color color = Color(0xFFFF0000)) {

@@ -29,6 +29,7 @@
 namespace quorvel {
 namespace {
 
+using testing::PaintCounter;
 using testing::processEventsUntil;
 
 class IdleCursorWatch : public CursorWatchSource {
@@ -41,17 +42,6 @@ class IdleCursorWatch : public CursorWatchSource {
 
   private:
     Broadcast<CursorWatchEvent> _events;
-};
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
 };
 
 // "" for equal pictures, else how many pixels differ and the first of them.
