@@ -2,19 +2,21 @@
 
 #include <cmath>
 
+#include "widgets/device_image.h"
 #include "widgets/stroke_painter.h"
 
 namespace quorvel {
 
-void ActiveStrokeLayer::draw(QPainter& canvas, QSizeF size, const Stroke& stroke, QRect area,
-                             const PaintStroke& paintStroke) {
+void ActiveStrokeLayer::draw(QPainter& canvas, QSizeF size, const Stroke& stroke,
+                             const std::vector<QRect>& rects, const PaintStroke& paintStroke) {
     const qreal ratio = canvas.device()->devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
                        static_cast<int>(std::ceil(size.height() * ratio)));
     if (_image.size() != pixels) _image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     if (_image.isNull()) return;
     const QTransform device = canvas.deviceTransform();
-    if (area.isNull()) area = _image.rect();
+    QRect area;
+    for (const QRect& rect : rects) area |= rect;
     // Only where the stroke paints; elsewhere the layer is transparent.
     const QRectF extent = paintedBounds(stroke);
     if (extent.isEmpty() || !extent.isValid()) return;
@@ -35,16 +37,11 @@ void ActiveStrokeLayer::draw(QPainter& canvas, QSizeF size, const Stroke& stroke
     layer.end();
 
     // 1:1 onto the device pixels, within the area just painted.
-    _image.setDevicePixelRatio(ratio);
-    canvas.save();
-    canvas.resetTransform();
-    canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    canvas.setClipRect(
-        QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio),
-        Qt::IntersectClip);
-    canvas.drawImage(QPoint(0, 0), _image);
-    canvas.restore();
+    std::vector<QRect> shown;
+    for (const QRect& rect : rects) {
+        if (const QRect part = rect & area; !part.isEmpty()) shown.push_back(part);
+    }
+    drawDeviceImage(canvas, _image, shown, QPainter::CompositionMode_SourceOver);
 }
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSizeF>
 #include <functional>
+#include <vector>
 
 #include "models/annotation.h"
 
@@ -22,10 +23,10 @@ class ActiveStrokeLayer {
   public:
     using PaintStroke = std::function<void(QPainter&, const Stroke&)>;
 
-    // Paints `stroke` within `area` (device pixels; the whole canvas when null)
-    // and draws that part of the layer over `canvas`, whose world transform maps
-    // document pixels onto the layer of logical size `size`.
-    void draw(QPainter& canvas, QSizeF size, const Stroke& stroke, QRect area,
+    // Paints `stroke` within `rects` (device pixels) and draws that part of the
+    // layer over `canvas`, whose world transform maps document pixels onto the
+    // layer of logical size `size`.
+    void draw(QPainter& canvas, QSizeF size, const Stroke& stroke, const std::vector<QRect>& rects,
               const PaintStroke& paintStroke);
 
   private:

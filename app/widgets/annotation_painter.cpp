@@ -1,8 +1,10 @@
 #include "widgets/annotation_painter.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "widgets/active_stroke_layer.h"
+#include "widgets/device_image.h"
 #include "widgets/filed_stroke_layer.h"
 #include "widgets/stroke_painter.h"
 
@@ -36,26 +38,25 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     // The cache composites exactly only in the ordinary blending of an opaque painter.
     const bool layerApplies =
         canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0;
+    const qreal ratio = canvas.device()->devicePixelRatioF();
+    const std::vector<QRect> rects =
+        deviceRects(canvas, region,
+                    QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                          static_cast<int>(std::ceil(size.height() * ratio))));
+    const auto paintStroke = [&](QPainter& layer, const Stroke& stroke) {
+        strokePainter.paint(layer, stroke);
+    };
     if (layerApplies && _filedLayer) {
         const FiledStrokeLook look{_displayBounds, _options.start, _options.end, fallbacks};
-        _filedLayer->draw(canvas, size, _strokes, look, [&](QPainter& layer, const Stroke& stroke) {
-            strokePainter.paint(layer, stroke);
-        });
+        _filedLayer->draw(canvas, size, _strokes, look, paintStroke, rects);
     } else {
         _paintFiled(canvas, strokePainter);
     }
     // The stroke being drawn lies above every filed stroke, wherever its bounds are.
     if (_activeStroke && layerApplies) {
-        const qreal ratio = canvas.device()->devicePixelRatioF();
-        const QRect area = region.isEmpty() ? QRect()
-                                            : QRectF(region.boundingRect().topLeft() * ratio,
-                                                     QSizeF(region.boundingRect().size()) * ratio)
-                                                  .toAlignedRect();
         ActiveStrokeLayer ownLayer;
         (_activeLayer ? *_activeLayer : ownLayer)
-            .draw(canvas, size, *_activeStroke, area, [&](QPainter& layer, const Stroke& stroke) {
-                strokePainter.paint(layer, stroke);
-            });
+            .draw(canvas, size, *_activeStroke, rects, paintStroke);
     } else if (_activeStroke) {
         strokePainter.paint(canvas, *_activeStroke);
     }

@@ -1,5 +1,7 @@
 #include "widgets/filed_stroke_layer.h"
 
+#include "widgets/device_image.h"
+
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -87,7 +89,8 @@ std::vector<QRectF> FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes
 }
 
 void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
-                            const FiledStrokeLook& look, const PaintStroke& paintStroke) {
+                            const FiledStrokeLook& look, const PaintStroke& paintStroke,
+                            const std::vector<QRect>& rects) {
     sync(strokes);
     const Surface surface = _surfaceOf(canvas, size);
     const QTransform device = canvas.deviceTransform();
@@ -108,16 +111,9 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<Str
     _repairs.clear();
     _paintedCount = _entries.size();
 
-    // 1:1 onto the device pixels; antialiasing would only take the slow path.
-    _image.setDevicePixelRatio(_surface.devicePixelRatio);
-    canvas.save();
-    canvas.resetTransform();
-    canvas.setRenderHint(QPainter::Antialiasing, false);
-    if (_compositing == Compositing::replace) {
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    }
-    canvas.drawImage(QPoint(0, 0), _image);
-    canvas.restore();
+    drawDeviceImage(canvas, _image, rects,
+                    _compositing == Compositing::replace ? QPainter::CompositionMode_Source
+                                                         : QPainter::CompositionMode_SourceOver);
 }
 
 // The image is painted in device pixels (ratio 1) with the canvas's whole

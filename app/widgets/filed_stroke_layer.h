@@ -59,10 +59,12 @@ class FiledStrokeLayer {
     std::vector<QRectF> sync(const std::vector<StrokeRef>& strokes);
 
     // Draws the filed strokes onto `canvas` (whose world transform maps document
-    // pixels onto the layer of logical size `size`), bringing the image up to
-    // date with `paintStroke` first. `strokes` is synced as by sync().
+    // pixels onto the layer of logical size `size`) within `rects` (device
+    // pixels), bringing the image up to date with `paintStroke` first. `strokes`
+    // is synced as by sync().
     void draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
-              const FiledStrokeLook& look, const PaintStroke& paintStroke);
+              const FiledStrokeLook& look, const PaintStroke& paintStroke,
+              const std::vector<QRect>& rects);
 
     // What the last draw had to do, for callers that count work.
     enum class Work { none, appended, repaired, rebuilt };

@@ -1,0 +1,40 @@
+#include "widgets/device_image.h"
+
+namespace quorvel {
+
+std::vector<QRect> deviceRects(const QPainter& canvas, const QRegion& region, QSize devicePixels) {
+    const QRect device(QPoint(0, 0), devicePixels);
+    if (region.isEmpty()) return {device};
+    const qreal ratio = canvas.device()->devicePixelRatioF();
+    std::vector<QRect> rects;
+    for (const QRect& rect : region) {
+        const QRect pixels =
+            QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect() &
+            device;
+        if (!pixels.isEmpty()) rects.push_back(pixels);
+    }
+    return rects;
+}
+
+void drawDeviceImage(QPainter& canvas, QImage& image, const std::vector<QRect>& rects,
+                     QPainter::CompositionMode mode) {
+    const qreal ratio = canvas.device()->devicePixelRatioF();
+    image.setDevicePixelRatio(ratio);
+    canvas.save();
+    canvas.resetTransform();
+    // Antialiasing would only take the slow path.
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    canvas.setCompositionMode(mode);
+    for (const QRect& rect : rects) {
+        canvas.save();
+        canvas.setClipRect(QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio,
+                                  rect.height() / ratio),
+                           Qt::IntersectClip);
+        canvas.drawImage(QPoint(0, 0), image);
+        canvas.restore();
+    }
+    canvas.restore();
+    image.setDevicePixelRatio(1.0);
+}
+
+}  // namespace quorvel
