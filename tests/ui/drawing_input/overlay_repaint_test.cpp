@@ -21,6 +21,7 @@
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/cursor_watch_source.h"
+#include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "widgets/annotation_painter.h"
 #include "windows/drawing/annotation_layer.h"
@@ -150,6 +151,7 @@ class OverlayRepaintTest : public ::testing::Test {
     WindowManagerService windows;
     AnnotationState state;
     CoordinateService coordinates;
+    HotkeyService hotkeys{state};
     std::unique_ptr<QWidget> leftWindow = std::make_unique<QWidget>();
     std::unique_ptr<QWidget> rightWindow = std::make_unique<QWidget>();
     DrawingWindow* left = nullptr;
@@ -167,9 +169,9 @@ class OverlayRepaintTest : public ::testing::Test {
                              palette.brush(QPalette::Active, colorRole));
         }
         window->setPalette(palette);
-        auto* overlay =
-            new DrawingWindow(windows, index, display, DrawingWindowServices{state, coordinates},
-                              testing::quickTiming(), window.get());
+        auto* overlay = new DrawingWindow(windows, index, display,
+                                          DrawingWindowServices{state, coordinates, hotkeys},
+                                          testing::quickTiming(), window.get());
         window->setGeometry(QGuiApplication::screens()[index]->geometry());
         overlay->setGeometry(0, 0, window->width(), window->height());
         window->show();
