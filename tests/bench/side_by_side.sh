@@ -17,9 +17,12 @@ if [[ ! -x $app ]]; then
   echo "side_by_side: $app is not built (scripts/bench.sh builds it)" >&2
   exit 1
 fi
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 for package in gromit-mpx xdotool; do
   if ! command -v "$package" >/dev/null; then
-    flock /tmp/apt.lock apt-get install -y -q --no-install-recommends "$package" >/dev/null
+    "${sudo_cmd[@]}" flock /tmp/apt.lock apt-get install -y -q --no-install-recommends "$package" \
+      >/dev/null
   fi
 done
 
@@ -34,7 +37,7 @@ cleanup() {
     kill -9 "$pid" 2>/dev/null || true
   done
   [[ -f $rig_env ]] && scripts/x-rig stop "$rig_env" >/dev/null 2>&1 || true
-  [[ -n "${KEEP:-}" ]] || rm -rf "$work"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
