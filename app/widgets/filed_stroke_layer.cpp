@@ -40,19 +40,19 @@ bool FiledStrokeLayer::_visible(const Entry& entry) const {
     return meets(entry.stroke->bounds(), _look.displayBounds);
 }
 
-std::vector<QRectF> FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes) {
+void FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes) {
     std::size_t common = 0;
     const std::size_t shared = std::min(_entries.size(), strokes.size());
     while (common < shared && _entries[common].stroke == strokes[common]) ++common;
-    std::vector<QRectF> damage;
     if (common == _entries.size()) {
         // Filed on top: painted over the image at the next draw.
         for (std::size_t i = common; i < strokes.size(); ++i) {
             _entries.push_back(_entryOf(strokes[i]));
-            damage.push_back(_entries.back().extent);
+            _damage.push_back(_entries.back().extent);
         }
-        return damage;
+        return;
     }
+    std::vector<QRectF> damage;
 
     // Strokes went, moved or came back below others: everything past the common
     // start is compared by identity (filed strokes never change).
@@ -84,8 +84,8 @@ std::vector<QRectF> FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes
     std::move(rest.begin(), rest.end(), std::back_inserter(_entries));
     if (!keptInOrder) _image = QImage();
     _repairs.insert(_repairs.end(), damage.begin(), damage.end());
+    _damage.insert(_damage.end(), damage.begin(), damage.end());
     _paintedCount = _entries.size();
-    return damage;
 }
 
 void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "models/annotation.h"
@@ -53,10 +54,13 @@ class FiledStrokeLayer {
     explicit FiledStrokeLayer(Compositing compositing = Compositing::over)
         : _compositing(compositing) {}
 
-    // Takes the store's strokes in filing order and returns the boxes (document
-    // pixels) whose pixels change: those of the strokes that came, went or
-    // moved. Cheap when nothing changed.
-    std::vector<QRectF> sync(const std::vector<StrokeRef>& strokes);
+    // Takes the store's strokes in filing order. Cheap when nothing changed.
+    void sync(const std::vector<StrokeRef>& strokes);
+    // The boxes (document pixels) whose pixels changed since the last call: those
+    // of the strokes that came, went or moved, whichever sync or draw saw them
+    // first, so a frame that happens to paint before the overlay asks for its
+    // repaint takes nothing away from it.
+    std::vector<QRectF> takeDamage() { return std::exchange(_damage, {}); }
 
     // Draws the filed strokes onto `canvas` (whose world transform maps document
     // pixels onto the layer of logical size `size`) within `rects` (device
@@ -103,6 +107,8 @@ class FiledStrokeLayer {
     std::size_t _paintedCount = 0;
     // Boxes in document pixels to clear and repaint.
     std::vector<QRectF> _repairs;
+    // Boxes in document pixels whose pixels changed, not yet taken.
+    std::vector<QRectF> _damage;
     Work _lastWork = Work::none;
 };
 

@@ -288,9 +288,9 @@ void DrawingWindow::_listenToAnnotationState() {
 void DrawingWindow::_rebuild() {
     QRegion damage;
     if (_filedStrokesChanged) {
-        const auto boxes =
-            _annotationLayer->filedStrokes().sync(_annotationState.strokeStore.strokes());
-        for (const QRectF& box : boxes) damage += _localDamage(box);
+        FiledStrokeLayer& filed = _annotationLayer->filedStrokes();
+        filed.sync(_annotationState.strokeStore.strokes());
+        for (const QRectF& box : filed.takeDamage()) damage += _localDamage(box);
     }
     if (_activeStrokeChanged) {
         damage += _localDamage(_activeStrokeDamage.update(_annotationState.activeStroke,

@@ -120,7 +120,8 @@ class Overlay {
     // The store changed: the boxes of what came, went or moved.
     QRegion filedDamage(const AnnotationState& state) {
         QRegion region;
-        for (const QRectF& box : filed.sync(state.strokeStore.strokes())) region += _pixels(box);
+        filed.sync(state.strokeStore.strokes());
+        for (const QRectF& box : filed.takeDamage()) region += _pixels(box);
         return region;
     }
     QRegion activeDamage(const AnnotationState& state) {

@@ -434,6 +434,11 @@ TEST_F(AnnotationPainterTest, UpdatedCacheEqualsAFullRepaintAfterEveryEdit) {
             ++step;
             EXPECT_EQ(differingPixels(cached, full), "") << "step " << step;
             EXPECT_EQ(static_cast<int>(layer.lastWork()), static_cast<int>(work)) << store.size();
+            // The frame took the change in, and its boxes are still there for the
+            // overlay's repaint.
+            if (work != FiledStrokeLayer::Work::rebuilt) {
+                EXPECT_FALSE(layer.takeDamage().empty());
+            }
         };
         expectFullRepaint(FiledStrokeLayer::Work::rebuilt);
         const StrokeStoreSnapshot empty = store.snapshot();
