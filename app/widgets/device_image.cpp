@@ -27,9 +27,9 @@ void drawDeviceImage(QPainter& canvas, QImage& image, const std::vector<QRect>& 
     canvas.setCompositionMode(mode);
     for (const QRect& rect : rects) {
         canvas.save();
-        canvas.setClipRect(QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio,
-                                  rect.height() / ratio),
-                           Qt::IntersectClip);
+        canvas.setClipRect(
+            QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio),
+            Qt::IntersectClip);
         canvas.drawImage(QPoint(0, 0), image);
         canvas.restore();
     }
