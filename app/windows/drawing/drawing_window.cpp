@@ -84,7 +84,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           _annotationState,
           DrawingPointerHooks{
               .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-              .scheduleRepaint = [this] { scheduleRepaint(); },
+              .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
               .startCursorWatchFrom =
                   [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
               .selectionPress = [this](const PointerEvent& e) { _screenshot->handlePress(e); },
@@ -103,7 +103,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           SystemMouseHooks{
               .displayBounds = [this] { return displayBounds(); },
               .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
-              .scheduleRepaint = [this] { scheduleRepaint(); },
+              .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
               .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
           }),
       _annotationLayer(new AnnotationLayer(
@@ -264,14 +264,22 @@ void DrawingWindow::_listenToAnnotationState() {
     _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
     _listen(_annotationState.strokeStore, [this] {
         _filedStrokesChanged = true;
-        scheduleRepaint();
+        _scheduleStrokeRepaint();
     });
-    // Texts and pictures repaint themselves; a restore brings its strokes
-    // through the store, so the strokes repaint only what the restore changed.
-    _listen(_annotationState.annotationsVersion, [this] { scheduleRepaint(); });
+    // Every commit and undo bumps the version; the layer is repainted whole only
+    // when the pictures or texts it shows changed, the strokes of a restore
+    // repaint what they changed through the store.
+    _listen(_annotationState.annotationsVersion, [this] {
+        if (_annotationState.images != _shownImages || _annotationState.texts != _shownTexts) {
+            _shownImages = _annotationState.images;
+            _shownTexts = _annotationState.texts;
+            _wholeLayerChanged = true;
+        }
+        _repaint.request();
+    });
     _listen(_annotationState.activeStrokeVersion, [this] {
         _activeStrokeChanged = true;
-        scheduleRepaint();
+        _scheduleStrokeRepaint();
     });
     _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
     _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
@@ -287,6 +295,7 @@ void DrawingWindow::_listenToAnnotationState() {
 
 void DrawingWindow::_rebuild() {
     QRegion damage;
+    if (_wholeLayerChanged) damage += _annotationLayer->rect();
     if (_filedStrokesChanged) {
         FiledStrokeLayer& filed = _annotationLayer->filedStrokes();
         filed.sync(_annotationState.strokeStore.strokes());
@@ -296,7 +305,7 @@ void DrawingWindow::_rebuild() {
         damage += _localDamage(_activeStrokeDamage.update(_annotationState.activeStroke,
                                                           _annotationState.freehandOptions));
     }
-    _filedStrokesChanged = _activeStrokeChanged = false;
+    _wholeLayerChanged = _filedStrokesChanged = _activeStrokeChanged = false;
     // Overlays of other displays have nothing new to show.
     damage &= _annotationLayer->rect();
     if (!damage.isEmpty()) _annotationLayer->update(damage);
@@ -341,7 +350,7 @@ void DrawingWindow::_discardActiveStroke() {
     if (!_annotationState.activeStroke) return;
     _annotationState.activeStroke.reset();
     _annotationState.notifyActiveStrokeChanged();
-    scheduleRepaint();
+    _scheduleStrokeRepaint();
 }
 
 void DrawingWindow::_applyMouseMode() {

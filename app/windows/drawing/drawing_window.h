@@ -96,7 +96,11 @@ class DrawingWindow : public QWidget {
     }
 
     // Rebuilds now, or once within the next frame when the last rebuild was recent.
-    void scheduleRepaint() { _repaint.request(); }
+    // The whole annotation layer (strokes, pictures and their handles).
+    void scheduleRepaint() {
+        _wholeLayerChanged = true;
+        _repaint.request();
+    }
 
     // Whether the overlay takes the mouse (a drawing tool) or lets it through to the
     // windows below (no tool, or the cursor tool).
@@ -141,6 +145,8 @@ class DrawingWindow : public QWidget {
     void _listenToAnnotationState();
     // Repaints what changed since the last rebuild, on this display only.
     void _rebuild();
+    // A change of the strokes only, which their listeners track box by box.
+    void _scheduleStrokeRepaint() { _repaint.request(); }
     QRect _localDamage(const QRectF& documentBox) const;
     void _bookFirstFrameSteps();
     void _onToolChanged();
@@ -186,6 +192,10 @@ class DrawingWindow : public QWidget {
     // What changed since the last rebuild (the first paint covers everything).
     bool _filedStrokesChanged = false;
     bool _activeStrokeChanged = false;
+    bool _wholeLayerChanged = false;
+    // The pictures and texts the layer last showed.
+    std::vector<ImageAnnotation> _shownImages;
+    std::vector<TextAnnotation> _shownTexts;
     ActiveStrokeDamage _activeStrokeDamage;
 
     std::optional<Tools> _overlayTool;
