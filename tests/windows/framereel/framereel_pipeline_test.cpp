@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "../support/monitor_areas.h"
 #include "fake_capture_system.h"
 #include "recorder.h"
 
@@ -48,21 +49,6 @@ class RecorderTest : public ::testing::Test {
     FakeCaptureSystem system;
     Recorder recorder{system};
 };
-
-std::vector<RECT> monitorAreas() {
-    std::vector<RECT> areas;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
-            MONITORINFO info{};
-            info.cbSize = sizeof(info);
-            GetMonitorInfoW(monitor, &info);
-            reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcMonitor);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&areas));
-    return areas;
-}
 
 TEST(RecorderStateTest, StartsAndStopsOnlyInTheirStates) {
     FakeCaptureSystem system;

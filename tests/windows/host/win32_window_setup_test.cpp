@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../support/monitor_areas.h"
 #include "host/window_registry.h"
 #include "win32_host_fixture.h"
 
@@ -17,21 +18,6 @@ using ::testing::HasSubstr;
 constexpr char kToolbar[] = "Quorvel Toolbar";
 constexpr char kOverlay1[] = "Quorvel Secondary Window (Display 1)";
 constexpr char kOverlay2[] = "Quorvel Secondary Window (Display 2)";
-
-std::vector<RECT> monitorRects() {
-    std::vector<RECT> rects;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
-            MONITORINFO info{};
-            info.cbSize = sizeof(info);
-            GetMonitorInfoW(monitor, &info);
-            reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcMonitor);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&rects));
-    return rects;
-}
 
 RECT rectOf(HWND window) {
     RECT rect{};
@@ -90,7 +76,7 @@ TEST(ParseDisplayIndexFromTitle, ReadsTheDisplayNumberOfTheTitle) {
 }
 
 TEST_F(Win32HostTest, ToolbarAndOverlaysAreSetUpByTitle) {
-    const std::vector<RECT> monitors = monitorRects();
+    const std::vector<RECT> monitors = monitorAreas();
     ASSERT_FALSE(monitors.empty());
     ::testing::internal::CaptureStdout();
     HWND toolbar = engine.createWindow(kToolbar, 600, 80);
