@@ -7,6 +7,7 @@
 #include "widgets/device_image.h"
 #include "widgets/filed_stroke_layer.h"
 #include "widgets/stroke_painter.h"
+#include "widgets/text_annotation_painter.h"
 
 namespace quorvel {
 
@@ -60,6 +61,8 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     } else if (_activeStroke) {
         strokePainter.paint(canvas, *_activeStroke);
     }
+    // Placed texts lie above every stroke.
+    TextAnnotationPainter(_annotationState.texts, _displayBounds, _scale).paint(canvas);
     canvas.restore();
 }
 

@@ -19,9 +19,10 @@ class FiledStrokeLayer;
 class StrokePainter;
 
 // Paints an overlay's strokes: every filed stroke whose bounds meet the
-// overlay's display, then the stroke being drawn. Strokes are in virtual-desktop
-// physical pixels and are mapped onto the overlay's logical canvas by one scale
-// and one translation. Texts and pictures are separate elements of the layer.
+// overlay's display, then the stroke being drawn, then the placed texts. All are
+// in virtual-desktop physical pixels and are mapped onto the overlay's logical
+// canvas by one scale and one translation. Pictures are separate elements of the
+// layer.
 class AnnotationPainter {
   public:
     // With a `filedLayer` the filed strokes come from that cache, and with an

@@ -109,8 +109,10 @@ void DrawingPointer::handlePointerDown(const PointerEvent& event) {
         _hooks.imagePress(event);
         return;
     }
-    // Texts have their own press handling.
-    if (tool == Tools::text) return;
+    if (tool == Tools::text) {
+        _hooks.textPress(event.position);
+        return;
+    }
     if (tool == Tools::move) {
         _beginMove(event);
         return;

@@ -48,6 +48,8 @@ struct DrawingPointerHooks {
     std::function<void(std::uint32_t pressTime)> startCursorWatchFrom = [](std::uint32_t) {};
     // The software cursor, in the overlay's logical pixels.
     std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
+    // The press of the text tool, in the overlay's logical pixels.
+    std::function<void(const Point&)> textPress = [](const Point&) {};
     // The window and region selection of the capture modes.
     std::function<void(const PointerEvent&)> selectionPress = [](const PointerEvent&) {};
     std::function<void(const PointerEvent&)> selectionDrag = [](const PointerEvent&) {};

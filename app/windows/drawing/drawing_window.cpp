@@ -1,5 +1,6 @@
 #include "windows/drawing/drawing_window.h"
 
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -87,6 +88,8 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
               .startCursorWatchFrom =
                   [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
+              .moveSoftwareCursor = [this](const Point& local) { _cursor.updatePosition(local); },
+              .textPress = [this](const Point& local) { _text.handlePress(local); },
               .selectionPress = [this](const PointerEvent& e) { _screenshot->handlePress(e); },
               .selectionDrag = [this](const PointerEvent& e) { _screenshot->handleDrag(e); },
               .selectionRelease = [this](const PointerEvent& e) { _screenshot->handleRelease(e); },
@@ -104,6 +107,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .displayBounds = [this] { return displayBounds(); },
               .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
               .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
+              .moveSoftwareCursor = [this](const Point& local) { _cursor.updatePosition(local); },
               .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
           }),
       _annotationLayer(new AnnotationLayer(
@@ -177,6 +181,19 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
           _annotationState, [this] { return registeredDisplayId(); }, this)),
       _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
                                   _coordinates, timing, this)),
+      _text(_annotationState, *_annotationLayer,
+            DrawingTextHooks{
+                .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
+                .displayBounds = [this] { return displayBounds(); },
+                .scheduleRepaint = [this] { scheduleRepaint(); },
+                .afterNextFrame =
+                    [this](std::function<void()> step) {
+                        _frameCallbacks.book(std::move(step));
+                        update(_text.field().geometry());
+                    },
+                .focusOverlay = [this] { setFocus(); },
+            }),
+      _cursor(windowService, *this, _annotationState.currentTool(), _annotationState.toolOptions()),
       _overlayTool(_annotationState.currentTool()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -262,6 +279,9 @@ void DrawingWindow::_listenToAnnotationState() {
     // The tool change runs before the stroke discard, which is registered after it.
     _listen(_annotationState.currentTool, [this] { _onToolChanged(); });
     _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
+    _listen(_annotationState.toolOptions,
+            [this] { _cursor.optionsChanged(_annotationState.toolOptions()); });
+    _listen(_annotationState.hideTextInput, [this] { _text.dropInput(); });
     _listen(_annotationState.strokeStore, [this] {
         _filedStrokesChanged = true;
         _scheduleStrokeRepaint();
@@ -343,6 +363,8 @@ void DrawingWindow::_onToolChanged() {
     _applyMouseMode();
     _dialog->buildDialogOverlay();
     update();
+    _cursor.toolChanged(_overlayTool, _annotationState.toolOptions());
+    _text.handleToolChange(previous, _overlayTool);
 }
 
 void DrawingWindow::_discardActiveStroke() {
@@ -356,7 +378,8 @@ void DrawingWindow::_discardActiveStroke() {
 void DrawingWindow::_applyMouseMode() {
     const bool drawing = takesMouse();
     setAttribute(Qt::WA_TransparentForMouseEvents, !drawing);
-    setCursor(drawing ? Qt::CrossCursor : Qt::ArrowCursor);
+    // With a drawing tool the software cursor is drawn instead.
+    setCursor(drawing ? Qt::BlankCursor : Qt::ArrowCursor);
 }
 
 QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
@@ -402,6 +425,7 @@ void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
 
 void DrawingWindow::_handlePointerHover(const PointerEvent& event) {
     _images->hover(event.position, _overlayTool == Tools::move);
+    _cursor.updatePosition(event.position);
     _pointer.handlePointerHover(event);
 }
 
@@ -536,6 +560,14 @@ void DrawingWindow::resizeEvent(QResizeEvent*) {
     _captureOverlays->setGeometry(rect());
     _captureOverlays->rebuild();
     _coordinates.setCachedDrawingSize(width(), height());
+}
+
+void DrawingWindow::enterEvent(QEnterEvent* event) {
+    _cursor.pointerEntered({event->position().x(), event->position().y()});
+}
+
+void DrawingWindow::leaveEvent(QEvent*) {
+    _cursor.pointerLeft();
 }
 
 void DrawingWindow::showEvent(QShowEvent*) {

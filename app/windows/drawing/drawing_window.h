@@ -22,11 +22,13 @@
 #include "widgets/active_stroke_damage.h"
 #include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/drawing_screenshot.h"
+#include "windows/drawing/drawing_text.h"
 #include "windows/drawing/frame_callbacks.h"
 #include "windows/drawing/overlay_coordinates.h"
 #include "windows/drawing/overlay_pen_input.h"
 #include "windows/drawing/overlay_startup.h"
 #include "windows/drawing/repaint_scheduler.h"
+#include "windows/drawing/software_cursor.h"
 #include "windows/drawing/system_mouse_continuation.h"
 #include "windows/drawing/widget_stylus_view.h"
 
@@ -111,6 +113,9 @@ class DrawingWindow : public QWidget {
 
     // The window and region selection of the capture modes.
     const DrawingScreenshot& screenshot() const { return *_screenshot; }
+    // The text tool's field and the placed texts' input.
+    DrawingText& text() { return _text; }
+    const SoftwareCursor& softwareCursor() const { return _cursor; }
 
     // The recording indicator while a recording runs, else none.
     RecordingIndicator* recordingIndicator() const;
@@ -139,6 +144,8 @@ class DrawingWindow : public QWidget {
     // repaints neither.
     void focusInEvent(QFocusEvent*) override {}
     void focusOutEvent(QFocusEvent*) override {}
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
@@ -188,6 +195,8 @@ class DrawingWindow : public QWidget {
     TooltipLayer* _tooltip;
     OverlayStartup* _startup;
     QPointer<RecordingIndicator> _recordingIndicator;
+    DrawingText _text;
+    SoftwareCursor _cursor;
 
     // What changed since the last rebuild (the first paint covers everything).
     bool _filedStrokesChanged = false;

@@ -10,12 +10,11 @@
 #include <functional>
 #include <variant>
 
+#include "widgets/icon_font.h"
+
 namespace quorvel {
 
 struct MyTheme;
-
-// The icon font; the toolbar window loads it from the asset folder.
-inline constexpr const char* kIconFontFamily = "FluentSystemIcons-Regular";
 
 // Shapes of the standard icon set that the icon font does not carry; drawn by hand.
 enum class DrawnIcon { power, chevronDown };

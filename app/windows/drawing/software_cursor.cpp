@@ -1,0 +1,96 @@
+#include "windows/drawing/software_cursor.h"
+
+#include <QCoroTask>
+#include <QWidget>
+#include <exception>
+
+#include "services/window_manager_service.h"
+
+namespace quorvel {
+namespace {
+
+// Started without waiting; a failed request leaves the cursor as it was. Only the
+// service, which outlives every overlay, is used after the start.
+QCoro::Task<> requestSystemCursor(WindowManagerService& service, bool visible) {
+    try {
+        if (visible) {
+            co_await service.showSystemCursor();
+        } else {
+            co_await service.hideSystemCursor();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+SoftwareCursor::SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
+                               std::optional<Tools> tool, const ToolOptions& options)
+    : _windowService(windowService), _overlay(new FakeCursorOverlay(&overlay)), _tool(tool) {
+    _overlay->hide();
+    _overlay->setConfig(FakeCursorHelper::getCursorForTool(tool, options));
+}
+
+SoftwareCursor::~SoftwareCursor() {
+    ensureSystemCursorShownBestEffort();
+}
+
+bool SoftwareCursor::enabled() const {
+    return _tool && *_tool != Tools::cursor;
+}
+
+void SoftwareCursor::pointerEntered(const Point& local) {
+    _pointerInside = true;
+    if (enabled()) updatePosition(local);
+    enforceSystemCursorHiddenIfNeeded();
+}
+
+void SoftwareCursor::pointerLeft() {
+    _pointerInside = false;
+    _setVisible(false);
+    ensureSystemCursorShownBestEffort();
+}
+
+void SoftwareCursor::updatePosition(const Point& local) {
+    if (!enabled()) return;
+    _position = local;
+    _overlay->placeAt(local);
+    _setVisible(true);
+}
+
+void SoftwareCursor::toolChanged(std::optional<Tools> tool, const ToolOptions& options) {
+    _tool = tool;
+    _overlay->setConfig(FakeCursorHelper::getCursorForTool(tool, options));
+    if (!enabled()) {
+        _setVisible(false);
+        if (_pointerInside) ensureSystemCursorShownBestEffort();
+    } else if (_pointerInside) {
+        enforceSystemCursorHiddenIfNeeded();
+    }
+}
+
+void SoftwareCursor::optionsChanged(const ToolOptions& options) {
+    _overlay->setConfig(FakeCursorHelper::getCursorForTool(_tool, options));
+}
+
+void SoftwareCursor::enforceSystemCursorHiddenIfNeeded() {
+    requestSystemCursor(_windowService, !(enabled() && _pointerInside));
+}
+
+void SoftwareCursor::ensureSystemCursorShownBestEffort() {
+    requestSystemCursor(_windowService, true);
+}
+
+void SoftwareCursor::_setVisible(bool visible) {
+    if (visible == _visible) return;
+    _visible = visible;
+    if (visible) {
+        // Above every layer added since.
+        _overlay->raise();
+        _overlay->show();
+    } else {
+        _overlay->hide();
+    }
+}
+
+}  // namespace quorvel

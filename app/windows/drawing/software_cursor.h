@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+
+#include "models/geometry.h"
+#include "models/tool_enums.h"
+#include "models/tool_options.h"
+#include "widgets/fake_cursor.h"
+
+class QWidget;
+
+namespace quorvel {
+
+class WindowManagerService;
+
+// The software cursor of one overlay: while a tool other than the cursor tool is
+// selected it draws the tool's cursor at the pointer and has the system cursor
+// hidden as long as the pointer is over the overlay. The requests to the host are
+// one show or hide each and set a state rather than count, so any order of
+// enters, leaves and tool changes ends with the cursor the last one asked for.
+class SoftwareCursor {
+  public:
+    SoftwareCursor(WindowManagerService& windowService, QWidget& overlay, std::optional<Tools> tool,
+                   const ToolOptions& options);
+    // The system cursor is shown again, best effort.
+    ~SoftwareCursor();
+    SoftwareCursor(const SoftwareCursor&) = delete;
+    SoftwareCursor& operator=(const SoftwareCursor&) = delete;
+
+    // The cursor is drawn for every tool but none and the cursor tool.
+    bool enabled() const;
+    bool pointerInside() const { return _pointerInside; }
+    bool visible() const { return _visible; }
+    const Point& position() const { return _position; }
+    const FakeCursorOverlay& overlay() const { return *_overlay; }
+
+    // Pointer positions in the overlay's logical pixels.
+    void pointerEntered(const Point& local);
+    void pointerLeft();
+    // The cursor follows the pointer while it is enabled.
+    void updatePosition(const Point& local);
+
+    void toolChanged(std::optional<Tools> tool, const ToolOptions& options);
+    void optionsChanged(const ToolOptions& options);
+
+    void enforceSystemCursorHiddenIfNeeded();
+    void ensureSystemCursorShownBestEffort();
+
+  private:
+    void _setVisible(bool visible);
+
+    WindowManagerService& _windowService;
+    FakeCursorOverlay* _overlay;
+    std::optional<Tools> _tool;
+    bool _pointerInside = false;
+    bool _visible = false;
+    Point _position{};
+};
+
+}  // namespace quorvel
