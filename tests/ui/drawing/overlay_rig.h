@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 #include <chrono>
@@ -77,6 +78,15 @@ inline Stroke dotAt(Point point, Color color = Color(0xFFFF0000)) {
                   .strokeWidth = 12.0,
                   .points = {point, point + Point{1, 1}},
                   .pressures = {0.5, 0.5}};
+}
+
+// A mouse event as Qt delivers it to `target`, at a position in its pixels.
+inline void sendMouse(QWidget& target, QEvent::Type type, QPointF position, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, std::uint32_t timestamp = 0) {
+    QMouseEvent event(type, position, target.mapToGlobal(position), button, buttons,
+                      Qt::NoModifier);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(&target, &event);
 }
 
 // The host, the window-manager gateway and the shared state the overlays use.

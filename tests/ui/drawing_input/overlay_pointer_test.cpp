@@ -49,10 +49,7 @@ class OverlayPointerTest : public ::testing::Test {
 
     void send(QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons,
               std::uint32_t timestamp = 0) {
-        QMouseEvent event(type, position, layer->mapToGlobal(position), button, buttons,
-                          Qt::NoModifier);
-        event.setTimestamp(timestamp);
-        QCoreApplication::sendEvent(layer, &event);
+        testing::sendMouse(*layer, type, position, button, buttons, timestamp);
     }
     void press(QPointF p, std::uint32_t timestamp = 0) {
         send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, timestamp);

@@ -64,8 +64,7 @@ TEST(FakeCursorHelperTest, EachToolHasItsShapeSizeAndHotspot) {
         EXPECT_EQ(config.type, c.type) << label;
         EXPECT_EQ(config.size, c.size) << label;
         EXPECT_EQ(config.strokeWidth, 2.0) << label;
-        EXPECT_EQ(FakeCursorHelper::getHotspotOffset(config.type, config.size), c.hotspot)
-            << label;
+        EXPECT_EQ(FakeCursorHelper::getHotspotOffset(config.type, config.size), c.hotspot) << label;
     }
     EXPECT_EQ(FakeCursorHelper::getHotspotOffset(FakeCursorType::none, 24), (Point{0, 0}));
 }
@@ -119,7 +118,8 @@ TEST(FakeCursorPainterTest, CrosshairCentreIsThePrimaryColourInsideItsOutline) {
 }
 
 TEST(FakeCursorPainterTest, EraserIsACircleOfTheBoxWithAShortPlus) {
-    const QImage image = render(FakeCursorHelper::getCursorForTool(Tools::erase, ToolOptions::defaults()));
+    const QImage image =
+        render(FakeCursorHelper::getCursorForTool(Tools::erase, ToolOptions::defaults()));
     // R = 19: the ring crosses the horizontal axis at x = 1 and x = 39.
     EXPECT_GT(qAlpha(image.pixel(1, 20)), 200);
     EXPECT_GT(qAlpha(image.pixel(38, 20)), 200);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QPaintEvent>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay_rig.h"
+#include "widgets/fake_cursor.h"
+#include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/software_cursor.h"
+
+namespace quorvel {
+namespace {
+
+using testing::processEventsUntil;
+
+// Collects the regions a widget repaints.
+class PaintRecorder : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+// One overlay on the left display; the pointer enters, moves and leaves it.
+class SoftwareCursorTest : public ::testing::Test {
+  protected:
+    SoftwareCursorTest() {
+        overlay = rig.makeOverlay(0, testing::leftDisplay());
+        testing::OverlayRig::showAndPaint(*overlay);
+        layer = overlay->findChild<AnnotationLayer*>();
+    }
+    ~SoftwareCursorTest() override {
+        overlay.reset();
+        processEventsUntil([] { return false; }, 50);
+    }
+
+    void enter(QPointF p) {
+        QEnterEvent event(p, p, overlay->mapToGlobal(p));
+        QCoreApplication::sendEvent(overlay.get(), &event);
+    }
+    void leave() {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(overlay.get(), &event);
+    }
+    void hover(QPointF p) {
+        testing::sendMouse(*layer, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+    }
+    const SoftwareCursor& cursor() const { return overlay->softwareCursor(); }
+    const FakeCursorOverlay& cursorLayer() const { return cursor().overlay(); }
+
+    // The system cursor as the host's last request left it: true when shown.
+    bool systemCursorShown() {
+        processEventsUntil([] { return false; }, 20);
+        for (auto call = rig.host.calls().rbegin(); call != rig.host.calls().rend(); ++call) {
+            if (call->method == "showSystemCursor") return true;
+            if (call->method == "hideSystemCursor") return false;
+        }
+        return true;
+    }
+
+    testing::OverlayRig rig;
+    std::unique_ptr<DrawingWindow> overlay;
+    AnnotationLayer* layer = nullptr;
+};
+
+TEST_F(SoftwareCursorTest, ADrawingToolDrawsItsCursorAtThePointerInsteadOfTheSystemOne) {
+    rig.state.setTool(Tools::draw);
+    enter({200, 150});
+    EXPECT_FALSE(systemCursorShown());
+    EXPECT_EQ(overlay->cursor().shape(), Qt::BlankCursor);
+    ASSERT_TRUE(cursorLayer().isVisible());
+    // The crosshair's centre, (12, 12) of its box, is on the pointer.
+    EXPECT_EQ(cursorLayer().pos(), QPoint(200 - 12, 150 - 12));
+    EXPECT_EQ(cursorLayer().config().type, FakeCursorType::crosshair);
+
+    hover({300, 260});
+    EXPECT_EQ(cursorLayer().pos(), QPoint(300 - 12, 260 - 12));
+
+    // The text cursor's top centre is on the pointer.
+    rig.state.setTool(Tools::text);
+    hover({300, 260});
+    EXPECT_EQ(cursorLayer().pos(), QPoint(300 - 12, 260));
+
+    leave();
+    EXPECT_FALSE(cursorLayer().isVisible());
+    EXPECT_TRUE(systemCursorShown());
+}
+
+TEST_F(SoftwareCursorTest, TheCursorToolShowsTheSystemArrowAndNoSoftwareCursor) {
+    rig.state.setTool(Tools::draw);
+    enter({200, 150});
+    rig.state.setTool(Tools::cursor);
+    EXPECT_FALSE(cursorLayer().isVisible());
+    EXPECT_TRUE(systemCursorShown());
+    EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(SoftwareCursorTest, NoSequenceLeavesTheSystemCursorHiddenWhereItShouldShow) {
+    using Step = std::function<void()>;
+    const Step enterIt = [this] { enter({100, 100}); };
+    const Step leaveIt = [this] { leave(); };
+    const auto pick = [this](std::optional<Tools> tool) {
+        return Step([this, tool] { rig.state.setTool(tool); });
+    };
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"enter twice, leave once", {pick(Tools::draw), enterIt, enterIt, leaveIt}, true},
+        {"leave twice, enter once", {pick(Tools::draw), leaveIt, leaveIt, enterIt}, false},
+        {"cursor tool while inside", {pick(Tools::draw), enterIt, pick(Tools::cursor)}, true},
+        {"back to a tool while inside",
+         {pick(Tools::draw), enterIt, pick(Tools::cursor), pick(Tools::erase)},
+         false},
+        {"tool changes outside", {pick(Tools::draw), enterIt, leaveIt, pick(Tools::text)}, true},
+        {"no tool while inside", {pick(Tools::draw), enterIt, pick(std::nullopt)}, true},
+    };
+    for (const Case& c : cases) {
+        rig.state.setTool(Tools::cursor);
+        leave();
+        for (const Step& step : c.steps) step();
+        EXPECT_EQ(systemCursorShown(), c.shown) << c.name;
+    }
+}
+
+TEST_F(SoftwareCursorTest, AMoveRepaintsOnlyTheCursorsOldAndNewPlace) {
+    rig.state.strokeStore.addStroke(testing::dotAt({500, 500}));
+    rig.state.setTool(Tools::draw);
+    enter({100, 100});
+    processEventsUntil([] { return false; }, 50);
+    PaintRecorder recorder;
+    layer->installEventFilter(&recorder);
+
+    hover({400, 300});
+    processEventsUntil([] { return false; }, 50);
+
+    const QRegion allowed =
+        QRegion(QRect(100 - 12, 100 - 12, 25, 25)) | QRegion(QRect(400 - 12, 300 - 12, 25, 25));
+    EXPECT_FALSE(recorder.region.isEmpty()) << "the old place is painted again";
+    EXPECT_TRUE((recorder.region - allowed).isEmpty())
+        << "repainted " << recorder.region.boundingRect().width() << "x"
+        << recorder.region.boundingRect().height();
+}
+
+TEST_F(SoftwareCursorTest, TheCursorTakesTheToolsNewColour) {
+    rig.state.setTool(Tools::draw);
+    enter({100, 100});
+    const ToolOptions options = rig.state.toolOptions();
+    rig.state.toolOptions =
+        options.copyWith({.draw = options.draw().copyWith({.color = Color(0xFFFFEB3B)})});
+    EXPECT_EQ(cursorLayer().config().primaryColor, Color(0xFFFFEB3B));
+    EXPECT_EQ(cursorLayer().config().secondaryColor, Color(0xFF000000));
+}
+
+}  // namespace
+}  // namespace quorvel
