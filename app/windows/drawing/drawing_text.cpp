@@ -78,10 +78,8 @@ void DrawingText::_open(const Point& p) {
     _field->move(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     _field->show();
     _field->raise();
-    const QPointer<TextInputField> field(_field);
-    _hooks.afterNextFrame([field] {
-        if (field && field->isVisible()) field->lineEdit().setFocus(Qt::OtherFocusReason);
-    });
+    // At once, so that no key typed right after the press is lost.
+    _field->lineEdit().setFocus(Qt::OtherFocusReason);
 }
 
 void DrawingText::_close() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -19,8 +18,6 @@ struct DrawingTextHooks {
     std::function<Point(const Point&)> localToGlobal;
     std::function<Rect()> displayBounds;
     std::function<void()> scheduleRepaint;
-    // Runs the step once the field has been shown.
-    std::function<void(std::function<void()>)> afterNextFrame;
     // Gives the keyboard back to the overlay, for its undo and redo keys.
     std::function<void()> focusOverlay;
 };

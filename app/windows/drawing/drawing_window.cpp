@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QWindow>
@@ -186,11 +187,6 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                 .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
                 .displayBounds = [this] { return displayBounds(); },
                 .scheduleRepaint = [this] { scheduleRepaint(); },
-                .afterNextFrame =
-                    [this](std::function<void()> step) {
-                        _frameCallbacks.book(std::move(step));
-                        update(_text.field().geometry());
-                    },
                 .focusOverlay = [this] { setFocus(); },
             }),
       _cursor(windowService, *this, _annotationState.currentTool(), _annotationState.toolOptions()),
@@ -226,6 +222,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     _captureOverlays->raise();
     _annotationLayer->setPicturePainter(
         [this](QPainter& painter) { _images->paint(painter, _overlayTool == Tools::move); });
+
+    // Over the text field the pointer's moves go to the field: the cursor follows them.
+    _text.field().lineEdit().setMouseTracking(true);
+    _text.field().lineEdit().installEventFilter(this);
+
     _listenToAnnotationState();
     if (_stylusService && services.pointerDispatch) {
         _penInput.emplace(*_stylusService, *services.pointerDispatch, _pointer, _stylusView);
@@ -543,6 +544,14 @@ void DrawingWindow::_watchScreen(QScreen* screen) {
     if (!screen) return;
     _screenConnection =
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { handleDpiChange(); });
+}
+
+bool DrawingWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched == &_text.field().lineEdit()) {
+        const QPointF local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+        _cursor.updatePosition({local.x(), local.y()});
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DrawingWindow::paintEvent(QPaintEvent*) {

@@ -136,6 +136,7 @@ class DrawingWindow : public QWidget {
     TooltipLayer& tooltip() const { return *_tooltip; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

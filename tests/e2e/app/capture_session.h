@@ -98,16 +98,21 @@ class CaptureSession : public ::testing::Test {
         return eventually([before] { return occurrences(output(), kDrawStart) > before; }, 3000);
     }
 
+    // Clicks the toolbar at a point of its content's row; false without a toolbar.
+    static bool clickToolButton(int offset) {
+        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+        if (!toolbar) return false;
+        rig->click(toolbar->x + 8 + offset, toolbar->y + toolbar->height / 2);
+        return true;
+    }
+
     // Picks the draw tool on the toolbar and draws from `from` to `to` with it. The
     // toolbar settles at its place after start-up; a click that came too early is
     // repeated.
     static bool drawWithTheDrawTool(QPoint from, QPoint to) {
         if (!eventually([] { return rig->windowsNamed(kToolbar).size() == 1; })) return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
-            if (!toolbar) return false;
-            // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
-            rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
+            if (!clickToolButton(kDrawButton)) return false;
             QThread::msleep(500);
             if (drawToolWorks(from, to)) return true;
         }

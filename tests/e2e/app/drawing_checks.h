@@ -1,16 +1,24 @@
 #pragma once
 
-// What the end-to-end tests that draw share: the pen's red on the screen or in a
-// picture, and the drag that draws.
+// What the end-to-end tests that draw share: the toolbar's tool buttons, the pen's
+// red and the text's white on the screen or in a picture, and the drag that draws.
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace e2e {
+
+// Points inside the toolbar's buttons, from the left of its content (8 pixels of
+// margin): Cursor is 32 wide, then 4 of space before each button.
+inline constexpr int kCursorButton = 16;
+inline constexpr int kDrawButton = 32 + 4 + 14;
+inline constexpr int kTextButton = 246 + 14;
 
 // The default pen colour.
 inline const QColor kRed(0xF4, 0x43, 0x36);
@@ -29,6 +37,22 @@ inline bool redNear(const QImage& image, QPoint point) {
         }
     }
     return false;
+}
+
+// The default text colour.
+inline bool isWhite(QRgb pixel) {
+    return qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230;
+}
+
+inline int pixelsIn(const QImage& image, const QRect& area,
+                    const std::function<bool(QRgb)>& matches) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += image.valid(x, y) && matches(image.pixel(x, y));
+        }
+    }
+    return count;
 }
 
 // xdotool's arguments for a drag: a press at the first point, moves through the

@@ -21,13 +21,24 @@
 #include "quorvel_process.h"
 #include "x_rig.h"
 
+// Last: the X11 headers define macros that the headers above use as names.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+// clang-format on
+
 namespace {
 
 using e2e::dragArguments;
 using e2e::eventually;
 using e2e::isRed;
+using e2e::isWhite;
+using e2e::kCursorButton;
+using e2e::kDrawButton;
+using e2e::kTextButton;
 using e2e::kToolbar;
 using e2e::occurrences;
+using e2e::pixelsIn;
 using e2e::redNear;
 const std::string kDrawStart = "[DrawingWindow] Starting draw with color: 4294198070";
 const std::string kTrackingStopped = "[WindowManagerService] Cursorwatch tracking stopped";
@@ -82,14 +93,39 @@ class EndToEndSession {
             5000);
     }
 
+    // Clicks the toolbar at a point of its content's row; false without a toolbar.
+    bool clickToolButton(int offset) {
+        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+        if (!toolbar) return false;
+        rig->click(toolbar->x + 8 + offset, toolbar->y + toolbar->height / 2);
+        return true;
+    }
+
+    // Whether the pointer shows no cursor: the server's current cursor image, which
+    // every client gets, is fully transparent.
+    bool systemCursorHidden() const {
+        Display* display = XOpenDisplay(rig->display().toLocal8Bit().constData());
+        if (!display) return false;
+        bool hidden = false;
+        int eventBase = 0, errorBase = 0;
+        if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+            if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+                hidden = true;
+                for (int i = 0; i < image->width * image->height; ++i) {
+                    if ((image->pixels[i] >> 24) != 0) hidden = false;
+                }
+                XFree(image);
+            }
+        }
+        XCloseDisplay(display);
+        return hidden;
+    }
+
     // Clicks the toolbar's Draw button, then draws. The toolbar settles at its place
     // after start-up, so a click that came too early is repeated until a stroke starts.
     bool selectDrawToolAndDraw(const std::function<void()>& draw) {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
-            if (!toolbar) return false;
-            // Draw is the second button: 8 pixels of margin, Cursor 32 wide, 4 of space.
-            rig->click(toolbar->x + 8 + 32 + 4 + 14, toolbar->y + toolbar->height / 2);
+            if (!clickToolButton(kDrawButton)) return false;
             QThread::msleep(500);
             draw();
             if (eventually([this] { return occurrences(app->output(), kDrawStart) > 0; }, 2000)) {
@@ -170,15 +206,31 @@ TEST_F(DrawingEndToEnd, AStrokeAcrossBothDisplaysIsOneStrokeForUndoAndRedo) {
     EXPECT_TRUE(eventuallyRedAt(bothSides, true)) << "redo should bring it back";
 }
 
-// Pixels of `image` within `area` that `match` accepts.
-int countIn(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.valid(x, y) && match(image.pixel(x, y))) ++count;
-        }
-    }
-    return count;
+TEST_F(DrawingEndToEnd, TheDrawToolsCursorReplacesTheSystemCursorOverTheOverlays) {
+    const QPoint pointer(1000, 850);
+    const QStringList moveThere{"mousemove", "--sync", QString::number(pointer.x()),
+                                QString::number(pointer.y())};
+    // A click on the selected tool's button lets it go: from the cursor tool, a click
+    // on Draw always selects it.
+    ASSERT_TRUE(session->clickToolButton(kCursorButton));
+    QThread::msleep(500);
+    ASSERT_TRUE(session->clickToolButton(kDrawButton));
+    QThread::msleep(500);
+    xdotool(moveThere);
+    EXPECT_TRUE(eventually([&] { return isRed(screen().pixel(pointer)); }, 5000))
+        << "the crosshair's red centre is under the pointer";
+    EXPECT_TRUE(eventually([] { return session->systemCursorHidden(); }, 5000));
+
+    ASSERT_TRUE(session->clickToolButton(kCursorButton));
+    QThread::msleep(500);
+    xdotool(moveThere);
+    EXPECT_TRUE(eventually([] { return !session->systemCursorHidden(); }, 5000))
+        << "the cursor tool shows the system cursor over the overlay";
+    EXPECT_TRUE(eventually([&] { return !redNear(screen(), pointer); }, 5000));
+
+    // The tests after this one draw.
+    ASSERT_TRUE(session->clickToolButton(kDrawButton));
+    QThread::msleep(500);
 }
 
 bool isBlue(QRgb pixel) {
@@ -191,7 +243,7 @@ bool isBlue(QRgb pixel) {
 std::optional<QPoint> blueSwatchIn(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (countIn(image, QRect(x, y, 8, 8), isBlue) != 64) continue;
+            if (pixelsIn(image, QRect(x, y, 8, 8), isBlue) != 64) continue;
             QPoint sum;
             int count = 0;
             for (int sy = y - 4; sy < y + 28; ++sy) {
@@ -254,10 +306,10 @@ TEST_F(DrawingEndToEnd, TheDrawCardsColourGoesIntoTheNextStroke) {
     EXPECT_TRUE(eventually([&] { return !blueSwatchIn(screen(), below).has_value(); }, 5000));
     dragThrough({{400, 1000}, {800, 1000}});
     EXPECT_TRUE(
-        eventually([] { return countIn(screen(), QRect(590, 994, 20, 12), isBlue) > 20; }, 5000))
+        eventually([] { return pixelsIn(screen(), QRect(590, 994, 20, 12), isBlue) > 20; }, 5000))
         << "the stroke should have the card's colour";
     // Width 20 against the default 4: the stroke is at least 12 pixels thick.
-    EXPECT_GE(countIn(screen(), QRect(600, 980, 1, 40), isBlue), 12);
+    EXPECT_GE(pixelsIn(screen(), QRect(600, 980, 1, 40), isBlue), 12);
 }
 
 TEST_F(DrawingEndToEnd, HoveringTheDrawButtonShowsItsTooltipBesideTheToolbar) {
@@ -265,19 +317,45 @@ TEST_F(DrawingEndToEnd, HoveringTheDrawButtonShowsItsTooltipBesideTheToolbar) {
     ASSERT_TRUE(toolbar.has_value());
     const int buttonX = toolbar->x + 8 + 32 + 4 + 14;
     const QRect under(buttonX - 60, toolbar->y + toolbar->height + 4, 120, 40);
-    const auto isWhite = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+    const auto isLight = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
     const auto isDark = [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; };
     xdotool({"mousemove", "--sync", QString::number(buttonX),
              QString::number(toolbar->y + toolbar->height / 2)});
     EXPECT_TRUE(eventually(
         [&] {
             const QImage image = screen();
-            return countIn(image, under, isWhite) > 300 && countIn(image, under, isDark) > 10;
+            return pixelsIn(image, under, isLight) > 300 && pixelsIn(image, under, isDark) > 10;
         },
         5000))
         << "a light box with dark text should stand below the button";
     xdotool({"mousemove", "--sync", "600", "900"});
-    EXPECT_TRUE(eventually([&] { return countIn(screen(), under, isWhite) < 300; }, 5000));
+    EXPECT_TRUE(eventually([&] { return pixelsIn(screen(), under, isLight) < 300; }, 5000));
+}
+
+TEST_F(DrawingEndToEnd, TheTextToolPlacesTypedTextWhereClicked) {
+    // The default text is white on translucent black; the open field has a blue border.
+    const QRect textArea(700, 700, 120, 40);
+    const QRect fieldArea(690, 690, 320, 60);
+    ASSERT_EQ(pixelsIn(screen(), textArea, isWhite), 0);
+
+    ASSERT_TRUE(session->clickToolButton(kTextButton));
+    QThread::msleep(500);
+    session->rig->click(700, 700);
+    xdotool({"type", "Hello"});
+    xdotool({"key", "Return"});
+
+    QImage shown;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shown = screen();
+            return pixelsIn(shown, textArea, isWhite) > 20 &&
+                   pixelsIn(shown, fieldArea, isBlue) == 0;
+        },
+        5000))
+        << "white letters " << pixelsIn(shown, textArea, isWhite) << ", field border "
+        << pixelsIn(shown, fieldArea, isBlue) << "\n"
+        << output();
+    EXPECT_EQ(pixelsIn(shown, QRect(690, 760, 320, 40), isWhite), 0) << "nothing below the text";
 }
 
 // Pen samples on the second display's overlay, fed to the host as tablet events (the

@@ -18,9 +18,12 @@
 namespace {
 
 using e2e::eventually;
+using e2e::isWhite;
 using e2e::kDrawStart;
+using e2e::kTextButton;
 using e2e::kToolbar;
 using e2e::occurrences;
+using e2e::pixelsIn;
 using e2e::redNear;
 
 const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
@@ -124,6 +127,24 @@ TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachT
             return eventually([] { return probe().takeButtonPresses() > 0; }, 500);
         },
         5000));
+}
+
+TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
+    const QRect textArea(700, 700, 120, 40);
+    ASSERT_TRUE(clickToolButton(kTextButton));
+    QThread::msleep(500);
+    rig->click(700, 700);
+    xdotool({"type", "Hello"});
+    xdotool({"key", "Return"});
+    // The user looks at the placed text before taking the screenshot.
+    QThread::msleep(300);
+
+    const std::string path = pressAndWaitForSave("ctrl+alt+shift+1");
+    ASSERT_FALSE(path.empty()) << output();
+    const QImage image(QString::fromStdString(path));
+    EXPECT_GT(pixelsIn(image, textArea, isWhite), 20) << "the letters";
+    EXPECT_NE(image.pixel(702, 702), kProbe) << "the text's dark box over the probe";
+    EXPECT_EQ(image.pixel(690, 690), kProbe) << "nothing above and left of the click";
 }
 
 }  // namespace

@@ -93,6 +93,18 @@ TEST_F(SoftwareCursorTest, ADrawingToolDrawsItsCursorAtThePointerInsteadOfTheSys
     EXPECT_TRUE(systemCursorShown());
 }
 
+TEST_F(SoftwareCursorTest, TheCursorFollowsThePointerOverTheTextField) {
+    rig.state.setTool(Tools::text);
+    enter({100, 100});
+    testing::sendMouse(*layer, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton,
+                       Qt::LeftButton);
+    QWidget& field = overlay->text().field().lineEdit();
+    ASSERT_TRUE(field.isVisible());
+    testing::sendMouse(field, QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::NoButton);
+    const QPoint onOverlay = field.mapTo(overlay.get(), QPoint(40, 10));
+    EXPECT_EQ(cursorLayer().pos(), onOverlay - QPoint(12, 0));
+}
+
 TEST_F(SoftwareCursorTest, TheCursorToolShowsTheSystemArrowAndNoSoftwareCursor) {
     rig.state.setTool(Tools::draw);
     enter({200, 150});

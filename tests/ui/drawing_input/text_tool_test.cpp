@@ -60,8 +60,7 @@ TEST_F(TextToolTest, EnterPlacesTheUntrimmedTextAtTheConvertedPressAsOneStep) {
     click({100, 40});
     ASSERT_TRUE(fieldShownAt({100, 40}));
     EXPECT_EQ(lineEdit().placeholderText(), "Type text...");
-    EXPECT_TRUE(processEventsUntil([this] { return lineEdit().hasFocus(); }))
-        << "the field takes the focus after its first frame";
+    EXPECT_TRUE(lineEdit().hasFocus()) << "keys typed right after the press reach the field";
 
     type("  hi  ");
     enter();
