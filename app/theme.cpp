@@ -9,17 +9,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "widgets/css_color.h"
+
 namespace quorvel {
 
 namespace {
-
-QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(color.alphaF() * opacity);
@@ -66,8 +60,9 @@ QString styleSheetOf(const MyTheme& theme, const MyTheme& scrollbar) {
                "QScrollBar:horizontal { height: 4px; background: %4; }\n"
                "QScrollBar::handle { background: %5; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n")
-        .arg(css(theme.border), css(theme.background), css(theme.accent), css(theme.surface),
-             css(withOpacity(scrollbar.secondaryText, 0.5)), css(theme.text));
+        .arg(cssColor(theme.border), cssColor(theme.background), cssColor(theme.accent),
+             cssColor(theme.surface), cssColor(withOpacity(scrollbar.secondaryText, 0.5)),
+             cssColor(theme.text));
 }
 
 // The eight colours in field order, background to border.

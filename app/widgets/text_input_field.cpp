@@ -4,20 +4,13 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "widgets/css_color.h"
 #include "widgets/text_annotation_painter.h"
 
 namespace quorvel {
 namespace {
 
 const QColor kBorderBlue(0xFF2196F3);
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 }  // namespace
 
