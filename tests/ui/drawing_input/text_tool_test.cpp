@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -155,6 +156,32 @@ TEST_F(TextToolTest, TheFieldTypesAtTheOptionsSizeAndABoldTextMeasuresWithItsWei
     const Size bold = measureTextExtent("Wide", 24, true);
     EXPECT_EQ(rig.state.texts.front().size, (Size{bold.width + 8, bold.height + 8}));
     EXPECT_GT(bold.width, measureTextExtent("Wide", 24, false).width);
+}
+
+TEST_F(TextToolTest, TheEmptyFieldShowsItsHintInHalfTheTextColour) {
+    const ToolOptions defaults = ToolOptions::defaults();
+    rig.state.toolOptions =
+        defaults.copyWith({.text = defaults.text().copyWith({.textColor = Color(0xFFFF0000)})});
+    click({100, 40});
+    // The reddest pixel inside the box right of the caret: red letters, or half-red
+    // ones on the dark background (the glyphs' blending makes their cores somewhat
+    // lighter than half-way).
+    const auto reddest = [this] {
+        const QImage image = text().field().grab().toImage();
+        int most = 0;
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 12; x < image.width() - 4; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                most = std::max(most, qRed(pixel) - std::max(qGreen(pixel), qBlue(pixel)));
+            }
+        }
+        return most;
+    };
+    const int hint = reddest();
+    EXPECT_GT(hint, 60);
+    EXPECT_LT(hint, 200);
+    type("Typed");
+    EXPECT_GT(reddest(), 240);
 }
 
 TEST_F(TextToolTest, APressOffTheDisplayIsIgnored) {
