@@ -1,6 +1,7 @@
 #include "widgets/text_annotation_painter.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QString>
 #include <algorithm>
@@ -22,8 +23,24 @@ Size measureTextExtent(const std::string& text, double fontSize, bool isBold) {
 
 void TextAnnotationPainter::paint(QPainter& canvas) const {
     for (const TextAnnotation& text : _texts) {
-        if (_meetsDisplay(text)) _paintText(canvas, text);
+        if (_meetsDisplay(text) && _inPaintedArea(canvas, text)) _paintText(canvas, text);
     }
+}
+
+// Laying a text out costs more than a test, so a partial repaint (a cursor move, a
+// stroke's dirty area) skips the texts it does not reach.
+bool TextAnnotationPainter::_inPaintedArea(const QPainter& canvas,
+                                           const TextAnnotation& text) const {
+    // The stored size holds 8 for the margins; the box shows them in logical pixels.
+    const double margins = 2 * kTextBoxMargin * _scale - 8;
+    const QRectF box = QRectF(text.position.x, text.position.y, text.size.width + margins,
+                              text.size.height + margins)
+                           .adjusted(-1, -1, 1, 1);
+    if (canvas.hasClipping() && !canvas.clipBoundingRect().intersects(box)) return false;
+    const QPaintEngine* engine = canvas.paintEngine();
+    if (!engine || engine->systemClip().isEmpty()) return true;
+    return engine->systemClip().boundingRect().intersects(
+        canvas.deviceTransform().mapRect(box).toAlignedRect());
 }
 
 // Strict on every edge, as the strokes are tested.

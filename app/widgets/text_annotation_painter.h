@@ -35,6 +35,7 @@ class TextAnnotationPainter {
 
   private:
     bool _meetsDisplay(const TextAnnotation& text) const;
+    bool _inPaintedArea(const QPainter& canvas, const TextAnnotation& text) const;
     void _paintText(QPainter& canvas, const TextAnnotation& text) const;
 
     const std::vector<TextAnnotation>& _texts;

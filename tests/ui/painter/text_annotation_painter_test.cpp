@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <optional>
 #include <vector>
 
 #include "qt_app.h"
@@ -21,10 +22,12 @@ class TextPaintingTest : public ::testing::Test {
   protected:
     TextPaintingTest() { testing::ensureQtApp(); }
 
-    QImage paint(const Point& globalOffset, const Rect& display, double scale) {
+    QImage paint(const Point& globalOffset, const Rect& display, double scale,
+                 std::optional<QRect> clip = std::nullopt) {
         QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter canvas(&image);
+        if (clip) canvas.setClipRect(*clip);
         AnnotationPainter(state.strokeStore.strokes(), nullptr, state.freehandOptions, state,
                           globalOffset, display, scale)
             .paint(canvas, QSizeF(image.size()));
@@ -85,6 +88,22 @@ TEST_F(TextPaintingTest, TheTextLiesAboveTheStrokesInItsColour) {
     int white = 0;
     for (int x = 104; x < 150; ++x) white += image.pixel(x, 60) == kWhite.argb;
     EXPECT_GT(white, 0) << "the letters are drawn in the text colour";
+}
+
+TEST_F(TextPaintingTest, APartialRepaintReachingAnyCornerOfTheBoxPaintsIt) {
+    // The shown box is wider than the stored size at scale 1.5 (margins of 4
+    // logical pixels): its far corner still counts as part of the text.
+    state.texts = {text({1920 + 150, 75}, 24)};
+    const Point offset{1920, 0};
+    const Rect display = Rect::fromLTWH(1920, 0, 1536, 1152);
+    const QRect box = backgroundBox(paint(offset, display, 1.5));
+    for (const QPoint corner : {box.topLeft(), box.bottomRight() - QPoint(3, 3)}) {
+        const QRect clip(corner + QPoint(1, 1), QSize(2, 2));
+        EXPECT_EQ(backgroundBox(paint(offset, display, 1.5, clip)), clip)
+            << corner.x() << ", " << corner.y();
+    }
+    EXPECT_TRUE(
+        backgroundBox(paint(offset, display, 1.5, QRect(box.right() + 4, 0, 20, 20))).isNull());
 }
 
 }  // namespace
