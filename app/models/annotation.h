@@ -58,8 +58,9 @@ struct Stroke {
 
 using StrokeRef = std::shared_ptr<const Stroke>;
 
-// One placed text. `position` is in virtual-desktop physical pixels; `fontSize`
-// and `size` (the laid-out extent plus 8 each way) in logical pixels.
+// One placed text. `position` is in virtual-desktop physical pixels, and so are
+// `fontSize` and `size` (the extent laid out at `fontSize`, plus 8 each way): a
+// text of size 24 shows at 16 logical pixels on a display of scale 1.5.
 struct TextAnnotation {
     std::string text{};
     Point position{};
