@@ -22,6 +22,7 @@
 #include "services/display_info.h"
 #include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
+#include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_window.h"
 
 namespace quorvel::testing {
@@ -166,6 +167,25 @@ class TwoOverlaysFixture : public ::testing::Test {
     OverlayRig rig;
     std::unique_ptr<DrawingWindow> left;
     std::unique_ptr<DrawingWindow> right;
+};
+
+// One overlay of a rig, shown, with its annotation layer, for the length of a test.
+struct ShownOverlay {
+    ShownOverlay(OverlayRig& rig, int displayIndex, DisplayInfo display)
+        : window(rig.makeOverlay(displayIndex, std::move(display))) {
+        OverlayRig::showAndPaint(*window);
+        layer = window->findChild<AnnotationLayer*>();
+    }
+    // The start-up loops end at their next wake-up while the rig is alive.
+    ~ShownOverlay() {
+        window.reset();
+        processEventsUntil([] { return false; }, 50);
+    }
+    ShownOverlay(const ShownOverlay&) = delete;
+    ShownOverlay& operator=(const ShownOverlay&) = delete;
+
+    std::unique_ptr<DrawingWindow> window;
+    AnnotationLayer* layer = nullptr;
 };
 
 }  // namespace quorvel::testing

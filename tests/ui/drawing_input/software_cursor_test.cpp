@@ -31,23 +31,13 @@ class PaintRecorder : public QObject {
 // One overlay on the left display; the pointer enters, moves and leaves it.
 class SoftwareCursorTest : public ::testing::Test {
   protected:
-    SoftwareCursorTest() {
-        overlay = rig.makeOverlay(0, testing::leftDisplay());
-        testing::OverlayRig::showAndPaint(*overlay);
-        layer = overlay->findChild<AnnotationLayer*>();
-    }
-    ~SoftwareCursorTest() override {
-        overlay.reset();
-        processEventsUntil([] { return false; }, 50);
-    }
-
     void enter(QPointF p) {
         QEnterEvent event(p, p, overlay->mapToGlobal(p));
-        QCoreApplication::sendEvent(overlay.get(), &event);
+        QCoreApplication::sendEvent(overlay, &event);
     }
     void leave() {
         QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(overlay.get(), &event);
+        QCoreApplication::sendEvent(overlay, &event);
     }
     void hover(QPointF p) {
         testing::sendMouse(*layer, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
@@ -66,8 +56,9 @@ class SoftwareCursorTest : public ::testing::Test {
     }
 
     testing::OverlayRig rig;
-    std::unique_ptr<DrawingWindow> overlay;
-    AnnotationLayer* layer = nullptr;
+    testing::ShownOverlay shown{rig, 0, testing::leftDisplay()};
+    DrawingWindow* overlay = shown.window.get();
+    AnnotationLayer* layer = shown.layer;
 };
 
 TEST_F(SoftwareCursorTest, ADrawingToolDrawsItsCursorAtThePointerInsteadOfTheSystemOne) {
@@ -101,7 +92,7 @@ TEST_F(SoftwareCursorTest, TheCursorFollowsThePointerOverTheTextField) {
     QWidget& field = overlay->text().field().lineEdit();
     ASSERT_TRUE(field.isVisible());
     testing::sendMouse(field, QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::NoButton);
-    const QPoint onOverlay = field.mapTo(overlay.get(), QPoint(40, 10));
+    const QPoint onOverlay = field.mapTo(overlay, QPoint(40, 10));
     EXPECT_EQ(cursorLayer().pos(), onOverlay - QPoint(12, 0));
 }
 

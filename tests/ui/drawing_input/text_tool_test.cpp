@@ -22,16 +22,7 @@ using testing::processEventsUntil;
 // and real mouse and key events.
 class TextToolTest : public ::testing::Test {
   protected:
-    TextToolTest() {
-        overlay = rig.makeOverlay(1, testing::rightDisplay());
-        testing::OverlayRig::showAndPaint(*overlay);
-        layer = overlay->findChild<AnnotationLayer*>();
-        rig.state.setTool(Tools::text);
-    }
-    ~TextToolTest() override {
-        overlay.reset();
-        processEventsUntil([] { return false; }, 50);
-    }
+    TextToolTest() { rig.state.setTool(Tools::text); }
 
     void click(QPointF p) {
         testing::sendMouse(*layer, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
@@ -52,8 +43,9 @@ class TextToolTest : public ::testing::Test {
     }
 
     testing::OverlayRig rig;
-    std::unique_ptr<DrawingWindow> overlay;
-    AnnotationLayer* layer = nullptr;
+    testing::ShownOverlay shown{rig, 1, testing::rightDisplay()};
+    DrawingWindow* overlay = shown.window.get();
+    AnnotationLayer* layer = shown.layer;
 };
 
 TEST_F(TextToolTest, EnterPlacesTheUntrimmedTextAtTheConvertedPressAsOneStep) {
