@@ -116,6 +116,7 @@ class DrawingWindow : public QWidget {
     // The text tool's field and the placed texts' input.
     DrawingText& text() { return _text; }
     const SoftwareCursor& softwareCursor() const { return _cursor; }
+    SoftwareCursor& softwareCursor() { return _cursor; }
 
     // The recording indicator while a recording runs, else none.
     RecordingIndicator* recordingIndicator() const;

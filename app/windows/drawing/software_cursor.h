@@ -33,6 +33,7 @@ class SoftwareCursor {
     bool visible() const { return _visible; }
     const Point& position() const { return _position; }
     const FakeCursorOverlay& overlay() const { return *_overlay; }
+    FakeCursorOverlay& overlay() { return *_overlay; }
 
     // Pointer positions in the overlay's logical pixels.
     void pointerEntered(const Point& local);

@@ -129,7 +129,8 @@ class OverlayRepaintTest : public ::testing::Test {
     static QRgb colourAt(const QImage& screen, int x, int y) {
         return screen.pixel(x, y) & 0x00FFFFFFu;
     }
-    // The whole drawing painted from scratch onto a transparent window.
+    // The whole drawing painted from scratch onto a transparent window, with the
+    // software cursor.
     QImage fullRepaint() const {
         QImage image(left->size() * left->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(left->devicePixelRatioF());
@@ -139,6 +140,11 @@ class OverlayRepaintTest : public ::testing::Test {
                           state, left->globalOffset(), left->displayBounds(),
                           left->displayScaleFactor())
             .paint(canvas, QSizeF(left->size()));
+        // The software cursor stands over the drawing where the pointer is.
+        QWidget& cursor = left->softwareCursor().overlay();
+        if (cursor.isVisible()) {
+            cursor.render(&canvas, cursor.pos(), QRegion(), QWidget::DrawChildren);
+        }
         canvas.end();
         image.setDevicePixelRatio(1);
         return image;
@@ -211,9 +217,8 @@ TEST_F(OverlayRepaintTest, LastEraserHitIsOnScreenWithoutAnotherEvent) {
     settle();
 
     EXPECT_EQ(state.strokeStore.size(), 0u);
-    const QImage screen = onScreen();
-    EXPECT_EQ(colourAt(screen, 700, 300), 0u);
-    EXPECT_EQ(differingPixels(screen, fullRepaint()), "");
+    // The dot is gone from under the eraser's cursor, which the repaint has too.
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "");
 }
 
 TEST_F(OverlayRepaintTest, WhatIsOnScreenEqualsAFullRepaintForEveryToolAndEdit) {
