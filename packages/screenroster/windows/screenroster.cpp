@@ -94,11 +94,12 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
 
     HWND window = CreateWindowExW(0, kClassName, kWindowTitle, 0, 0, 0, 0, 0, nullptr, nullptr,
                                   instance, nullptr);
-    g_window.store(window);
     if (!window) return 1;
     ShowWindow(window, SW_HIDE);
 
     roster().rebuild(enumerate_displays, DisplayRoster::Report::never);
+    // Published only once the list is there, so the first read after init finds it.
+    g_window.store(window);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
