@@ -49,7 +49,7 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     };
     if (layerApplies && _filedLayer) {
         const FiledStrokeLook look{_displayBounds, _options.start, _options.end, fallbacks};
-        _filedLayer->draw(canvas, size, _strokes, look, paintStroke, rects);
+        _filedLayer->draw(canvas, size, _strokes, look, strokePainter, rects);
     } else {
         _paintFiled(canvas, strokePainter);
     }

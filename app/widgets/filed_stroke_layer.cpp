@@ -33,7 +33,7 @@ FiledStrokeLayer::Surface FiledStrokeLayer::_surfaceOf(const QPainter& canvas, Q
 
 FiledStrokeLayer::Entry FiledStrokeLayer::_entryOf(StrokeRef stroke) {
     const QRectF extent = paintedBounds(*stroke);
-    return {std::move(stroke), extent};
+    return {std::move(stroke), extent, std::nullopt};
 }
 
 bool FiledStrokeLayer::_visible(const Entry& entry) const {
@@ -89,7 +89,7 @@ void FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes) {
 }
 
 void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
-                            const FiledStrokeLook& look, const PaintStroke& paintStroke,
+                            const FiledStrokeLook& look, const StrokePainter& strokePainter,
                             const std::vector<QRect>& rects) {
     sync(strokes);
     const Surface surface = _surfaceOf(canvas, size);
@@ -97,13 +97,14 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<Str
     if (_image.isNull() || !(surface == _surface) || !(look == _look)) {
         _surface = surface;
         _look = look;
-        _rebuild(device, paintStroke);
+        for (Entry& entry : _entries) entry.figure.reset();
+        _rebuild(device, strokePainter);
         _lastWork = Work::rebuilt;
     } else if (!_repairs.empty()) {
-        _repair(device, paintStroke);
+        _repair(device, strokePainter);
         _lastWork = Work::repaired;
     } else if (_paintedCount < _entries.size()) {
-        _paintAppended(device, paintStroke);
+        _paintAppended(device, strokePainter);
         _lastWork = Work::appended;
     } else {
         _lastWork = Work::none;
@@ -119,23 +120,25 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<Str
 // The image is painted in device pixels (ratio 1) with the canvas's whole
 // mapping as its world transform: the same numbers the canvas itself would use.
 void FiledStrokeLayer::_paintEntries(QPainter& layer, const QTransform& device,
-                                     const PaintStroke& paintStroke,
+                                     const StrokePainter& strokePainter,
                                      const std::function<bool(const Entry&)>& wanted,
                                      std::size_t from) {
     layer.setRenderHints(_surface.hints);
     layer.setWorldTransform(device);
     for (std::size_t i = from; i < _entries.size(); ++i) {
-        const Entry& entry = _entries[i];
-        if (wanted(entry) && _visible(entry)) paintStroke(layer, *entry.stroke);
+        Entry& entry = _entries[i];
+        if (!wanted(entry) || !_visible(entry)) continue;
+        if (!entry.figure) entry.figure = strokePainter.figure(*entry.stroke);
+        entry.figure->paint(layer);
     }
 }
 
-void FiledStrokeLayer::_rebuild(const QTransform& device, const PaintStroke& paintStroke) {
+void FiledStrokeLayer::_rebuild(const QTransform& device, const StrokePainter& strokePainter) {
     _image = QImage(_surface.pixels, QImage::Format_ARGB32_Premultiplied);
     _image.fill(Qt::transparent);
     if (_image.isNull()) return;
     QPainter layer(&_image);
-    _paintEntries(layer, device, paintStroke, [](const Entry&) { return true; });
+    _paintEntries(layer, device, strokePainter, [](const Entry&) { return true; });
 }
 
 // Each repaired rectangle is painted on its own small image, which is then
@@ -143,7 +146,7 @@ void FiledStrokeLayer::_rebuild(const QTransform& device, const PaintStroke& pai
 // rectangle, not on the whole of every stroke that crosses it. A whole-pixel
 // shift of the device does not change how a path is rasterized, so the pixels
 // are those of a full repaint.
-void FiledStrokeLayer::_repair(const QTransform& device, const PaintStroke& paintStroke) {
+void FiledStrokeLayer::_repair(const QTransform& device, const StrokePainter& strokePainter) {
     _image.setDevicePixelRatio(1.0);
     const QTransform toDocument = device.inverted();
     QPainter cache(&_image);
@@ -154,7 +157,8 @@ void FiledStrokeLayer::_repair(const QTransform& device, const PaintStroke& pain
         // Every stroke whose box meets the cleared pixels is repainted.
         const QRectF cleared = toDocument.mapRect(QRectF(rect));
         QPainter layer(&scratch);
-        _paintEntries(layer, device * QTransform::fromTranslate(-rect.x(), -rect.y()), paintStroke,
+        _paintEntries(layer, device * QTransform::fromTranslate(-rect.x(), -rect.y()),
+                      strokePainter,
                       [&cleared](const Entry& entry) { return entry.extent.intersects(cleared); });
         layer.end();
         cache.drawImage(rect.topLeft(), scratch);
@@ -184,11 +188,12 @@ std::vector<QRect> FiledStrokeLayer::_repairRects(const QTransform& device) cons
     return rects;
 }
 
-void FiledStrokeLayer::_paintAppended(const QTransform& device, const PaintStroke& paintStroke) {
+void FiledStrokeLayer::_paintAppended(const QTransform& device,
+                                      const StrokePainter& strokePainter) {
     _image.setDevicePixelRatio(1.0);
     QPainter layer(&_image);
     _paintEntries(
-        layer, device, paintStroke, [](const Entry&) { return true; }, _paintedCount);
+        layer, device, strokePainter, [](const Entry&) { return true; }, _paintedCount);
 }
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,8 +44,6 @@ struct FiledStrokeLook {
 // change of the display, the scale or the look repaints everything.
 class FiledStrokeLayer {
   public:
-    using PaintStroke = std::function<void(QPainter&, const Stroke&)>;
-
     // How the image meets the canvas. `over` blends it onto whatever the canvas
     // holds. `replace` writes it over the canvas, transparent where no stroke is:
     // for an annotation layer that is the bottom of its window, which then needs
@@ -64,10 +63,10 @@ class FiledStrokeLayer {
 
     // Draws the filed strokes onto `canvas` (whose world transform maps document
     // pixels onto the layer of logical size `size`) within `rects` (device
-    // pixels), bringing the image up to date with `paintStroke` first. `strokes`
-    // is synced as by sync().
+    // pixels), bringing the image up to date with `strokePainter` (which paints
+    // as `look` says) first. `strokes` is synced as by sync().
     void draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
-              const FiledStrokeLook& look, const PaintStroke& paintStroke,
+              const FiledStrokeLook& look, const StrokePainter& strokePainter,
               const std::vector<QRect>& rects);
 
     // What the last draw had to do, for callers that count work.
@@ -79,6 +78,9 @@ class FiledStrokeLayer {
     struct Entry {
         StrokeRef stroke;
         QRectF extent;
+        // Built at the stroke's first painting with the current look, so that a
+        // repair repaints the strokes it touches without building them again.
+        std::optional<StrokeFigure> figure;
     };
     struct Surface {
         QSize pixels;
@@ -91,11 +93,12 @@ class FiledStrokeLayer {
     static Surface _surfaceOf(const QPainter& canvas, QSizeF size);
     static Entry _entryOf(StrokeRef stroke);
     bool _visible(const Entry& entry) const;
-    void _rebuild(const QTransform& device, const PaintStroke& paintStroke);
-    void _repair(const QTransform& device, const PaintStroke& paintStroke);
+    void _rebuild(const QTransform& device, const StrokePainter& strokePainter);
+    void _repair(const QTransform& device, const StrokePainter& strokePainter);
     std::vector<QRect> _repairRects(const QTransform& device) const;
-    void _paintAppended(const QTransform& device, const PaintStroke& paintStroke);
-    void _paintEntries(QPainter& layer, const QTransform& device, const PaintStroke& paintStroke,
+    void _paintAppended(const QTransform& device, const StrokePainter& strokePainter);
+    void _paintEntries(QPainter& layer, const QTransform& device,
+                       const StrokePainter& strokePainter,
                        const std::function<bool(const Entry&)>& wanted, std::size_t from = 0);
 
     Compositing _compositing;

@@ -59,13 +59,13 @@ QPen strokePen(const Stroke& stroke) {
 // The pen's outline, filled: QPainter's own stroking takes other ways when a
 // clip is set, which would make a repaint of part of the layer differ from a
 // full one.
-void strokeOutline(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+void addOutline(StrokeFigure& figure, const QPainterPath& path, const QPen& pen) {
     QPainterPathStroker stroker(pen);
-    canvas.fillPath(stroker.createStroke(path), pen.brush());
+    figure.fills.push_back({stroker.createStroke(path), pen.color()});
 }
 
-void strokeMaybeDashed(QPainter& canvas, const QPainterPath& path, const QPen& pen, bool dashed) {
-    strokeOutline(canvas, dashed ? dashPath(path, dashIntervals()) : path, pen);
+void addMaybeDashed(StrokeFigure& figure, const QPainterPath& path, const QPen& pen, bool dashed) {
+    addOutline(figure, dashed ? dashPath(path, dashIntervals()) : path, pen);
 }
 
 QPainterPath shapePath(ShapeKind kind, const Rect& rect) {
@@ -127,6 +127,14 @@ std::optional<QRectF> reachOf(const QPainter& canvas) {
     return toDevice.inverted().mapRect(pixels);
 }
 
+// Lines and arrows run from the first to the last point; points between are ignored.
+void addSegment(StrokeFigure& figure, const Stroke& stroke) {
+    if (stroke.points.size() < 2) return;
+    QPainterPath path(toQt(stroke.points.front()));
+    path.lineTo(toQt(stroke.points.back()));
+    addMaybeDashed(figure, path, strokePen(stroke), stroke.strokePattern == StrokePattern::dashed);
+}
+
 QPointF polar(QPointF center, double radius, double angle) {
     return center + QPointF(radius * std::cos(angle), radius * std::sin(angle));
 }
@@ -142,47 +150,54 @@ StrokePainter::StrokePainter(const StrokeOptions& ends, StrokeFallbacks fallback
     : _start(ends.start), _end(ends.end), _fallbacks(fallbacks) {}
 
 void StrokePainter::paint(QPainter& canvas, const Stroke& stroke) const {
-    if (stroke.hasShapeCorners()) {
-        _paintShape(canvas, stroke);
-        return;
-    }
-    if (stroke.points.empty()) return;
-    switch (stroke.tool) {
-        case Tools::line:
-            _paintSegment(canvas, stroke);
-            break;
-        case Tools::arrows:
-            _paintSegment(canvas, stroke);
-            _paintArrowHeads(canvas, stroke);
-            break;
-        default:
-            _paintFreehand(canvas, stroke);
-            break;
-    }
+    figure(stroke).paint(canvas);
 }
 
-void StrokePainter::_paintShape(QPainter& canvas, const Stroke& stroke) const {
+StrokeFigure StrokePainter::figure(const Stroke& stroke) const {
+    StrokeFigure figure;
+    if (stroke.hasShapeCorners()) {
+        _addShape(figure, stroke);
+        return figure;
+    }
+    if (stroke.points.empty()) return figure;
+    switch (stroke.tool) {
+        case Tools::line:
+            addSegment(figure, stroke);
+            break;
+        case Tools::arrows:
+            addSegment(figure, stroke);
+            _addArrowHeads(figure, stroke);
+            break;
+        default:
+            _addFreehand(figure, stroke);
+            break;
+    }
+    return figure;
+}
+
+void StrokeFigure::paint(QPainter& canvas) const {
+    for (const Fill& fill : fills) canvas.fillPath(fill.path, fill.color);
+    if (!outline) return;
+    // A long stroke painted on a small image needs only its pieces near it.
+    const auto reach = reachOf(canvas);
+    canvas.fillPath(reach ? outlineCurvePathWithin(*outline, outlineEndsWithLine, *reach)
+                          : outlineCurvePath(*outline, outlineEndsWithLine),
+                    outlineColor);
+}
+
+void StrokePainter::_addShape(StrokeFigure& figure, const Stroke& stroke) const {
     const QPainterPath path =
         shapePath(stroke.shapeKind.value_or(_fallbacks.shapeKind), stroke.shapeRect());
     if (stroke.fillStyle.value_or(_fallbacks.fillStyle) == ShapeFillStyle::fill) {
-        canvas.fillPath(path, toQt(stroke.color));
+        figure.fills.push_back({path, toQt(stroke.color)});
         return;
     }
     const bool dashed =
         stroke.borderPattern.value_or(_fallbacks.borderPattern) == BorderPattern::dashed;
-    strokeMaybeDashed(canvas, path, strokePen(stroke), dashed);
+    addMaybeDashed(figure, path, strokePen(stroke), dashed);
 }
 
-// Lines and arrows run from the first to the last point; points between are ignored.
-void StrokePainter::_paintSegment(QPainter& canvas, const Stroke& stroke) const {
-    if (stroke.points.size() < 2) return;
-    QPainterPath path(toQt(stroke.points.front()));
-    path.lineTo(toQt(stroke.points.back()));
-    strokeMaybeDashed(canvas, path, strokePen(stroke),
-                      stroke.strokePattern == StrokePattern::dashed);
-}
-
-void StrokePainter::_paintArrowHeads(QPainter& canvas, const Stroke& stroke) const {
+void StrokePainter::_addArrowHeads(StrokeFigure& figure, const Stroke& stroke) const {
     if (stroke.points.size() < 2) return;
     const QPointF first = toQt(stroke.points.front());
     const QPointF last = toQt(stroke.points.back());
@@ -193,15 +208,15 @@ void StrokePainter::_paintArrowHeads(QPainter& canvas, const Stroke& stroke) con
     QPen pen = strokePen(stroke);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    strokeOutline(canvas, arrowHeadPath(last, direction, length), pen);
+    addOutline(figure, arrowHeadPath(last, direction, length), pen);
     if (stroke.twoSidedArrow.value_or(_fallbacks.twoSidedArrow)) {
-        strokeOutline(canvas, arrowHeadPath(first, direction + std::numbers::pi, length), pen);
+        addOutline(figure, arrowHeadPath(first, direction + std::numbers::pi, length), pen);
     }
 }
 
 // Draw strokes and highlights: the filled freehand outline. A dashed draw
 // stroke shows the outline's edge in dashes instead.
-void StrokePainter::_paintFreehand(QPainter& canvas, const Stroke& stroke) const {
+void StrokePainter::_addFreehand(StrokeFigure& figure, const Stroke& stroke) const {
     StrokeOptions ends;
     ends.start = _start;
     ends.end = _end;
@@ -211,20 +226,18 @@ void StrokePainter::_paintFreehand(QPainter& canvas, const Stroke& stroke) const
     if (outline.size() == 1) {
         QPainterPath dot;
         dot.addEllipse(toQt(outline.front()), stroke.strokeWidth / 2, stroke.strokeWidth / 2);
-        canvas.fillPath(dot, toQt(stroke.color));
+        figure.fills.push_back({dot, toQt(stroke.color)});
         return;
     }
     const bool isHighlight = stroke.tool == Tools::hightlight;
     if (!isHighlight && stroke.strokePattern == StrokePattern::dashed) {
-        strokeOutline(canvas, dashPath(outlineCurvePath(outline, false), dashIntervals()),
-                      strokePen(stroke));
+        addOutline(figure, dashPath(outlineCurvePath(outline, false), dashIntervals()),
+                   strokePen(stroke));
         return;
     }
-    // A long stroke painted on a small image needs only its pieces near it.
-    const auto reach = reachOf(canvas);
-    canvas.fillPath(reach ? outlineCurvePathWithin(outline, isHighlight, *reach)
-                          : outlineCurvePath(outline, isHighlight),
-                    toQt(stroke.color));
+    figure.outline = shared;
+    figure.outlineEndsWithLine = isHighlight;
+    figure.outlineColor = toQt(stroke.color);
 }
 
 FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends) {

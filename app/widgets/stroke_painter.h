@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -26,6 +27,27 @@ struct StrokeFallbacks {
     bool operator==(const StrokeFallbacks&) const = default;
 };
 
+// The freehand outline of a draw stroke or highlight, as it is painted.
+using FreehandOutline = std::shared_ptr<const std::vector<PointVector>>;
+
+// What one stroke paints, built from it once: the areas it fills, in the
+// stroke's coordinates. A filed stroke never changes, so its figure can be kept
+// and painted again as long as the options it was built with hold.
+struct StrokeFigure {
+    struct Fill {
+        QPainterPath path;
+        QColor color;
+    };
+    std::vector<Fill> fills;
+    // A solid freehand outline, filled as a curve path made for each canvas (a
+    // small canvas needs only the pieces near it).
+    FreehandOutline outline;
+    bool outlineEndsWithLine = false;
+    QColor outlineColor;
+
+    void paint(QPainter& canvas) const;
+};
+
 // Paints one stroke of any tool in the canvas's current coordinates (the
 // document's virtual-desktop pixels once the annotation painter has mapped them).
 class StrokePainter {
@@ -34,20 +56,18 @@ class StrokePainter {
     StrokePainter(const StrokeOptions& ends, StrokeFallbacks fallbacks);
 
     void paint(QPainter& canvas, const Stroke& stroke) const;
+    StrokeFigure figure(const Stroke& stroke) const;
 
   private:
-    void _paintShape(QPainter& canvas, const Stroke& stroke) const;
-    void _paintSegment(QPainter& canvas, const Stroke& stroke) const;
-    void _paintArrowHeads(QPainter& canvas, const Stroke& stroke) const;
-    void _paintFreehand(QPainter& canvas, const Stroke& stroke) const;
+    void _addShape(StrokeFigure& figure, const Stroke& stroke) const;
+    void _addArrowHeads(StrokeFigure& figure, const Stroke& stroke) const;
+    void _addFreehand(StrokeFigure& figure, const Stroke& stroke) const;
 
     StrokeEndOptions _start;
     StrokeEndOptions _end;
     StrokeFallbacks _fallbacks;
 };
 
-// The freehand outline of a draw stroke or highlight, as it is painted.
-using FreehandOutline = std::shared_ptr<const std::vector<PointVector>>;
 FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends);
 
 // A box in document pixels that holds every pixel the stroke paints, antialiased
