@@ -64,7 +64,7 @@ int StrokeStore::addStroke(StrokeRef stroke) {
     const int id = _nextId++;
     _file(id, *stroke);
     _strokes.emplace(id, std::move(stroke));
-    notifyListeners();
+    _changed();
     return id;
 }
 
@@ -74,7 +74,7 @@ void StrokeStore::removeStroke(int id) {
     const StrokeRef removed = std::move(found->second);
     _strokes.erase(found);
     _unfile(id, *removed);
-    notifyListeners();
+    _changed();
 }
 
 void StrokeStore::moveStroke(int id, const Point& delta) {
@@ -89,7 +89,7 @@ void StrokeStore::moveStroke(int id, const Point& delta) {
         _fileInGrid(id, *found->second, false);
         _gridInIdOrder = false;
     }
-    notifyListeners();
+    _changed();
 }
 
 // All hits are found before the first removal, so removing (and the listeners
@@ -139,21 +139,30 @@ std::optional<int> StrokeStore::findStrokeAt(const Point& point) const {
 // order. While the cells are in id order that result is reached by filing only
 // what differs, which keeps undo, redo and commits cheap on large documents.
 StrokeStoreSnapshot StrokeStore::snapshot() const {
-    return {{_strokes.begin(), _strokes.end()}, _nextId};
+    if (!_entries)
+        _entries = std::make_shared<const StrokeEntries>(_strokes.begin(), _strokes.end());
+    return {_entries, _nextId};
 }
 
 void StrokeStore::restore(const StrokeStoreSnapshot& snapshot) {
     if (_gridInIdOrder) {
-        _applyDifferences(snapshot);
+        // The store's own last list: nothing to file.
+        if (snapshot.entries != _entries) _applyDifferences(snapshot);
         _nextId = snapshot.nextId;
     } else {
         _rebuild(snapshot);
     }
+    _entries = snapshot.entries;
+    notifyListeners();
+}
+
+void StrokeStore::_changed() {
+    _entries.reset();
     notifyListeners();
 }
 
 void StrokeStore::_rebuild(const StrokeStoreSnapshot& snapshot) {
-    _strokes = StrokeMap(snapshot.strokes.begin(), snapshot.strokes.end());
+    _strokes = StrokeMap(snapshot.strokes().begin(), snapshot.strokes().end());
     _nextId = snapshot.nextId;
     _grid.clear();
     _segments.clear();
@@ -164,9 +173,9 @@ void StrokeStore::_rebuild(const StrokeStoreSnapshot& snapshot) {
 // Walks both maps in id order at once.
 void StrokeStore::_applyDifferences(const StrokeStoreSnapshot& target) {
     auto current = _strokes.begin();
-    auto wanted = target.strokes.begin();
-    while (current != _strokes.end() || wanted != target.strokes.end()) {
-        if (wanted == target.strokes.end() ||
+    auto wanted = target.strokes().begin();
+    while (current != _strokes.end() || wanted != target.strokes().end()) {
+        if (wanted == target.strokes().end() ||
             (current != _strokes.end() && current->first < wanted->first)) {
             _unfile(current->first, *current->second);
             current = _strokes.erase(current);
@@ -192,7 +201,7 @@ void StrokeStore::clear() {
     _segments.clear();
     _nextId = 0;
     _gridInIdOrder = true;
-    notifyListeners();
+    _changed();
 }
 
 std::vector<StrokeRef> StrokeStore::strokes() const {

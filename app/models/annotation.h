@@ -90,10 +90,18 @@ struct ImageAnnotation {
 using StrokeMap = std::map<int, StrokeRef>;
 
 // The stroke part of an undo snapshot: the store's entries in id order, holding
-// the same stroke objects. A flat copy, because the history keeps hundreds.
+// the same stroke objects. A flat list, because the history keeps hundreds, and
+// a shared one: snapshots of an unchanged store are one list, so taking one and
+// comparing or restoring it costs nothing while nothing changed.
+using StrokeEntries = std::vector<std::pair<int, StrokeRef>>;
 struct StrokeStoreSnapshot {
-    std::vector<std::pair<int, StrokeRef>> strokes;
+    std::shared_ptr<const StrokeEntries> entries = std::make_shared<const StrokeEntries>();
     int nextId = 0;
+
+    const StrokeEntries& strokes() const { return *entries; }
+    bool operator==(const StrokeStoreSnapshot& other) const {
+        return nextId == other.nextId && (entries == other.entries || *entries == *other.entries);
+    }
 };
 
 // Every filed stroke under its id, in painting order (oldest underneath), with
@@ -140,8 +148,12 @@ class StrokeStore : public ChangeNotifier {
     void _rebuild(const StrokeStoreSnapshot& snapshot);
     void _applyDifferences(const StrokeStoreSnapshot& target);
     std::vector<int> _erasedNearby(const Point& point) const;
+    // Every change of the strokes ends here.
+    void _changed();
 
     StrokeMap _strokes;
+    // The entries as the last snapshot listed them; none after a change.
+    mutable std::shared_ptr<const StrokeEntries> _entries;
     StrokeGrid _grid;
     SegmentIndex _segments;
     int _nextId = 0;

@@ -113,8 +113,7 @@ void AnnotationState::redo() {
 // Strokes are never changed once filed, so the same object under every id means
 // the same strokes; comparing the maps compares ids and stroke pointers.
 bool AnnotationState::_snapshotsEqual(const AnnotationSnapshot& a, const AnnotationSnapshot& b) {
-    return a.strokes.nextId == b.strokes.nextId && a.strokes.strokes == b.strokes.strokes &&
-           a.images == b.images && a.texts == b.texts;
+    return a.strokes == b.strokes && a.images == b.images && a.texts == b.texts;
 }
 
 void AnnotationState::_syncHistoryNotifiers() {

@@ -88,7 +88,7 @@ void BM_RemoveWithinRadius(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (++step == stepsPerDrag) {
-            removed += full.strokes.size() - store.size();
+            removed += full.strokes().size() - store.size();
             store.restore(full);
             step = 0;
             ++drag;

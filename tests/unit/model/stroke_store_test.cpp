@@ -148,8 +148,8 @@ TEST(StrokeStore, RestoreBringsBackTheSameStrokesIdsAndNextId) {
 
     EXPECT_EQ(notifications.count, 1);
     EXPECT_EQ(store.nextId(), 2);
-    EXPECT_EQ(store.stroke(0), snapshot.strokes.at(0).second);
-    EXPECT_EQ(store.stroke(1), snapshot.strokes.at(1).second);
+    EXPECT_EQ(store.stroke(0), snapshot.strokes().at(0).second);
+    EXPECT_EQ(store.stroke(1), snapshot.strokes().at(1).second);
     EXPECT_EQ(store.findStrokeAt({50, 5}), 1);
     EXPECT_EQ(store.findStrokeAt({500, 500}), std::nullopt);
 }
