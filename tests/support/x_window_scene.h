@@ -16,17 +16,9 @@
 #include <thread>
 #include <vector>
 
-namespace quorvel::testing {
+#include "eventually.h"
 
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+namespace quorvel::testing {
 
 class XWindowScene {
   public:

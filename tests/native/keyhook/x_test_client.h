@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
+
 namespace keyhook_test {
 
 using namespace std::chrono_literals;
@@ -26,15 +28,7 @@ inline int countForeignError(Display*, XErrorEvent*) {
     return 0;
 }
 
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using quorvel::testing::eventually;
 
 class OtherClient {
   public:
