@@ -1,5 +1,6 @@
 #include "models/annotation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "models/hit_geometry.h"
@@ -60,21 +61,46 @@ Stroke Stroke::movedBy(const Point& delta) const {
     return moved;
 }
 
+namespace {
+
+StrokeEntries::iterator entryOf(StrokeEntries& entries, int id) {
+    return std::lower_bound(entries.begin(), entries.end(), id,
+                            [](const auto& entry, int wanted) { return entry.first < wanted; });
+}
+
+}  // namespace
+
+StrokeEntries& StrokeStore::_editEntries() {
+    std::shared_ptr<StrokeEntries> edited =
+        _entries.use_count() == 1
+            ? std::make_shared<StrokeEntries>(std::move(const_cast<StrokeEntries&>(*_entries)))
+            : std::make_shared<StrokeEntries>(*_entries);
+    _entries = edited;
+    return *edited;
+}
+
 int StrokeStore::addStroke(StrokeRef stroke) {
     const int id = _nextId++;
     _file(id, *stroke);
-    _strokes.emplace(id, std::move(stroke));
-    _changed();
+    _strokes.emplace(id, stroke);
+    _editEntries().emplace_back(id, std::move(stroke));
+    notifyListeners();
     return id;
 }
 
-void StrokeStore::removeStroke(int id) {
+void StrokeStore::_forget(int id) {
     const auto found = _strokes.find(id);
-    if (found == _strokes.end()) return;
     const StrokeRef removed = std::move(found->second);
     _strokes.erase(found);
     _unfile(id, *removed);
-    _changed();
+}
+
+void StrokeStore::removeStroke(int id) {
+    if (!_strokes.contains(id)) return;
+    _forget(id);
+    StrokeEntries& entries = _editEntries();
+    entries.erase(entryOf(entries, id));
+    notifyListeners();
 }
 
 void StrokeStore::moveStroke(int id, const Point& delta) {
@@ -89,7 +115,8 @@ void StrokeStore::moveStroke(int id, const Point& delta) {
         _fileInGrid(id, *found->second, false);
         _gridInIdOrder = false;
     }
-    _changed();
+    entryOf(_editEntries(), id)->second = found->second;
+    notifyListeners();
 }
 
 // All hits are found before the first removal, so removing (and the listeners
@@ -99,7 +126,14 @@ void StrokeStore::removeWithinRadius(const Point& point) {
     std::vector<int> hits = _segments.hitsAt(point, eraserRadius);
     const std::vector<int> nearby = _erasedNearby(point);
     hits.insert(hits.end(), nearby.begin(), nearby.end());
-    for (const int id : hits) removeStroke(id);
+    if (hits.empty()) return;
+    // One pass over the list for all of them; each removal is still announced.
+    for (const int id : hits) _forget(id);
+    std::sort(hits.begin(), hits.end());
+    std::erase_if(_editEntries(), [&hits](const auto& entry) {
+        return std::binary_search(hits.begin(), hits.end(), entry.first);
+    });
+    for (std::size_t i = 0; i < hits.size(); ++i) notifyListeners();
 }
 
 std::vector<int> StrokeStore::_erasedNearby(const Point& point) const {
@@ -139,8 +173,6 @@ std::optional<int> StrokeStore::findStrokeAt(const Point& point) const {
 // order. While the cells are in id order that result is reached by filing only
 // what differs, which keeps undo, redo and commits cheap on large documents.
 StrokeStoreSnapshot StrokeStore::snapshot() const {
-    if (!_entries)
-        _entries = std::make_shared<const StrokeEntries>(_strokes.begin(), _strokes.end());
     return {_entries, _nextId};
 }
 
@@ -153,11 +185,6 @@ void StrokeStore::restore(const StrokeStoreSnapshot& snapshot) {
         _rebuild(snapshot);
     }
     _entries = snapshot.entries;
-    notifyListeners();
-}
-
-void StrokeStore::_changed() {
-    _entries.reset();
     notifyListeners();
 }
 
@@ -201,7 +228,8 @@ void StrokeStore::clear() {
     _segments.clear();
     _nextId = 0;
     _gridInIdOrder = true;
-    _changed();
+    _entries = std::make_shared<StrokeEntries>();
+    notifyListeners();
 }
 
 std::vector<StrokeRef> StrokeStore::strokes() const {

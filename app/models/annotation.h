@@ -94,8 +94,9 @@ using StrokeMap = std::map<int, StrokeRef>;
 // a shared one: snapshots of an unchanged store are one list, so taking one and
 // comparing or restoring it costs nothing while nothing changed.
 using StrokeEntries = std::vector<std::pair<int, StrokeRef>>;
+using StrokeList = std::shared_ptr<const StrokeEntries>;
 struct StrokeStoreSnapshot {
-    std::shared_ptr<const StrokeEntries> entries = std::make_shared<const StrokeEntries>();
+    StrokeList entries = std::make_shared<StrokeEntries>();
     int nextId = 0;
 
     const StrokeEntries& strokes() const { return *entries; }
@@ -133,6 +134,9 @@ class StrokeStore : public ChangeNotifier {
 
     // All strokes in filing order.
     std::vector<StrokeRef> strokes() const;
+    // The same with their ids, as one list shared by every caller and snapshot
+    // until the strokes change: what a frame takes without copying.
+    StrokeList list() const { return snapshot().entries; }
     StrokeRef stroke(int id) const;
     std::size_t size() const { return _strokes.size(); }
     int nextId() const { return _nextId; }
@@ -143,17 +147,23 @@ class StrokeStore : public ChangeNotifier {
 
   private:
     void _file(int id, const Stroke& stroke);
+    // Takes `id` out of the map and the spatial indexes; the list is left to
+    // the caller.
+    void _forget(int id);
+    StrokeEntries& _editEntries();
     void _fileInGrid(int id, const Stroke& stroke, bool inIdOrder);
     void _unfile(int id, const Stroke& stroke);
     void _rebuild(const StrokeStoreSnapshot& snapshot);
     void _applyDifferences(const StrokeStoreSnapshot& target);
     std::vector<int> _erasedNearby(const Point& point) const;
-    // Every change of the strokes ends here.
-    void _changed();
 
     StrokeMap _strokes;
-    // The entries as the last snapshot listed them; none after a change.
-    mutable std::shared_ptr<const StrokeEntries> _entries;
+    // The strokes in id order, kept with every change. Snapshots, painters and
+    // caches share it, so a change makes a new list; while nobody else holds
+    // the current one, the new list takes over its storage instead of copying
+    // it (every list is made non-const for that), which keeps a drag of the
+    // move tool from copying the whole document at each step.
+    StrokeList _entries = std::make_shared<StrokeEntries>();
     StrokeGrid _grid;
     SegmentIndex _segments;
     int _nextId = 0;

@@ -11,8 +11,7 @@
 
 namespace quorvel {
 
-AnnotationPainter::AnnotationPainter(std::vector<StrokeRef> strokes,
-                                     std::shared_ptr<const Stroke> activeStroke,
+AnnotationPainter::AnnotationPainter(StrokeList strokes, std::shared_ptr<const Stroke> activeStroke,
                                      StrokeOptions options, const AnnotationState& annotationState,
                                      Point globalOffset, Rect displayBounds, double scale,
                                      FiledStrokeLayer* filedLayer, ActiveStrokeLayer* activeLayer)
@@ -81,7 +80,7 @@ bool AnnotationPainter::_meetsDisplay(const Stroke& stroke) const {
 }
 
 void AnnotationPainter::_paintFiled(QPainter& canvas, const StrokePainter& strokePainter) const {
-    for (const StrokeRef& stroke : _strokes) {
+    for (const auto& [id, stroke] : *_strokes) {
         if (_meetsDisplay(*stroke)) strokePainter.paint(canvas, *stroke);
     }
 }

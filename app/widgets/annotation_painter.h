@@ -28,7 +28,7 @@ class AnnotationPainter {
     // With a `filedLayer` the filed strokes come from that cache, and with an
     // `activeLayer` the stroke being drawn is painted on that layer; the overlay
     // keeps both across the painters it builds.
-    AnnotationPainter(std::vector<StrokeRef> strokes, std::shared_ptr<const Stroke> activeStroke,
+    AnnotationPainter(StrokeList strokes, std::shared_ptr<const Stroke> activeStroke,
                       StrokeOptions options, const AnnotationState& annotationState,
                       Point globalOffset, Rect displayBounds, double scale,
                       FiledStrokeLayer* filedLayer = nullptr,
@@ -43,7 +43,7 @@ class AnnotationPainter {
     bool _meetsDisplay(const Stroke& stroke) const;
     void _paintFiled(QPainter& canvas, const StrokePainter& strokePainter) const;
 
-    std::vector<StrokeRef> _strokes;
+    StrokeList _strokes;
     std::shared_ptr<const Stroke> _activeStroke;
     StrokeOptions _options;
     const AnnotationState& _annotationState;

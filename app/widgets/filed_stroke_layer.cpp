@@ -1,10 +1,11 @@
 #include "widgets/filed_stroke_layer.h"
 
+#include "widgets/damage_tiles.h"
 #include "widgets/device_image.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <unordered_map>
+#include <cstring>
 #include <utility>
 
 namespace quorvel {
@@ -31,64 +32,62 @@ FiledStrokeLayer::Surface FiledStrokeLayer::_surfaceOf(const QPainter& canvas, Q
     };
 }
 
-FiledStrokeLayer::Entry FiledStrokeLayer::_entryOf(StrokeRef stroke) {
+FiledStrokeLayer::Entry FiledStrokeLayer::_entryOf(int id, StrokeRef stroke) {
     const QRectF extent = paintedBounds(*stroke);
-    return {std::move(stroke), extent, std::nullopt};
+    return {id, std::move(stroke), extent, {}, {}, false};
 }
 
 bool FiledStrokeLayer::_visible(const Entry& entry) const {
     return meets(entry.stroke->bounds(), _look.displayBounds);
 }
 
-void FiledStrokeLayer::sync(const std::vector<StrokeRef>& strokes) {
-    std::size_t common = 0;
-    const std::size_t shared = std::min(_entries.size(), strokes.size());
-    while (common < shared && _entries[common].stroke == strokes[common]) ++common;
-    if (common == _entries.size()) {
-        // Filed on top: painted over the image at the next draw.
-        for (std::size_t i = common; i < strokes.size(); ++i) {
-            _entries.push_back(_entryOf(strokes[i]));
-            _damage.push_back(_entries.back().extent);
+// Both lists are in id order, which is filing order: one walk finds what came,
+// went or changed (a moved stroke keeps its id).
+void FiledStrokeLayer::sync(const StrokeList& strokes) {
+    // The same list object, alive or not, is the same strokes: lists never change.
+    if (!_synced.owner_before(strokes) && !strokes.owner_before(_synced)) return;
+    _synced = strokes;
+    if (strokes->size() == _entries.size() && _replaceInPlace(*strokes)) return;
+    std::vector<Entry> kept;
+    kept.reserve(strokes->size());
+    auto old = _entries.begin();
+    for (const auto& [id, stroke] : *strokes) {
+        while (old != _entries.end() && old->id < id) _drop(*old++);
+        if (old != _entries.end() && old->id == id) {
+            if (old->stroke == stroke) {
+                kept.push_back(std::move(*old++));
+                continue;
+            }
+            _drop(*old++);
         }
-        return;
+        kept.push_back(_entryOf(id, stroke));
+        _damage.push_back(kept.back().extent);
     }
-    std::vector<QRectF> damage;
-
-    // Strokes went, moved or came back below others: everything past the common
-    // start is compared by identity (filed strokes never change).
-    std::unordered_map<const Stroke*, std::size_t> before;
-    before.reserve(_entries.size() - common);
-    for (std::size_t i = common; i < _entries.size(); ++i)
-        before.emplace(_entries[i].stroke.get(), i);
-    std::vector<Entry> rest;
-    rest.reserve(strokes.size() - common);
-    std::size_t lastKept = common;
-    bool keptInOrder = true;
-    for (std::size_t i = common; i < strokes.size(); ++i) {
-        const auto found = before.find(strokes[i].get());
-        if (found == before.end()) {
-            rest.push_back(_entryOf(strokes[i]));
-            damage.push_back(rest.back().extent);
-            continue;
-        }
-        const std::size_t index = found->second;
-        before.erase(found);
-        keptInOrder = keptInOrder && index >= lastKept;
-        lastKept = index;
-        rest.push_back(std::move(_entries[index]));
-        // Kept but never painted: the repair paints it.
-        if (index >= _paintedCount) damage.push_back(rest.back().extent);
-    }
-    for (const auto& [stroke, index] : before) damage.push_back(_entries[index].extent);
-    _entries.resize(common);
-    std::move(rest.begin(), rest.end(), std::back_inserter(_entries));
-    if (!keptInOrder) _image = QImage();
-    _repairs.insert(_repairs.end(), damage.begin(), damage.end());
-    _damage.insert(_damage.end(), damage.begin(), damage.end());
-    _paintedCount = _entries.size();
+    while (old != _entries.end()) _drop(*old++);
+    _entries = std::move(kept);
 }
 
-void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
+// The common change of a drag with the move tool: the same ids, some strokes
+// replaced. False, with nothing changed, when the ids differ.
+bool FiledStrokeLayer::_replaceInPlace(const StrokeEntries& strokes) {
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (strokes[i].first != _entries[i].id) return false;
+    }
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (strokes[i].second == _entries[i].stroke) continue;
+        _drop(_entries[i]);
+        _entries[i] = _entryOf(strokes[i].first, strokes[i].second);
+        _damage.push_back(_entries[i].extent);
+    }
+    return true;
+}
+
+void FiledStrokeLayer::_drop(Entry& entry) {
+    _damage.push_back(entry.extent);
+    if (entry.painted && !entry.fills.empty()) _gone.push_back(std::move(entry.fills));
+}
+
+void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const StrokeList& strokes,
                             const FiledStrokeLook& look, const StrokePainter& strokePainter,
                             const std::vector<QRect>& rects) {
     sync(strokes);
@@ -97,103 +96,115 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const std::vector<Str
     if (_image.isNull() || !(surface == _surface) || !(look == _look)) {
         _surface = surface;
         _look = look;
-        for (Entry& entry : _entries) entry.figure.reset();
         _rebuild(device, strokePainter);
         _lastWork = Work::rebuilt;
-    } else if (!_repairs.empty()) {
-        _repair(device, strokePainter);
-        _lastWork = Work::repaired;
-    } else if (_paintedCount < _entries.size()) {
-        _paintAppended(device, strokePainter);
-        _lastWork = Work::appended;
     } else {
-        _lastWork = Work::none;
+        const bool repaired = _repair(device, strokePainter);
+        const bool appended = _paintAppended(device, strokePainter);
+        _lastWork = repaired ? Work::repaired : appended ? Work::appended : Work::none;
     }
-    _repairs.clear();
-    _paintedCount = _entries.size();
 
     drawDeviceImage(canvas, _image, rects,
                     _compositing == Compositing::replace ? QPainter::CompositionMode_Source
                                                          : QPainter::CompositionMode_SourceOver);
 }
 
-// The image is painted in device pixels (ratio 1) with the canvas's whole
-// mapping as its world transform: the same numbers the canvas itself would use.
-void FiledStrokeLayer::_paintEntries(QPainter& layer, const QTransform& device,
-                                     const StrokePainter& strokePainter,
-                                     const std::function<bool(const Entry&)>& wanted,
-                                     std::size_t from) {
-    layer.setRenderHints(_surface.hints);
-    layer.setWorldTransform(device);
-    for (std::size_t i = from; i < _entries.size(); ++i) {
-        Entry& entry = _entries[i];
-        if (!wanted(entry) || !_visible(entry)) continue;
-        if (!entry.figure) entry.figure = strokePainter.figure(*entry.stroke);
-        entry.figure->paint(layer);
+// The stroke's areas are filled with opaque white, one at a time, on a scratch
+// image of the device pixels it can touch, in device pixels (ratio 1) with the
+// canvas's whole mapping shifted by whole pixels: the numbers the canvas itself
+// would rasterize with, so the coverage is the canvas's.
+void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
+                                  const StrokePainter& strokePainter) {
+    entry.fills.clear();
+    entry.pixels = QRect();
+    entry.painted = true;
+    if (!_visible(entry)) return;
+    const QRectF mapped = device.mapRect(entry.extent).intersected(QRectF(_image.rect()));
+    if (mapped.isEmpty()) return;
+    const QRect area = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
+    if (area.isEmpty()) return;
+
+    thread_local QImage buffer;
+    if (buffer.width() < area.width() || buffer.height() < area.height()) {
+        buffer =
+            QImage(std::max(buffer.width(), area.width()), std::max(buffer.height(), area.height()),
+                   QImage::Format_ARGB32_Premultiplied);
+        if (buffer.isNull()) return;
     }
+    QImage scratch(buffer.bits(), area.width(), area.height(), buffer.bytesPerLine(),
+                   QImage::Format_ARGB32_Premultiplied);
+    QPainter layer(&scratch);
+    layer.setRenderHints(_surface.hints);
+    layer.setWorldTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
+    strokePainter.figure(*entry.stroke)
+        .forEachFill(layer, [&](const QPainterPath& path, const QColor& color) {
+            for (int y = 0; y < scratch.height(); ++y) {
+                std::memset(scratch.scanLine(y), 0, static_cast<std::size_t>(area.width()) * 4);
+            }
+            layer.fillPath(path, Qt::white);
+            CoverageMask mask = CoverageMask::fromScratch(scratch, area.topLeft());
+            if (mask.isEmpty()) return;
+            entry.pixels |= mask.bounds();
+            entry.fills.push_back({std::move(mask), premultipliedAsFilled(color)});
+        });
 }
 
 void FiledStrokeLayer::_rebuild(const QTransform& device, const StrokePainter& strokePainter) {
+    _gone.clear();
     _image = QImage(_surface.pixels, QImage::Format_ARGB32_Premultiplied);
     _image.fill(Qt::transparent);
+    for (Entry& entry : _entries) {
+        entry.painted = false;
+        entry.fills.clear();
+    }
     if (_image.isNull()) return;
-    QPainter layer(&_image);
-    _paintEntries(layer, device, strokePainter, [](const Entry&) { return true; });
+    _paintAppended(device, strokePainter);
 }
 
-// Each repaired rectangle is painted on its own small image, which is then
-// written over the cache: the rasterizer then works on the pixels of the
-// rectangle, not on the whole of every stroke that crosses it. A whole-pixel
-// shift of the device does not change how a path is rasterized, so the pixels
-// are those of a full repaint.
-void FiledStrokeLayer::_repair(const QTransform& device, const StrokePainter& strokePainter) {
-    _image.setDevicePixelRatio(1.0);
-    const QTransform toDocument = device.inverted();
-    QPainter cache(&_image);
-    cache.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& rect : _repairRects(device)) {
-        QImage scratch(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        scratch.fill(Qt::transparent);
-        // Every stroke whose box meets the cleared pixels is repainted.
-        const QRectF cleared = toDocument.mapRect(QRectF(rect));
-        QPainter layer(&scratch);
-        _paintEntries(layer, device * QTransform::fromTranslate(-rect.x(), -rect.y()),
-                      strokePainter,
-                      [&cleared](const Entry& entry) { return entry.extent.intersects(cleared); });
-        layer.end();
-        cache.drawImage(rect.topLeft(), scratch);
+// The strokes above the last one the image holds: filed on top since.
+std::size_t FiledStrokeLayer::_firstAppended() const {
+    std::size_t first = _entries.size();
+    while (first > 0 && !_entries[first - 1].painted) --first;
+    return first;
+}
+
+// The pixels of strokes that went, changed or came back below others are
+// cleared and blended again from the masks of every stroke that covers them.
+bool FiledStrokeLayer::_repair(const QTransform& device, const StrokePainter& strokePainter) {
+    DamageTiles tiles(_image.size());
+    for (const auto& fills : _gone) {
+        for (const PaintedFill& fill : fills) fill.mask.markIn(tiles);
     }
-}
-
-// The repaired boxes in device pixels, grown to whole pixels; overlapping ones
-// are joined, so no pixel is repainted twice.
-std::vector<QRect> FiledStrokeLayer::_repairRects(const QTransform& device) const {
-    std::vector<QRect> rects;
-    for (const QRectF& box : _repairs) {
-        if (box.isEmpty() || !box.isValid()) continue;
-        const QRectF mapped = device.mapRect(box).intersected(QRectF(_image.rect()));
-        if (mapped.isEmpty()) continue;
-        QRect rect = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
-        for (auto joined = rects.begin(); joined != rects.end();) {
-            if (joined->intersects(rect)) {
-                rect |= *joined;
-                rects.erase(joined);
-                joined = rects.begin();
-            } else {
-                ++joined;
-            }
-        }
-        rects.push_back(rect);
+    _gone.clear();
+    const std::size_t below = _firstAppended();
+    bool restored = false;
+    for (std::size_t i = 0; i < below; ++i) {
+        Entry& entry = _entries[i];
+        if (entry.painted) continue;
+        _rasterize(entry, device, strokePainter);
+        for (const PaintedFill& fill : entry.fills) fill.mask.markIn(tiles);
+        restored = true;
     }
-    return rects;
+    if (tiles.isEmpty()) return restored;
+    tiles.clear(_image);
+    const QRect area = tiles.bounds();
+    for (std::size_t i = 0; i < below; ++i) {
+        const Entry& entry = _entries[i];
+        if (!entry.pixels.intersects(area)) continue;
+        for (const PaintedFill& fill : entry.fills) fill.mask.blend(_image, fill.color, tiles);
+    }
+    return true;
 }
 
-void FiledStrokeLayer::_paintAppended(const QTransform& device,
+bool FiledStrokeLayer::_paintAppended(const QTransform& device,
                                       const StrokePainter& strokePainter) {
-    _image.setDevicePixelRatio(1.0);
-    QPainter layer(&_image);
-    _paintEntries(
-        layer, device, strokePainter, [](const Entry&) { return true; }, _paintedCount);
+    const std::size_t first = _firstAppended();
+    for (std::size_t i = first; i < _entries.size(); ++i) {
+        Entry& entry = _entries[i];
+        _rasterize(entry, device, strokePainter);
+        for (const PaintedFill& fill : entry.fills) fill.mask.blend(_image, fill.color);
+    }
+    return first < _entries.size();
 }
 
 }  // namespace quorvel

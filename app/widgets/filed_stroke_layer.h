@@ -7,13 +7,13 @@
 #include <QSizeF>
 #include <QTransform>
 #include <array>
-#include <functional>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "models/annotation.h"
 #include "utils/inkline/stroke_options.h"
+#include "widgets/coverage_mask.h"
 #include "widgets/stroke_painter.h"
 
 namespace quorvel {
@@ -36,12 +36,15 @@ struct FiledStrokeLook {
 // strokes directly onto a transparent layer. The overlay keeps one for its
 // lifetime and hands it to every painter it builds.
 //
-// A change of the strokes is applied to the image, not by repainting it whole:
-// strokes filed on top are painted over it, and a removed, moved or restored
-// stroke clears the boxes it covered before and after and repaints, clipped to
-// them, the strokes that touch them, oldest first. Clipping does not change how
-// a stroke is rasterized, so the result is the same as a full repaint. Only a
-// change of the display, the scale or the look repaints everything.
+// Each stroke is rasterized once, at its first painting, into coverage masks of
+// the areas it fills, and the image is composed from them. A change of the
+// strokes is applied to the image, not by repainting it whole: strokes filed on
+// top are blended over it, and a removed, moved or restored stroke clears the
+// pixels it covered before and after and blends there, oldest first, the masks
+// of the strokes that cover them, which rasterizes nothing again. Blending a
+// mask gives the pixels of filling its area, so the result is that of a full
+// repaint. Only a change of the display, the scale or the look repaints
+// everything.
 class FiledStrokeLayer {
   public:
     // How the image meets the canvas. `over` blends it onto whatever the canvas
@@ -53,8 +56,9 @@ class FiledStrokeLayer {
     explicit FiledStrokeLayer(Compositing compositing = Compositing::over)
         : _compositing(compositing) {}
 
-    // Takes the store's strokes in filing order. Cheap when nothing changed.
-    void sync(const std::vector<StrokeRef>& strokes);
+    // Takes the store's strokes in filing order. Cheap when the list is the one
+    // of the last call.
+    void sync(const StrokeList& strokes);
     // The boxes (document pixels) whose pixels changed since the last call: those
     // of the strokes that came, went or moved, whichever sync or draw saw them
     // first, so a frame that happens to paint before the overlay asks for its
@@ -65,9 +69,8 @@ class FiledStrokeLayer {
     // pixels onto the layer of logical size `size`) within `rects` (device
     // pixels), bringing the image up to date with `strokePainter` (which paints
     // as `look` says) first. `strokes` is synced as by sync().
-    void draw(QPainter& canvas, QSizeF size, const std::vector<StrokeRef>& strokes,
-              const FiledStrokeLook& look, const StrokePainter& strokePainter,
-              const std::vector<QRect>& rects);
+    void draw(QPainter& canvas, QSizeF size, const StrokeList& strokes, const FiledStrokeLook& look,
+              const StrokePainter& strokePainter, const std::vector<QRect>& rects);
 
     // What the last draw had to do, for callers that count work.
     enum class Work { none, appended, repaired, rebuilt };
@@ -75,12 +78,21 @@ class FiledStrokeLayer {
     bool rebuiltLastDraw() const { return _lastWork == Work::rebuilt; }
 
   private:
+    // One area a stroke fills, as it lies on the image.
+    struct PaintedFill {
+        CoverageMask mask;
+        QRgb color;
+    };
     struct Entry {
+        int id;
         StrokeRef stroke;
         QRectF extent;
-        // Built at the stroke's first painting with the current look, so that a
-        // repair repaints the strokes it touches without building them again.
-        std::optional<StrokeFigure> figure;
+        // Built at the stroke's first painting on the current surface with the
+        // current look; none where it shows nothing.
+        std::vector<PaintedFill> fills;
+        QRect pixels;
+        // Whether the image holds the stroke (or the stroke shows nothing there).
+        bool painted = false;
     };
     struct Surface {
         QSize pixels;
@@ -91,25 +103,25 @@ class FiledStrokeLayer {
         bool operator==(const Surface&) const = default;
     };
     static Surface _surfaceOf(const QPainter& canvas, QSizeF size);
-    static Entry _entryOf(StrokeRef stroke);
+    static Entry _entryOf(int id, StrokeRef stroke);
+    bool _replaceInPlace(const StrokeEntries& strokes);
+    void _drop(Entry& entry);
     bool _visible(const Entry& entry) const;
+    void _rasterize(Entry& entry, const QTransform& device, const StrokePainter& strokePainter);
+    std::size_t _firstAppended() const;
     void _rebuild(const QTransform& device, const StrokePainter& strokePainter);
-    void _repair(const QTransform& device, const StrokePainter& strokePainter);
-    std::vector<QRect> _repairRects(const QTransform& device) const;
-    void _paintAppended(const QTransform& device, const StrokePainter& strokePainter);
-    void _paintEntries(QPainter& layer, const QTransform& device,
-                       const StrokePainter& strokePainter,
-                       const std::function<bool(const Entry&)>& wanted, std::size_t from = 0);
+    bool _repair(const QTransform& device, const StrokePainter& strokePainter);
+    bool _paintAppended(const QTransform& device, const StrokePainter& strokePainter);
 
     Compositing _compositing;
     QImage _image;
     FiledStrokeLook _look;
     Surface _surface;
+    // The list last synced, not kept alive: only its identity counts.
+    std::weak_ptr<const StrokeEntries> _synced;
     std::vector<Entry> _entries;
-    // Entries from this index on are filed but not painted into the image yet.
-    std::size_t _paintedCount = 0;
-    // Boxes in document pixels to clear and repaint.
-    std::vector<QRectF> _repairs;
+    // The areas of strokes that went or changed while the image held them.
+    std::vector<std::vector<PaintedFill>> _gone;
     // Boxes in document pixels whose pixels changed, not yet taken.
     std::vector<QRectF> _damage;
     Work _lastWork = Work::none;

@@ -176,13 +176,21 @@ StrokeFigure StrokePainter::figure(const Stroke& stroke) const {
 }
 
 void StrokeFigure::paint(QPainter& canvas) const {
-    for (const Fill& fill : fills) canvas.fillPath(fill.path, fill.color);
+    forEachFill(canvas, [&canvas](const QPainterPath& path, const QColor& color) {
+        canvas.fillPath(path, color);
+    });
+}
+
+void StrokeFigure::forEachFill(
+    const QPainter& canvas,
+    const std::function<void(const QPainterPath&, const QColor&)>& fill) const {
+    for (const Fill& each : fills) fill(each.path, each.color);
     if (!outline) return;
     // A long stroke painted on a small image needs only its pieces near it.
     const auto reach = reachOf(canvas);
-    canvas.fillPath(reach ? outlineCurvePathWithin(*outline, outlineEndsWithLine, *reach)
-                          : outlineCurvePath(*outline, outlineEndsWithLine),
-                    outlineColor);
+    fill(reach ? outlineCurvePathWithin(*outline, outlineEndsWithLine, *reach)
+               : outlineCurvePath(*outline, outlineEndsWithLine),
+         outlineColor);
 }
 
 void StrokePainter::_addShape(StrokeFigure& figure, const Stroke& stroke) const {

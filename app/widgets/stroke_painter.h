@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct StrokeFigure {
     QColor outlineColor;
 
     void paint(QPainter& canvas) const;
+    // Each area the figure fills, with its colour, in painting order, as far as
+    // it shows on `canvas`.
+    void forEachFill(const QPainter& canvas,
+                     const std::function<void(const QPainterPath&, const QColor&)>& fill) const;
 };
 
 // Paints one stroke of any tool in the canvas's current coordinates (the

@@ -114,7 +114,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _annotationLayer(new AnnotationLayer(
           [this](FiledStrokeLayer* filedLayer, ActiveStrokeLayer* activeLayer) {
               return AnnotationPainter(
-                  _annotationState.strokeStore.strokes(), _annotationState.activeStroke,
+                  _annotationState.strokeStore.list(), _annotationState.activeStroke,
                   _annotationState.freehandOptions, _annotationState, globalOffset(),
                   displayBounds(), displayScaleFactor(), filedLayer, activeLayer);
           },
@@ -319,7 +319,7 @@ void DrawingWindow::_rebuild() {
     if (_wholeLayerChanged) damage += _annotationLayer->rect();
     if (_filedStrokesChanged) {
         FiledStrokeLayer& filed = _annotationLayer->filedStrokes();
-        filed.sync(_annotationState.strokeStore.strokes());
+        filed.sync(_annotationState.strokeStore.list());
         for (const QRectF& box : filed.takeDamage()) damage += _localDamage(box);
     }
     if (_activeStrokeChanged) {

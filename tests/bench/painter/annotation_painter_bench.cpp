@@ -111,7 +111,7 @@ class Overlay {
         QPainter canvas(&_frame);
         canvas.setClipRegion(region);
         const AnnotationPainter painter(
-            state.strokeStore.strokes(), state.activeStroke, state.freehandOptions, state, {0, 0},
+            state.strokeStore.list(), state.activeStroke, state.freehandOptions, state, {0, 0},
             Rect::fromLTWH(0, 0, kWidth, kHeight), 1.0, &filed, &activeLayer);
         painter.paint(canvas, QSizeF(kWidth, kHeight), region);
     }
@@ -120,7 +120,7 @@ class Overlay {
     // The store changed: the boxes of what came, went or moved.
     QRegion filedDamage(const AnnotationState& state) {
         QRegion region;
-        filed.sync(state.strokeStore.strokes());
+        filed.sync(state.strokeStore.list());
         for (const QRectF& box : filed.takeDamage()) region += _pixels(box);
         return region;
     }

@@ -35,7 +35,7 @@ class DrawingCaptureTest : public ::testing::Test {
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter canvas(&image);
-        AnnotationPainter(rig.state.strokeStore.strokes(), rig.state.activeStroke,
+        AnnotationPainter(rig.state.strokeStore.list(), rig.state.activeStroke,
                           rig.state.freehandOptions, rig.state, bounds.topLeft(), bounds, ratio)
             .paint(canvas, QSizeF(bounds.width() / ratio, bounds.height() / ratio));
         canvas.end();

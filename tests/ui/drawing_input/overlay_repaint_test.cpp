@@ -136,7 +136,7 @@ class OverlayRepaintTest : public ::testing::Test {
         image.setDevicePixelRatio(left->devicePixelRatioF());
         image.fill(Qt::transparent);
         QPainter canvas(&image);
-        AnnotationPainter(state.strokeStore.strokes(), state.activeStroke, state.freehandOptions,
+        AnnotationPainter(state.strokeStore.list(), state.activeStroke, state.freehandOptions,
                           state, left->globalOffset(), left->displayBounds(),
                           left->displayScaleFactor())
             .paint(canvas, QSizeF(left->size()));

@@ -62,9 +62,23 @@ StrokeRef freehand(Tools tool, std::vector<Point> points, double width, Color co
                                                  .strokePattern = pattern});
 }
 
+// The strokes as a store lists them, with ids in their order.
+StrokeList listOf(const std::vector<StrokeRef>& strokes) {
+    auto list = std::make_shared<StrokeEntries>();
+    for (const StrokeRef& stroke : strokes) {
+        list->emplace_back(static_cast<int>(list->size()), stroke);
+    }
+    return list;
+}
+
 class AnnotationPainterTest : public ::testing::Test {
   protected:
-    QImage render(std::vector<StrokeRef> strokes, std::shared_ptr<const Stroke> active = nullptr,
+    QImage render(const std::vector<StrokeRef>& strokes,
+                  std::shared_ptr<const Stroke> active = nullptr, const View& view = {},
+                  FiledStrokeLayer* layer = nullptr) const {
+        return render(listOf(strokes), std::move(active), view, layer);
+    }
+    QImage render(StrokeList strokes, std::shared_ptr<const Stroke> active = nullptr,
                   const View& view = {}, FiledStrokeLayer* layer = nullptr) const {
         QImage image(view.size * view.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(view.devicePixelRatio);
@@ -394,6 +408,10 @@ std::vector<StrokeRef> overlappingStrokes() {
         shape(ShapeKind::square, {1990, 140}, {2080, 230}, ShapeFillStyle::stroke,
               BorderPattern::solid, 9),
         freehand(Tools::hightlight, {{1925, 150}, {2210, 300}}, 30, Color(0x5500C853)),
+        // Reaching far beyond the display, where the rasterizer cuts paths short.
+        segment(Tools::line, {-4000, 90}, {7000, 330}, 5),
+        shape(ShapeKind::circle, {-2000, -2000}, {2100, 2300}, ShapeFillStyle::stroke,
+              BorderPattern::solid, 6),
     };
 }
 
@@ -428,7 +446,7 @@ TEST_F(AnnotationPainterTest, UpdatedCacheEqualsAFullRepaintAfterEveryEdit) {
         FiledStrokeLayer layer(FiledStrokeLayer::Compositing::replace);
         int step = 0;
         const auto expectFullRepaint = [&](FiledStrokeLayer::Work work) {
-            const auto strokes = store.strokes();
+            const StrokeList strokes = store.list();
             const QImage cached = render(strokes, nullptr, view, &layer);
             const QImage full = render(strokes, nullptr, view);
             ++step;
@@ -472,7 +490,7 @@ TEST_F(AnnotationPainterTest, PaintsWithinTheCanvasTransformAndLeavesItAsItWas) 
     QPainter canvas(&image);
     canvas.translate(10, 10);
     const AnnotationPainter painter(
-        {shape(ShapeKind::square, {0, 0}, {20, 20}, ShapeFillStyle::fill)}, nullptr,
+        listOf({shape(ShapeKind::square, {0, 0}, {20, 20}, ShapeFillStyle::fill)}), nullptr,
         state.freehandOptions, state, {0, 0}, {0, 0, 200, 200}, 1.0);
     painter.paint(canvas, QSizeF(200, 200));
     EXPECT_EQ(canvas.transform(), QTransform::fromTranslate(10, 10));
@@ -482,7 +500,7 @@ TEST_F(AnnotationPainterTest, PaintsWithinTheCanvasTransformAndLeavesItAsItWas) 
 }
 
 TEST_F(AnnotationPainterTest, RepaintsWheneverItReplacesAnotherPainter) {
-    const std::vector<StrokeRef> strokes = {segment(Tools::line, {0, 0}, {10, 0}, 2)};
+    const StrokeList strokes = listOf({segment(Tools::line, {0, 0}, {10, 0}, 2)});
     const AnnotationPainter first(strokes, nullptr, state.freehandOptions, state, {}, {}, 1);
     const AnnotationPainter second(strokes, nullptr, state.freehandOptions, state, {}, {}, 1);
     EXPECT_TRUE(second.shouldRepaint(first));

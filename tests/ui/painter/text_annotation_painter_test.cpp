@@ -28,7 +28,7 @@ class TextPaintingTest : public ::testing::Test {
         image.fill(Qt::transparent);
         QPainter canvas(&image);
         if (clip) canvas.setClipRect(*clip);
-        AnnotationPainter(state.strokeStore.strokes(), nullptr, state.freehandOptions, state,
+        AnnotationPainter(state.strokeStore.list(), nullptr, state.freehandOptions, state,
                           globalOffset, display, scale)
             .paint(canvas, QSizeF(image.size()));
         return image;

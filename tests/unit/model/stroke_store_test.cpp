@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -152,6 +153,40 @@ TEST(StrokeStore, RestoreBringsBackTheSameStrokesIdsAndNextId) {
     EXPECT_EQ(store.stroke(1), snapshot.strokes().at(1).second);
     EXPECT_EQ(store.findStrokeAt({50, 5}), 1);
     EXPECT_EQ(store.findStrokeAt({500, 500}), std::nullopt);
+}
+
+// The list as the map holds it, ids and strokes.
+StrokeEntries entriesOf(const StrokeStore& store) {
+    StrokeEntries entries;
+    for (const int id : idsOf(store)) entries.emplace_back(id, store.stroke(id));
+    return entries;
+}
+
+// A list handed out is never changed by later edits, whether the store's next
+// list copies it or takes over its storage because nobody else holds it.
+TEST(StrokeStore, ListsHandedOutNeverChangeAndTheNextOneFollowsEveryEdit) {
+    StrokeStore store;
+    for (int i = 0; i < 6; ++i) store.addStroke(line({0, 10.0 * i}, {100, 10.0 * i}));
+    const StrokeStoreSnapshot before = store.snapshot();
+    const StrokeEntries listed = *before.entries;
+    const std::vector<std::function<void()>> edits = {
+        [&] { store.moveStroke(2, {3, 4}); },           [&] { store.removeStroke(4); },
+        [&] { store.addStroke(freehand({{50, 50}})); }, [&] { store.removeWithinRadius({50, 0}); },
+        [&] { store.moveStroke(6, {-1, 0}); },          [&] { store.restore(before); },
+        [&] { store.moveStroke(0, {0, 1}); },           [&] { store.clear(); },
+        [&] { store.addStroke(freehand({{5, 5}})); },
+    };
+    for (std::size_t step = 0; step < edits.size(); ++step) {
+        const StrokeList held = store.list();
+        const StrokeEntries heldEntries = *held;
+        edits[step]();
+        EXPECT_EQ(*held, heldEntries) << "step " << step;
+        EXPECT_EQ(*store.list(), entriesOf(store)) << "step " << step;
+        // Once more with nobody holding the list.
+        edits[step]();
+        EXPECT_EQ(*store.list(), entriesOf(store)) << "step " << step << " again";
+    }
+    EXPECT_EQ(*before.entries, listed);
 }
 
 TEST(StrokeStore, RestoreFilesReturningStrokesBeforeNewerOnes) {
