@@ -197,24 +197,26 @@ void StrokeStore::_rebuild(const StrokeStoreSnapshot& snapshot) {
     _gridInIdOrder = true;
 }
 
-// Walks both maps in id order at once.
+// Walks the current list and the target's in id order at once: both are flat,
+// so only the strokes that differ cost a look-up in the map.
 void StrokeStore::_applyDifferences(const StrokeStoreSnapshot& target) {
-    auto current = _strokes.begin();
+    const StrokeEntries& currentEntries = *_entries;
+    auto current = currentEntries.begin();
     auto wanted = target.strokes().begin();
-    while (current != _strokes.end() || wanted != target.strokes().end()) {
+    while (current != currentEntries.end() || wanted != target.strokes().end()) {
         if (wanted == target.strokes().end() ||
-            (current != _strokes.end() && current->first < wanted->first)) {
-            _unfile(current->first, *current->second);
-            current = _strokes.erase(current);
-        } else if (current == _strokes.end() || wanted->first < current->first) {
-            _strokes.emplace_hint(current, *wanted);
+            (current != currentEntries.end() && current->first < wanted->first)) {
+            _forget(current->first);
+            ++current;
+        } else if (current == currentEntries.end() || wanted->first < current->first) {
+            _strokes.emplace(*wanted);
             _file(wanted->first, *wanted->second);
             ++wanted;
         } else {
             if (current->second != wanted->second) {
                 _unfile(current->first, *current->second);
-                current->second = wanted->second;
-                _file(current->first, *current->second);
+                _strokes[current->first] = wanted->second;
+                _file(current->first, *wanted->second);
             }
             ++current;
             ++wanted;

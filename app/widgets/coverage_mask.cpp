@@ -158,11 +158,19 @@ void CoverageMask::blend(QImage& image, QRgb color, const DamageTiles& within) c
     const QRect area = within.bounds() & _bounds;
     if (area.isEmpty()) return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
+        // Rows of squares without a marked one near the mask are passed by whole.
+        const auto [first, last] = within.markedSpan(y);
+        const int left = std::max(first, area.left());
+        const int right = std::min(last, area.right() + 1);
+        if (left >= right) {
+            y |= DamageTiles::kTileSize - 1;
+            continue;
+        }
         const int row = y - _bounds.top();
         auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         for (std::uint32_t i = _rowStarts[row]; i < _rowStarts[row + 1]; ++i) {
             const Run& run = _runs[i];
-            if (!within.mayMeet(y, run.x, run.x + run.length)) continue;
+            if (run.x >= right || run.x + run.length <= left) continue;
             within.forEachPart(y, run.x, run.x + run.length,
                                [&](int from, int to) { _blendRun(pixels, run, from, to, color); });
         }

@@ -25,11 +25,10 @@ class DamageTiles {
     QRect bounds() const { return _bounds; }
     // Makes every marked square of `image` transparent.
     void clear(QImage& image) const;
-    // Whether pixels [left, right) of row y can meet a marked square: a quick
-    // test before the square-by-square walk.
-    bool mayMeet(int y, int left, int right) const {
-        const auto& [first, last] = _rowSpans[static_cast<std::size_t>(y / kTileSize)];
-        return left < last && right > first;
+    // The pixels from the first marked square to the end of the last one in the
+    // row of squares that holds row y; empty where it has none.
+    std::pair<int, int> markedSpan(int y) const {
+        return _rowSpans[static_cast<std::size_t>(y / kTileSize)];
     }
 
     // Calls `part(left, right)` for each piece of pixels [left, right) of row y
