@@ -185,20 +185,26 @@ void BM_MoveStep(benchmark::State& bench) {
     }
 }
 
-// One eraser hit that removes a stroke (the stroke is put back between hits).
+// One eraser hit on a stroke filed just before (at 10,000 strokes the hit also
+// takes the dozens of others within its reach; "removed" counts them all).
 void BM_EraserHit(benchmark::State& bench) {
     Scene scene(static_cast<int>(bench.range(0)));
     auto& [state, maker, overlay] = scene;
+    std::size_t removed = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         const StrokeRef target =
             std::make_shared<const Stroke>(maker.freehand(Tools::draw, 40, 4, maker.point()));
         state.strokeStore.addStroke(target);
         overlay.paint(state, overlay.filedDamage(state));
+        const std::size_t before = state.strokeStore.size();
         bench.ResumeTiming();
         state.strokeStore.removeWithinRadius(target->points[20]);
         overlay.paint(state, overlay.filedDamage(state));
+        removed += before - state.strokeStore.size();
     }
+    bench.counters["removed"] =
+        benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
 }
 
 // Undo of an erase: the stroke comes back below the newer ones.
