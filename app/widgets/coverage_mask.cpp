@@ -10,6 +10,7 @@
 #endif
 
 #include "widgets/damage_tiles.h"
+#include "widgets/device_pixels.h"
 
 namespace quorvel {
 
@@ -143,18 +144,18 @@ void CoverageMask::_blendRun(std::uint32_t* row, const Run& run, int from, int t
     }
 }
 
-void CoverageMask::blend(QImage& image, QRgb color) const {
+void CoverageMask::blend(const DevicePixels& image, QRgb color) const {
     const QRect area = image.rect();
     _forEachRun([&](int y, const Run& run) {
         if (y < area.top() || y > area.bottom()) return;
         const int from = std::max(run.x, area.left());
         const int to = std::min(run.x + run.length, area.right() + 1);
         if (from >= to) return;
-        _blendRun(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), run, from, to, color);
+        _blendRun(image.row(y), run, from, to, color);
     });
 }
 
-void CoverageMask::blend(QImage& image, QRgb color, const DamageTiles& within) const {
+void CoverageMask::blend(const DevicePixels& image, QRgb color, const DamageTiles& within) const {
     const QRect area = within.bounds() & _bounds;
     if (area.isEmpty()) return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -167,7 +168,7 @@ void CoverageMask::blend(QImage& image, QRgb color, const DamageTiles& within) c
             continue;
         }
         const int row = y - _bounds.top();
-        auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        std::uint32_t* pixels = image.row(y);
         for (std::uint32_t i = _rowStarts[row]; i < _rowStarts[row + 1]; ++i) {
             const Run& run = _runs[i];
             if (run.x >= right || run.x + run.length <= left) continue;

@@ -10,6 +10,7 @@
 namespace quorvel {
 
 class DamageTiles;
+class DevicePixels;
 
 // How much of each device pixel one filled area covers, as the rasterizer
 // worked it out, kept as runs of covered pixels row by row. Blending a colour
@@ -27,10 +28,10 @@ class CoverageMask {
     const QRect& bounds() const { return _bounds; }
 
     // Blends `color` (premultiplied, as the rasterizer fills with it) through
-    // the mask onto `image` (32-bit premultiplied device pixels): everywhere, or
+    // the mask onto `image` (premultiplied device pixels): everywhere, or
     // only within the marked squares of `within`.
-    void blend(QImage& image, QRgb color) const;
-    void blend(QImage& image, QRgb color, const DamageTiles& within) const;
+    void blend(const DevicePixels& image, QRgb color) const;
+    void blend(const DevicePixels& image, QRgb color, const DamageTiles& within) const;
     // Marks the squares that hold covered pixels.
     void markIn(DamageTiles& tiles) const;
 

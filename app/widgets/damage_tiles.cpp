@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "widgets/device_pixels.h"
+
 namespace quorvel {
 
 namespace {
@@ -40,10 +42,10 @@ void DamageTiles::addRow(int y, int left, int right) {
     _bounds |= tiles & QRect(QPoint(0, 0), _pixels);
 }
 
-void DamageTiles::clear(QImage& image) const {
+void DamageTiles::clear(const DevicePixels& image) const {
     if (isEmpty()) return;
     for (int y = _bounds.top(); y <= _bounds.bottom(); ++y) {
-        auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        std::uint32_t* pixels = image.row(y);
         forEachPart(y, _bounds.left(), _bounds.right() + 1, [pixels](int left, int right) {
             std::memset(pixels + left, 0, sizeof(std::uint32_t) * (right - left));
         });

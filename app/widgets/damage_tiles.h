@@ -10,6 +10,8 @@
 
 namespace quorvel {
 
+class DevicePixels;
+
 // The pixels of an image that a change touched, kept as the squares of a fixed
 // grid that hold them: a long diagonal stroke touches a thin band of squares,
 // not its whole box, so a repair works on far fewer pixels.
@@ -24,7 +26,7 @@ class DamageTiles {
     // The box of every marked square, within the image.
     QRect bounds() const { return _bounds; }
     // Makes every marked square of `image` transparent.
-    void clear(QImage& image) const;
+    void clear(const DevicePixels& image) const;
     // The pixels from the first marked square to the end of the last one in the
     // row of squares that holds row y; empty where it has none.
     std::pair<int, int> markedSpan(int y) const {

@@ -2,6 +2,7 @@
 
 #include "widgets/damage_tiles.h"
 #include "widgets/device_image.h"
+#include "widgets/device_pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,12 +187,13 @@ bool FiledStrokeLayer::_repair(const QTransform& device, const StrokePainter& st
         restored = true;
     }
     if (tiles.isEmpty()) return restored;
-    tiles.clear(_image);
+    const DevicePixels pixels(_image);
+    tiles.clear(pixels);
     const QRect area = tiles.bounds();
     for (std::size_t i = 0; i < below; ++i) {
         const Entry& entry = _entries[i];
         if (!entry.pixels.intersects(area)) continue;
-        for (const PaintedFill& fill : entry.fills) fill.mask.blend(_image, fill.color, tiles);
+        for (const PaintedFill& fill : entry.fills) fill.mask.blend(pixels, fill.color, tiles);
     }
     return true;
 }
@@ -199,12 +201,14 @@ bool FiledStrokeLayer::_repair(const QTransform& device, const StrokePainter& st
 bool FiledStrokeLayer::_paintAppended(const QTransform& device,
                                       const StrokePainter& strokePainter) {
     const std::size_t first = _firstAppended();
+    if (first == _entries.size()) return false;
+    const DevicePixels pixels(_image);
     for (std::size_t i = first; i < _entries.size(); ++i) {
         Entry& entry = _entries[i];
         _rasterize(entry, device, strokePainter);
-        for (const PaintedFill& fill : entry.fills) fill.mask.blend(_image, fill.color);
+        for (const PaintedFill& fill : entry.fills) fill.mask.blend(pixels, fill.color);
     }
-    return first < _entries.size();
+    return true;
 }
 
 }  // namespace quorvel
