@@ -90,6 +90,7 @@ int StrokeStore::addStroke(StrokeRef stroke) {
 
 void StrokeStore::_forget(int id) {
     const auto found = _strokes.find(id);
+    if (found == _strokes.end()) return;
     const StrokeRef removed = std::move(found->second);
     _strokes.erase(found);
     _unfile(id, *removed);

@@ -147,8 +147,8 @@ class StrokeStore : public ChangeNotifier {
 
   private:
     void _file(int id, const Stroke& stroke);
-    // Takes `id` out of the map and the spatial indexes; the list is left to
-    // the caller.
+    // Takes `id` (if filed) out of the map and the spatial indexes; the list is
+    // left to the caller.
     void _forget(int id);
     StrokeEntries& _editEntries();
     void _fileInGrid(int id, const Stroke& stroke, bool inIdOrder);
