@@ -19,6 +19,24 @@ bool meets(const Rect& bounds, const Rect& display) {
            !(bounds.bottom <= display.top) && !(bounds.top >= display.bottom);
 }
 
+// Pixels to rasterize one stroke on: a view of an image kept for the usual
+// strokes, or an image of its own for one that spans much of the display.
+QImage scratchImage(QSize size) {
+    constexpr qint64 kKeptPixels = 512 * 512;
+    thread_local QImage kept;
+    const int width = std::max(kept.width(), size.width());
+    const int height = std::max(kept.height(), size.height());
+    if (qint64{width} * height > kKeptPixels) {
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (width > kept.width() || height > kept.height()) {
+        kept = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (kept.isNull()) return {};
+    }
+    return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 }  // namespace
 
 FiledStrokeLayer::Surface FiledStrokeLayer::_surfaceOf(const QPainter& canvas, QSizeF size) {
@@ -125,15 +143,8 @@ void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
     const QRect area = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
     if (area.isEmpty()) return;
 
-    thread_local QImage buffer;
-    if (buffer.width() < area.width() || buffer.height() < area.height()) {
-        buffer =
-            QImage(std::max(buffer.width(), area.width()), std::max(buffer.height(), area.height()),
-                   QImage::Format_ARGB32_Premultiplied);
-        if (buffer.isNull()) return;
-    }
-    QImage scratch(buffer.bits(), area.width(), area.height(), buffer.bytesPerLine(),
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage scratch = scratchImage(area.size());
+    if (scratch.isNull()) return;
     QPainter layer(&scratch);
     layer.setRenderHints(_surface.hints);
     layer.setWorldTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
