@@ -96,86 +96,8 @@ SidePoints sidePointsAcross(const PointVector& p, const PointVector& from, const
             {p.x + y * radius, p.y - x * radius, p.pressure ? p.pressure : pressure}};
 }
 
-// The side points of the stroke, collected while walking it.
-class OutlineSides {
-  public:
-    OutlineSides(OutlineSideLists& lists, const StrokePoint& first, std::size_t pointCount,
-                 double minDistance, double cornerThreshold)
-        : _left(lists.left),
-          _right(lists.right),
-          _previousVector(first.vector),
-          _previousLeft(first.point),
-          _previousRight(first.point),
-          _minDistance(minDistance),
-          _cornerThreshold(cornerThreshold) {
-        _left.clear();
-        _left.reserve(pointCount + 2 * kCornerSteps);
-        _right.clear();
-        _right.reserve(pointCount + 2 * kCornerSteps);
-    }
-
-    void add(std::size_t index, const StrokePoint& point, const StrokePoint* next, double radius) {
-        const PointVector& v = point.vector;
-        const PointVector& nextVector = next ? next->vector : v;
-        const double nextDot = next ? v.dot(nextVector) : 1.0;
-        const double prevDot = v.dot(_previousVector);
-        const bool sharp = prevDot < _cornerThreshold && !_previousSharp;
-        const bool nextSharp = nextDot < _cornerThreshold;
-        if (sharp || nextSharp) {
-            _addCorner(point.point, nextVector, radius, nextSharp);
-            return;
-        }
-        if (!next) {
-            const PointVector offset = v.perpendicular() * radius;
-            _left.push_back(point.point - offset);
-            _right.push_back(point.point + offset);
-        } else {
-            const SidePoints sides = sidePointsAcross(point.point, nextVector, v, nextDot, radius);
-            const bool always = index <= 1;
-            _addIfFarEnough(_left, _previousLeft, sides.left, always);
-            _addIfFarEnough(_right, _previousRight, sides.right, always);
-        }
-        _previousSharp = false;
-        _previousVector = v;
-    }
-
-  private:
-    // A half-circle on each side, then the point across the turn.
-    void _addCorner(const PointVector& p, const PointVector& nextVector, double radius,
-                    bool nextSharp) {
-        const PointVector offset = _previousVector.perpendicular() * radius;
-        appendArc(_left, p - offset, p, cornerLeftArc());
-        appendArc(_right, p + offset, p, cornerRightArc());
-        const PointVector nextOffset = nextVector.perpendicular() * radius;
-        _left.push_back((p + nextOffset).rotAround(p, kPi));
-        _right.push_back((p - nextOffset).rotAround(p, kPi));
-        _previousLeft = _right.back();
-        _previousRight = _left.back();
-        if (nextSharp) _previousSharp = true;
-    }
-
-    void _addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
-                         const PointVector& candidate, bool always) const {
-        if (always || previous.distanceSquaredTo(candidate) > _minDistance) {
-            side.push_back(candidate);
-            previous = candidate;
-        }
-    }
-
-    std::vector<PointVector>& _left;
-    std::vector<PointVector>& _right;
-    PointVector _previousVector;
-    PointVector _previousLeft;
-    PointVector _previousRight;
-    bool _previousSharp = false;
-    // Squared distance a side point must keep from the previous one on its side.
-    double _minDistance;
-    // A turn whose dot product falls below this is a corner.
-    double _cornerThreshold;
-};
-
-std::vector<PointVector> dotOutline(const PointVector& center, const PointVector& towards,
-                                    double radius) {
+std::vector<PointVector> dotArcAround(const PointVector& center, const PointVector& towards,
+                                      double radius) {
     PointVector direction = (center - towards).perpendicular().unit();
     // A lone point has no direction of its own; any fixed unit one keeps the full radius.
     if (direction.x == 0.0 && direction.y == 0.0) direction = {1.0, 0.0, direction.pressure};
@@ -185,61 +107,154 @@ std::vector<PointVector> dotOutline(const PointVector& center, const PointVector
     return dot;
 }
 
+// Where the outline's end lies: the last stroke point, or one vector beyond a lone one.
+PointVector lastOutlinePoint(const std::vector<StrokePoint>& points) {
+    return points.size() > 1 ? points.back().point : points.front().point + points.front().vector;
+}
+
 }  // namespace
+
+OutlineRadius::OutlineRadius(const StrokeOptions& options, double totalLength)
+    : _options(options),
+      _totalLength(totalLength),
+      _taperStart(endTaperLength(options.start, options.size, totalLength)),
+      _taperEnd(endTaperLength(options.end, options.size, totalLength)) {}
+
+double OutlineRadius::thin(const StrokePoint& point) const {
+    return getStrokeRadius(_options.size, point.point.pressure.value_or(kDefaultPressure),
+                           _options.thinning, _options.easing);
+}
+
+double OutlineRadius::at(const StrokePoint& point) const {
+    const double length = point.runningLength;
+    const double startFactor =
+        length < _taperStart ? _options.start.easing(length / _taperStart) : 1.0;
+    const double endFactor = _totalLength - length < _taperEnd
+                                 ? _options.end.easing((_totalLength - length) / _taperEnd)
+                                 : 1.0;
+    return std::max(0.01, thin(point) * std::min(startFactor, endFactor));
+}
+
+OutlineSides::OutlineSides(OutlineSideLists& lists, const StrokeOptions& options)
+    : _left(lists.left),
+      _right(lists.right),
+      _minDistance((options.size * options.smoothing) * (options.size * options.smoothing)),
+      _cornerThreshold(options.size / kCornerDivisor) {}
+
+void OutlineSides::start(const StrokePoint& first, std::size_t pointCount) {
+    _walk = {first.vector, first.point, first.point, false, 0, 0};
+    _left.clear();
+    _left.reserve(pointCount + 2 * kCornerSteps);
+    _right.clear();
+    _right.reserve(pointCount + 2 * kCornerSteps);
+}
+
+void OutlineSides::add(std::size_t index, const StrokePoint& point, const StrokePoint* next,
+                       double radius) {
+    const PointVector& v = point.vector;
+    const PointVector& nextVector = next ? next->vector : v;
+    const double nextDot = next ? v.dot(nextVector) : 1.0;
+    const double prevDot = v.dot(_walk.previousVector);
+    const bool sharp = prevDot < _cornerThreshold && !_walk.previousSharp;
+    const bool nextSharp = nextDot < _cornerThreshold;
+    if (sharp || nextSharp) {
+        _addCorner(point.point, nextVector, radius, nextSharp);
+        return;
+    }
+    if (!next) {
+        const PointVector offset = v.perpendicular() * radius;
+        _left.push_back(point.point - offset);
+        _right.push_back(point.point + offset);
+    } else {
+        const SidePoints sides = sidePointsAcross(point.point, nextVector, v, nextDot, radius);
+        const bool always = index <= 1;
+        _addIfFarEnough(_left, _walk.previousLeft, sides.left, always);
+        _addIfFarEnough(_right, _walk.previousRight, sides.right, always);
+    }
+    _walk.previousSharp = false;
+    _walk.previousVector = v;
+}
+
+OutlineSides::Place OutlineSides::place() const {
+    Place here = _walk;
+    here.leftCount = _left.size();
+    here.rightCount = _right.size();
+    return here;
+}
+
+void OutlineSides::goBackTo(const Place& place) {
+    _walk = place;
+    _left.resize(place.leftCount);
+    _right.resize(place.rightCount);
+}
+
+void OutlineSides::_addCorner(const PointVector& p, const PointVector& nextVector, double radius,
+                              bool nextSharp) {
+    const PointVector offset = _walk.previousVector.perpendicular() * radius;
+    appendArc(_left, p - offset, p, cornerLeftArc());
+    appendArc(_right, p + offset, p, cornerRightArc());
+    const PointVector nextOffset = nextVector.perpendicular() * radius;
+    _left.push_back((p + nextOffset).rotAround(p, kPi));
+    _right.push_back((p - nextOffset).rotAround(p, kPi));
+    _walk.previousLeft = _right.back();
+    _walk.previousRight = _left.back();
+    if (nextSharp) _walk.previousSharp = true;
+}
+
+void OutlineSides::_addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
+                                   const PointVector& candidate, bool always) const {
+    if (always || previous.distanceSquaredTo(candidate) > _minDistance) {
+        side.push_back(candidate);
+        previous = candidate;
+    }
+}
+
+std::vector<PointVector> dotOutline(const std::vector<StrokePoint>& points, double radius) {
+    return dotArcAround(points.front().point, lastOutlinePoint(points), radius);
+}
+
+void appendOutlineEnd(std::vector<PointVector>& out, const std::vector<StrokePoint>& points,
+                      double radius, bool pointedEnd) {
+    const PointVector lastPoint = lastOutlinePoint(points);
+    if (pointedEnd) {
+        out.push_back(lastPoint);
+        return;
+    }
+    const PointVector direction = (-points.back().vector).perpendicular();
+    appendArc(out, lastPoint + direction * radius, lastPoint, endCapArc());
+}
+
+void appendOutlineStart(std::vector<PointVector>& out, const std::vector<StrokePoint>& points,
+                        const PointVector& rightFront) {
+    appendArc(out, rightFront, points.front().point, startCapArc());
+}
 
 std::vector<PointVector> outlineStrokePoints(const std::vector<StrokePoint>& points,
                                              const StrokeOptions& options,
                                              OutlineSideLists& sideLists) {
-    const double size = options.size;
-    if (points.empty() || !(size > 0.0)) return {};
+    if (points.empty() || !(options.size > 0.0)) return {};
 
-    const double totalLength = points.back().runningLength;
-    const double taperStart = endTaperLength(options.start, size, totalLength);
-    const double taperEnd = endTaperLength(options.end, size, totalLength);
-    const double minDistance = (size * options.smoothing) * (size * options.smoothing);
-
-    OutlineSides sides(sideLists, points.front(), points.size(), minDistance,
-                       size / kCornerDivisor);
-    double firstRadius = 0.0;
+    const OutlineRadius radii(options, points.back().runningLength);
+    OutlineSides sides(sideLists, options);
+    sides.start(points.front(), points.size());
     double radius = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const StrokePoint& point = points[i];
-        const double thin = getStrokeRadius(size, point.point.pressure.value_or(kDefaultPressure),
-                                            options.thinning, options.easing);
-        const double length = point.runningLength;
-        const double startFactor =
-            length < taperStart ? options.start.easing(length / taperStart) : 1.0;
-        const double endFactor = totalLength - length < taperEnd
-                                     ? options.end.easing((totalLength - length) / taperEnd)
-                                     : 1.0;
-        radius = std::max(0.01, thin * std::min(startFactor, endFactor));
+        radius = radii.at(points[i]);
         const StrokePoint* next = i + 1 < points.size() ? &points[i + 1] : nullptr;
-        sides.add(i, point, next, radius);
-        if (i == 0) firstRadius = thin;
+        sides.add(i, points[i], next, radius);
     }
-
-    const PointVector& firstPoint = points.front().point;
-    const PointVector lastPoint =
-        points.size() > 1 ? points.back().point : firstPoint + points.front().vector;
-    const bool tapered = taperStart > 0.0 || taperEnd > 0.0;
-    if (points.size() == 1 && !tapered) return dotOutline(firstPoint, lastPoint, firstRadius);
+    if (points.size() == 1 && !radii.tapered()) return dotOutline(points, radii.thin(points[0]));
 
     const std::vector<PointVector>& left = sideLists.left;
     const std::vector<PointVector>& right = sideLists.right;
-    const bool pointedEnd = taperEnd > 0.0 || (taperStart > 0.0 && points.size() == 1);
-    const bool roundStart = taperStart <= 0.0;
+    const bool pointedEnd = radii.pointedEnd(points.size());
     std::vector<PointVector> outline;
     outline.reserve(left.size() + (pointedEnd ? 1 : endCapArc().count) + right.size() +
-                    (roundStart ? startCapArc().count : 0));
+                    (radii.roundStart() ? startCapArc().count : 0));
     outline.insert(outline.end(), left.begin(), left.end());
-    if (pointedEnd) {
-        outline.push_back(lastPoint);
-    } else {
-        const PointVector direction = (-points.back().vector).perpendicular();
-        appendArc(outline, lastPoint + direction * radius, lastPoint, endCapArc());
-    }
+    appendOutlineEnd(outline, points, radius, pointedEnd);
     outline.insert(outline.end(), right.rbegin(), right.rend());
-    if (roundStart) appendArc(outline, right.front(), firstPoint, startCapArc());
+    if (radii.roundStart()) appendOutlineStart(outline, points, right.front());
     return outline;
 }
 

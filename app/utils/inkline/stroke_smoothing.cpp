@@ -10,10 +10,6 @@ namespace {
 // towards it: the streamline of 0.5 that this system uses.
 constexpr double kStreamlineFactor = 0.575;
 
-PointVector withPressure(const PointVector& point) {
-    return point.pressure ? point : point.copyWith(kDefaultPressure);
-}
-
 // The raw points as the smoothing walks them, each with a pressure. Longer
 // inputs are read in place; one or two points are replaced by the few that
 // stand in for them: two equal points merge, two distinct ones are spread into
@@ -23,8 +19,8 @@ class RawPoints {
     explicit RawPoints(const std::vector<PointVector>& points)
         : _points(points.data()), _count(points.size()) {
         if (_count == 0 || _count > 2) return;
-        _standIns[0] = withPressure(points[0]);
-        const PointVector last = _count == 2 ? withPressure(points[1]) : _standIns[0];
+        _standIns[0] = withDefaultPressure(points[0]);
+        const PointVector last = _count == 2 ? withDefaultPressure(points[1]) : _standIns[0];
         if (_count == 2 && last != _standIns[0]) {
             for (std::size_t k = 1; k <= 4; ++k) {
                 _standIns[k] = PointVector::lerp(_standIns[0], last, 0.25 * static_cast<double>(k));
@@ -40,7 +36,7 @@ class RawPoints {
     RawPoints& operator=(const RawPoints&) = delete;
 
     std::size_t size() const { return _count; }
-    PointVector operator[](std::size_t index) const { return withPressure(_points[index]); }
+    PointVector operator[](std::size_t index) const { return withDefaultPressure(_points[index]); }
 
   private:
     std::array<PointVector, 5> _standIns;
@@ -64,28 +60,35 @@ void smoothStrokePoints(const std::vector<PointVector>& points, const StrokeOpti
     const std::size_t count = raw.size();
     result.reserve(count);
     result.push_back({raw[0], {1.0, 1.0}, 0.0});
-    PointVector previousPoint = raw[0];
-    double runningLength = 0.0;
-    bool reachedLength = false;
+    StreamlineWalk walk(raw[0]);
     // The first point would only repeat the first record, so the walk starts at the second.
-    for (std::size_t i = 1; i < count; ++i) {
-        const bool isLast = i == count - 1;
-        const PointVector candidate =
-            isLast && options.isComplete
-                ? raw[i]
-                : PointVector::lerp(previousPoint, raw[i], kStreamlineFactor);
-        if (candidate == previousPoint) continue;
-        const PointVector back = previousPoint - candidate;
-        const double distance = back.length();
-        runningLength += distance;
-        if (!isLast && !reachedLength) {
-            if (runningLength < options.size) continue;
-            reachedLength = true;
-        }
-        result.push_back({candidate, unitWithLength(back, distance), runningLength});
-        previousPoint = candidate;
+    for (std::size_t i = 1; i < count; ++i) walk.take(raw[i], i == count - 1, options, result);
+    settleFirstVector(result);
+}
+
+PointVector withDefaultPressure(const PointVector& point) {
+    return point.pressure ? point : point.copyWith(kDefaultPressure);
+}
+
+void StreamlineWalk::take(const PointVector& raw, bool isLast, const StrokeOptions& options,
+                          std::vector<StrokePoint>& result) {
+    const PointVector candidate = isLast && options.isComplete
+                                      ? raw
+                                      : PointVector::lerp(_previousPoint, raw, kStreamlineFactor);
+    if (candidate == _previousPoint) return;
+    const PointVector back = _previousPoint - candidate;
+    const double distance = back.length();
+    _runningLength += distance;
+    if (!isLast && !_reachedLength) {
+        if (_runningLength < options.size) return;
+        _reachedLength = true;
     }
-    result[0].vector = result.size() > 1 ? result[1].vector : PointVector{0.0, 0.0};
+    result.push_back({candidate, unitWithLength(back, distance), _runningLength});
+    _previousPoint = candidate;
+}
+
+void settleFirstVector(std::vector<StrokePoint>& points) {
+    points[0].vector = points.size() > 1 ? points[1].vector : PointVector{0.0, 0.0};
 }
 
 }  // namespace quorvel

@@ -1,0 +1,114 @@
+#include "utils/inkline/incremental_stroke.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+IncrementalStroke::IncrementalStroke() {
+    reset(StrokeOptions());
+}
+
+void IncrementalStroke::reset(const StrokeOptions& options) {
+    _options = options;
+    _sides.emplace(_sideLists, _options);
+    _raw.clear();
+    _changedFrom = 0;
+}
+
+void IncrementalStroke::truncate(std::size_t count) {
+    if (count >= _raw.size()) return;
+    _raw.resize(count);
+    _changedFrom = std::min(_changedFrom, count);
+}
+
+void IncrementalStroke::append(const PointVector& point) {
+    _changedFrom = std::min(_changedFrom, _raw.size());
+    _raw.push_back(point);
+}
+
+// Only without an end taper, and without a start taper whose length is the
+// stroke's, does a point's half width depend on that point alone.
+bool IncrementalStroke::_followsEnd() const {
+    const bool startFollowsLength = _options.start.taperEnabled && !_options.start.customTaper;
+    return !_options.isComplete && _options.size > 0.0 && !_options.end.taperEnabled &&
+           !startFollowsLength;
+}
+
+OutlineView IncrementalStroke::outline() {
+    // One or two raw points are stood in for by others, so the walk begins at three.
+    if (!_followsEnd() || _raw.size() <= 2) return _whole(getStroke(_raw, _options));
+    if (!_walk || _changedFrom < _walkedRaw) _startOver();
+    _changedFrom = _raw.size();
+    _smooth();
+    return _outlineSides();
+}
+
+void IncrementalStroke::_startOver() {
+    const PointVector first = withDefaultPressure(_raw[0]);
+    _walk.emplace(first);
+    _walkedRaw = 1;
+    _strokePoints.assign(1, {first, {1.0, 1.0}, 0.0});
+    _settledStrokePoints = 1;
+    _sidedPoints = 0;
+    ++_generation;
+}
+
+// The raw points but the last are taken for good; the last is taken by a copy
+// of the walk, as the last point is taken differently.
+void IncrementalStroke::_smooth() {
+    _strokePoints.resize(_settledStrokePoints);
+    for (; _walkedRaw + 1 < _raw.size(); ++_walkedRaw) {
+        _walk->take(withDefaultPressure(_raw[_walkedRaw]), false, _options, _strokePoints);
+    }
+    _settledStrokePoints = _strokePoints.size();
+    StreamlineWalk trial = *_walk;
+    trial.take(withDefaultPressure(_raw.back()), true, _options, _strokePoints);
+    settleFirstVector(_strokePoints);
+}
+
+// A stroke point's sides are settled once its successor is: the first point's
+// vector is the second's, and a point's sides depend on its successor's vector.
+OutlineView IncrementalStroke::_outlineSides() {
+    const std::vector<StrokePoint>& points = _strokePoints;
+    const OutlineRadius radii(_options, points.back().runningLength);
+    if (_sidedPoints == 0) {
+        _sides->start(points.front(), points.size());
+    } else {
+        _sides->goBackTo(_sidedPlace);
+    }
+    for (; _sidedPoints + 1 < _settledStrokePoints; ++_sidedPoints) {
+        _sides->add(_sidedPoints, points[_sidedPoints], &points[_sidedPoints + 1],
+                    radii.at(points[_sidedPoints]));
+    }
+    if (_sidedPoints > 0) _sidedPlace = _sides->place();
+    double radius = 0.0;
+    for (std::size_t i = _sidedPoints; i < points.size(); ++i) {
+        radius = radii.at(points[i]);
+        _sides->add(i, points[i], i + 1 < points.size() ? &points[i + 1] : nullptr, radius);
+    }
+    if (points.size() == 1 && !radii.tapered()) {
+        return _whole(dotOutline(points, radii.thin(points[0])));
+    }
+
+    std::vector<PointVector>& left = _sideLists.left;
+    const std::vector<PointVector>& right = _sideLists.right;
+    const std::size_t settledLeft = _sidedPoints > 0 ? _sidedPlace.leftCount : 0;
+    const std::size_t settledRight = _sidedPoints > 0 ? _sidedPlace.rightCount : 0;
+    appendOutlineEnd(left, points, radius, radii.pointedEnd(points.size()));
+    _startCap.clear();
+    if (radii.roundStart()) appendOutlineStart(_startCap, points, right.front());
+    _settledFront = settledLeft;
+    // The start cap follows the right side's first point.
+    _settledBack = settledRight > 0 ? settledRight + _startCap.size() : 0;
+    return OutlineView(left, right, _startCap);
+}
+
+OutlineView IncrementalStroke::_whole(std::vector<PointVector> outline) {
+    _wholeOutline = std::move(outline);
+    _settledFront = _settledBack = 0;
+    ++_generation;
+    return OutlineView(_wholeOutline);
+}
+
+}  // namespace quorvel
