@@ -12,13 +12,12 @@ namespace {
 constexpr double kEdgeSlack = 2.0;
 
 bool isSolidFreehand(const Stroke& stroke) {
-    if (stroke.hasShapeCorners() || stroke.isSegment() || stroke.tool == Tools::shapes)
-        return false;
+    if (!isFreehand(stroke) || stroke.tool == Tools::shapes) return false;
     return stroke.tool == Tools::hightlight || stroke.strokePattern != StrokePattern::dashed;
 }
 
 // The box of outline points [from, to], both ends clamped to the outline.
-QRectF boxOf(const std::vector<PointVector>& points, std::ptrdiff_t from, std::ptrdiff_t to) {
+QRectF boxOf(const OutlineView& points, std::ptrdiff_t from, std::ptrdiff_t to) {
     const auto count = static_cast<std::ptrdiff_t>(points.size());
     from = std::max<std::ptrdiff_t>(from, 0);
     to = std::min(to, count - 1);
@@ -48,17 +47,39 @@ ActiveStrokeDamage::Shown ActiveStrokeDamage::_shownOf(const Stroke& stroke,
                 stroke.color,
                 stroke.strokeWidth,
                 stroke.strokePattern,
-                paintedBounds(stroke),
-                nullptr};
-    if (isSolidFreehand(stroke)) shown.outline = freehandOutline(stroke, ends);
+                activePaintedBounds(stroke),
+                std::nullopt};
+    if (!isSolidFreehand(stroke)) return shown;
+    ActiveStrokeOutline& active = ActiveStrokeOutline::following(stroke);
+    const OutlineView outline = active.outline(ends);
+    const IncrementalStroke& outliner = active.outliner();
+    Shown::Outline& kept = shown.outline.emplace();
+    kept.size = outline.size();
+    kept.generation = outliner.generation();
+    kept.settledFront = outliner.settledFront();
+    kept.settledBack = outliner.settledBack();
+    kept.unsettled = _changeWithin(outline, kept.settledFront, kept.settledBack);
+    if (kept.settledFront == 0 && kept.settledBack == 0) kept.whole = outline.toVector();
     return shown;
 }
 
 // The outline is a closed polygon of quadratic curves, each reaching from the
 // midpoint before its control point to the one after, so a changed point moves
 // the curves up to two points around it.
-QRectF ActiveStrokeDamage::_outlineChange(const std::vector<PointVector>& before,
-                                          const std::vector<PointVector>& after) {
+QRectF ActiveStrokeDamage::_changeWithin(const OutlineView& outline, std::size_t front,
+                                         std::size_t back) {
+    const auto count = static_cast<std::ptrdiff_t>(outline.size());
+    const auto first = static_cast<std::ptrdiff_t>(front) - 2;
+    const auto last = count - static_cast<std::ptrdiff_t>(back) + 1;
+    QRectF change = boxOf(outline, first, last);
+    // The closing edge from the last point back to the first.
+    if (front < 1 || back < 2) {
+        change |= boxOf(outline, 0, 0) | boxOf(outline, count - 2, count - 1);
+    }
+    return change;
+}
+
+QRectF ActiveStrokeDamage::_outlineChange(const OutlineView& before, const OutlineView& after) {
     const std::size_t shared = std::min(before.size(), after.size());
     std::size_t prefix = 0;
     while (prefix < shared && before[prefix] == after[prefix]) ++prefix;
@@ -68,17 +89,7 @@ QRectF ActiveStrokeDamage::_outlineChange(const std::vector<PointVector>& before
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
         ++suffix;
     }
-    QRectF change;
-    for (const auto* outline : {&before, &after}) {
-        const auto count = static_cast<std::ptrdiff_t>(outline->size());
-        const auto first = static_cast<std::ptrdiff_t>(prefix) - 2;
-        const auto last = count - static_cast<std::ptrdiff_t>(suffix) + 1;
-        change |= boxOf(*outline, first, last);
-        // The closing edge from the last point back to the first.
-        if (prefix < 1 || suffix < 2)
-            change |= boxOf(*outline, 0, 0) | boxOf(*outline, count - 2, count - 1);
-    }
-    return change;
+    return _changeWithin(before, prefix, suffix) | _changeWithin(after, prefix, suffix);
 }
 
 QRectF ActiveStrokeDamage::update(const std::shared_ptr<const Stroke>& stroke,
@@ -86,9 +97,17 @@ QRectF ActiveStrokeDamage::update(const std::shared_ptr<const Stroke>& stroke,
     std::optional<Shown> now;
     if (stroke) now = _shownOf(*stroke, ends);
     QRectF damage;
-    if (_shown && now && _shown->sameLook(*now) && _shown->outline && now->outline &&
-        _shown->outline->size() > 1 && now->outline->size() > 1) {
-        damage = _outlineChange(*_shown->outline, *now->outline);
+    const Shown::Outline* before = _shown ? _shown->outline ? &*_shown->outline : nullptr : nullptr;
+    const Shown::Outline* after = now && now->outline ? &*now->outline : nullptr;
+    const bool comparable =
+        before && after && _shown->sameLook(*now) && before->size > 1 && after->size > 1;
+    if (comparable && !before->whole.empty() && !after->whole.empty()) {
+        damage = _outlineChange(before->whole, after->whole);
+    } else if (comparable && before->generation == after->generation) {
+        // Only what was not settled then can have changed since.
+        const OutlineView outline = ActiveStrokeOutline::following(*stroke).outline(ends);
+        damage =
+            before->unsettled | _changeWithin(outline, before->settledFront, before->settledBack);
     } else {
         if (_shown) damage |= _shown->extent;
         if (now) damage |= now->extent;

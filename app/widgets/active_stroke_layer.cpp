@@ -18,7 +18,7 @@ void ActiveStrokeLayer::draw(QPainter& canvas, QSizeF size, const Stroke& stroke
     QRect area;
     for (const QRect& rect : rects) area |= rect;
     // Only where the stroke paints; elsewhere the layer is transparent.
-    const QRectF extent = paintedBounds(stroke);
+    const QRectF extent = activePaintedBounds(stroke);
     if (extent.isEmpty() || !extent.isValid()) return;
     const QRectF mapped = device.mapRect(extent).intersected(QRectF(_image.rect()));
     if (mapped.isEmpty()) return;

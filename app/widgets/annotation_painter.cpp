@@ -44,7 +44,7 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
                     QSize(static_cast<int>(std::ceil(size.width() * ratio)),
                           static_cast<int>(std::ceil(size.height() * ratio))));
     const auto paintStroke = [&](QPainter& layer, const Stroke& stroke) {
-        strokePainter.paint(layer, stroke);
+        strokePainter.paintActive(layer, stroke);
     };
     if (layerApplies && _filedLayer) {
         const FiledStrokeLook look{_displayBounds, _options.start, _options.end, fallbacks};

@@ -5,8 +5,10 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 
 #include "utils/dashed_path.h"
 #include "utils/inkline/inkline.h"
@@ -153,6 +155,29 @@ void StrokePainter::paint(QPainter& canvas, const Stroke& stroke) const {
     figure(stroke).paint(canvas);
 }
 
+// A solid outline is filled from the kept outline, only its pieces near a small
+// canvas; everything else is painted as its figure.
+void StrokePainter::paintActive(QPainter& canvas, const Stroke& stroke) const {
+    const bool isHighlight = stroke.tool == Tools::hightlight;
+    const bool dashed = !isHighlight && stroke.strokePattern == StrokePattern::dashed;
+    if (!isFreehand(stroke) || stroke.points.empty() || dashed) {
+        paint(canvas, stroke);
+        return;
+    }
+    StrokeOptions ends;
+    ends.start = _start;
+    ends.end = _end;
+    ActiveStrokeOutline& active = ActiveStrokeOutline::following(stroke);
+    if (active.outline(ends).size() < 2) {
+        paint(canvas, stroke);
+        return;
+    }
+    const auto reach = reachOf(canvas);
+    canvas.fillPath(reach ? active.curvePathWithin(isHighlight, *reach)
+                          : outlineCurvePath(active.outline(ends), isHighlight),
+                    toQt(stroke.color));
+}
+
 StrokeFigure StrokePainter::figure(const Stroke& stroke) const {
     StrokeFigure figure;
     if (stroke.hasShapeCorners()) {
@@ -280,7 +305,14 @@ FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends)
     return last.outline;
 }
 
+bool isFreehand(const Stroke& stroke) {
+    return !stroke.hasShapeCorners() && !stroke.isSegment();
+}
+
 namespace {
+
+// The reach of a freehand outline counts at least this pressure.
+constexpr double kLowestReachPressure = 0.5;
 
 // Beyond the geometry: half a pixel of antialiasing and the rounding of a
 // repaint to whole pixels, with room to spare.
@@ -295,13 +327,17 @@ QRectF grown(const Rect& box, double margin) {
 
 // The freehand outline lies within the stroke's radius at the highest
 // pressure around the points (the smoothed points stay within their hull).
-double freehandReach(const Stroke& stroke) {
-    double pressure = 0.5;
-    for (const double p : stroke.pressures) pressure = std::max(pressure, p);
-    const double radius = std::abs(stroke.strokeWidth) * std::max(0.85, 0.15 + 0.7 * pressure);
-    const bool dashed = stroke.tool == Tools::draw && stroke.strokePattern == StrokePattern::dashed;
+double freehandReach(double width, double highestPressure, Tools tool,
+                     std::optional<StrokePattern> pattern) {
+    const double radius = std::abs(width) * std::max(0.85, 0.15 + 0.7 * highestPressure);
+    const bool dashed = tool == Tools::draw && pattern == StrokePattern::dashed;
     // A lone point gets a neighbour one pixel off.
-    return radius + (dashed ? std::abs(stroke.strokeWidth) / 2 : 0.0) + 1.0;
+    return radius + (dashed ? std::abs(width) / 2 : 0.0) + 1.0;
+}
+
+QRectF freehandBounds(const Rect& box, double width, double highestPressure, Tools tool,
+                      std::optional<StrokePattern> pattern) {
+    return grown(box, freehandReach(width, highestPressure, tool, pattern) + kEdgeSlack);
 }
 
 }  // namespace
@@ -328,8 +364,11 @@ QRectF paintedBounds(const Stroke& stroke) {
                 std::clamp(width * kHeadLengthPerWidth, kMinHeadLength, kMaxHeadLength);
             return grown(box, head + width / 2 + kEdgeSlack);
         }
-        default:
-            return grown(box, freehandReach(stroke) + kEdgeSlack);
+        default: {
+            double pressure = kLowestReachPressure;
+            for (const double p : stroke.pressures) pressure = std::max(pressure, p);
+            return freehandBounds(box, width, pressure, stroke.tool, stroke.strokePattern);
+        }
     }
 }
 
@@ -375,27 +414,40 @@ struct OutlinePiece {
     }
 };
 
-// The pieces of the outline path in drawing order, closing included; the
-// midpoints are computed as outlineCurvePath computes them.
-std::vector<OutlinePiece> outlinePieces(const std::vector<PointVector>& outline, bool endWithLine) {
-    std::vector<OutlinePiece> pieces;
-    pieces.reserve(outline.size() + 1);
-    const QPointF first = toQt(outline.front());
-    QPointF start = first;
-    for (std::size_t j = 0; j + 1 < outline.size(); ++j) {
-        const QPointF control = toQt(outline[j]);
-        const QPointF end = (control + toQt(outline[j + 1])) / 2;
-        pieces.push_back({start, control, end, true});
-        start = end;
+// The pieces of the outline path in drawing order: a curve around each point
+// but the last, then a line to the last point if the outline ends with one,
+// then the closing line. The midpoints are computed as outlineCurvePath
+// computes them.
+class OutlinePieces {
+  public:
+    OutlinePieces(const OutlineView& outline, bool endWithLine)
+        : _outline(outline), _endWithLine(endWithLine) {}
+
+    std::size_t count() const { return _outline.size() + (_endWithLine ? 1 : 0); }
+    // The curves: piece k bends around outline point k.
+    std::size_t curveCount() const { return _outline.size() - 1; }
+
+    OutlinePiece operator[](std::size_t k) const {
+        const std::size_t last = _outline.size() - 1;
+        if (k < last) {
+            const QPointF start = k == 0 ? toQt(_outline[0]) : _midpoint(k - 1);
+            return {start, toQt(_outline[k]), _midpoint(k), true};
+        }
+        const QPointF lastMidpoint = _midpoint(last - 1);
+        if (_endWithLine && k == last)
+            return {lastMidpoint, lastMidpoint, toQt(_outline[last]), false};
+        const QPointF from = _endWithLine ? toQt(_outline[last]) : lastMidpoint;
+        return {from, from, toQt(_outline[0]), false};
     }
-    if (endWithLine) {
-        const QPointF last = toQt(outline.back());
-        pieces.push_back({start, start, last, false});
-        start = last;
+
+  private:
+    QPointF _midpoint(std::size_t k) const {
+        return (toQt(_outline[k]) + toQt(_outline[k + 1])) / 2;
     }
-    pieces.push_back({start, start, first, false});
-    return pieces;
-}
+
+    const OutlineView& _outline;
+    bool _endWithLine;
+};
 
 void appendPiece(QPainterPath& path, const OutlinePiece& piece) {
     if (piece.curve) {
@@ -405,9 +457,124 @@ void appendPiece(QPainterPath& path, const OutlinePiece& piece) {
     }
 }
 
+// A run of pieces [first, end), maybe with a box holding all of them.
+struct PieceRun {
+    std::size_t first;
+    std::size_t end;
+    std::optional<Rect> box{};
+};
+
+// Holds every piece whose curve bends around one of the outline points
+// [from, to): those points and one more on each side.
+void growByNeighbours(Rect& box, const OutlineView& outline, std::size_t from, std::size_t to);
+
+// Whether a piece of this box adds nothing within `reach`; a not-a-number
+// coordinate never counts as beyond.
+bool beyond(const QRectF& box, const QRectF& reach) {
+    return box.left() > reach.right() || box.bottom() < reach.top() || box.top() > reach.bottom();
+}
+
+// A run's box is grown by far more than the rounding of a piece's box can add,
+// so that no piece of a run found beyond the reach is found within it alone.
+constexpr double kRunBoxSlack = 1e-6;
+
+bool runBeyond(const PieceRun& run, const QRectF& reach) {
+    if (!run.box) return false;
+    return run.box->left - kRunBoxSlack > reach.right() ||
+           run.box->bottom + kRunBoxSlack < reach.top() ||
+           run.box->top - kRunBoxSlack > reach.bottom();
+}
+
+// See outlineCurvePathWithin. `runs` cover the pieces in order; a boxed run
+// wholly beyond the reach is passed over without looking at its pieces.
+QPainterPath pathOfRunsWithin(const OutlineView& outline, bool endWithLine, const QRectF& reach,
+                              const std::vector<PieceRun>& runs) {
+    const OutlinePieces pieces(outline, endWithLine);
+    const auto kept = [&](std::size_t k) { return !beyond(pieces[k].box(), reach); };
+    // The last piece left out: the walk starts after it, so that no run of kept
+    // pieces is cut in two by the end of the list.
+    std::size_t dropped = pieces.count();
+    for (std::size_t r = runs.size(); r-- > 0 && dropped == pieces.count();) {
+        if (runBeyond(runs[r], reach)) {
+            dropped = runs[r].end - 1;
+            continue;
+        }
+        for (std::size_t k = runs[r].end; k-- > runs[r].first;) {
+            if (!kept(k)) {
+                dropped = k;
+                break;
+            }
+        }
+    }
+    if (dropped == pieces.count()) return outlineCurvePath(outline, endWithLine);
+
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const double right = reach.right() + std::max(1.0, reach.width());
+    bool inRun = false;
+    QPointF runStart;
+    const auto leaveRun = [&](std::size_t k) {
+        if (!inRun) return;
+        const double y = pieces[k].start.y();
+        path.lineTo(right, y);
+        path.lineTo(right, runStart.y());
+        path.closeSubpath();
+        inRun = false;
+    };
+    const auto walk = [&](std::size_t from, std::size_t to) {
+        for (const PieceRun& run : runs) {
+            if (run.end <= from || run.first >= to) continue;
+            std::size_t k = std::max(run.first, from);
+            const std::size_t end = std::min(run.end, to);
+            if (runBeyond(run, reach)) {
+                leaveRun(k);
+                continue;
+            }
+            for (; k < end; ++k) {
+                if (!kept(k)) {
+                    leaveRun(k);
+                    continue;
+                }
+                const OutlinePiece piece = pieces[k];
+                if (!inRun) {
+                    path.moveTo(piece.start);
+                    runStart = piece.start;
+                    inRun = true;
+                }
+                appendPiece(path, piece);
+            }
+        }
+    };
+    walk(dropped + 1, pieces.count());
+    walk(0, dropped + 1);
+    return path;
+}
+
+// A pixel box of whole-pixel size 64 keeps the runs few and each run's box tight.
+constexpr std::size_t kChunkPoints = 64;
+
+Rect pointBox(const OutlineView& outline, std::size_t from, std::size_t to) {
+    Rect box{outline[from].x, outline[from].y, outline[from].x, outline[from].y};
+    growByNeighbours(box, outline, from + 1, to - 1);
+    return box;
+}
+
+void growBy(Rect& box, const PointVector& point) {
+    box.left = nanMin(box.left, point.x);
+    box.top = nanMin(box.top, point.y);
+    box.right = nanMax(box.right, point.x);
+    box.bottom = nanMax(box.bottom, point.y);
+}
+
+void growByNeighbours(Rect& box, const OutlineView& outline, std::size_t from, std::size_t to) {
+    const std::size_t first = from > 0 ? from - 1 : 0;
+    const std::size_t end = std::min(to + 1, outline.size());
+    for (std::size_t k = first; k < end; ++k) growBy(box, outline[k]);
+}
+
 }  // namespace
 
-QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endWithLine) {
+QPainterPath outlineCurvePath(const OutlineView& outline, bool endWithLine) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     if (outline.empty()) return path;
@@ -429,43 +596,155 @@ QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endW
 // there, so they are left out: each run of the pieces that are kept is closed
 // by a horizontal line out to the right of the reach, a vertical line there
 // and a horizontal line back, and horizontal lines add no coverage anywhere.
-QPainterPath outlineCurvePathWithin(const std::vector<PointVector>& outline, bool endWithLine,
+QPainterPath outlineCurvePathWithin(const OutlineView& outline, bool endWithLine,
                                     const QRectF& reach) {
     if (outline.size() < 2) return outlineCurvePath(outline, endWithLine);
-    const std::vector<OutlinePiece> pieces = outlinePieces(outline, endWithLine);
-    std::vector<bool> kept(pieces.size());
-    std::size_t dropped = pieces.size();
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const QRectF box = pieces[k].box();
-        kept[k] = !(box.left() > reach.right() || box.bottom() < reach.top() ||
-                    box.top() > reach.bottom());
-        if (!kept[k]) dropped = k;
-    }
-    if (dropped == pieces.size()) return outlineCurvePath(outline, endWithLine);
+    const OutlinePieces pieces(outline, endWithLine);
+    return pathOfRunsWithin(outline, endWithLine, reach, {{0, pieces.count()}});
+}
 
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    const double beyond = reach.right() + std::max(1.0, reach.width());
-    bool inRun = false;
-    QPointF runStart;
-    for (std::size_t step = 1; step <= pieces.size(); ++step) {
-        const std::size_t k = (dropped + step) % pieces.size();
-        const OutlinePiece& piece = pieces[k];
-        if (kept[k]) {
-            if (!inRun) {
-                path.moveTo(piece.start);
-                runStart = piece.start;
-                inRun = true;
-            }
-            appendPiece(path, piece);
-        } else if (inRun) {
-            path.lineTo(beyond, piece.start.y());
-            path.lineTo(beyond, runStart.y());
-            path.closeSubpath();
-            inRun = false;
-        }
+ActiveStrokeOutline& ActiveStrokeOutline::following(const Stroke& stroke) {
+    thread_local ActiveStrokeOutline kept;
+    kept._follow(stroke);
+    return kept;
+}
+
+namespace {
+
+// How many elements at the start of `kept` and `now` are the same, bit for bit.
+template <typename T>
+std::size_t sharedPrefix(const std::vector<T>& kept, const std::vector<T>& now) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::size_t count = std::min(kept.size(), now.size());
+    if (count == 0 || std::memcmp(kept.data(), now.data(), count * sizeof(T)) == 0) return count;
+    std::size_t same = 0;
+    while (std::memcmp(&kept[same], &now[same], sizeof(T)) == 0) ++same;
+    return same;
+}
+
+// `kept` made equal to `now`, whose first `same` elements it already holds.
+template <typename T>
+void takeFrom(std::vector<T>& kept, const std::vector<T>& now, std::size_t same) {
+    kept.resize(same);
+    kept.insert(kept.end(), now.begin() + static_cast<std::ptrdiff_t>(same), now.end());
+}
+
+}  // namespace
+
+void ActiveStrokeOutline::_follow(const Stroke& stroke) {
+    static_assert(sizeof(Point) == 2 * sizeof(double));
+    _tool = stroke.tool;
+    _width = stroke.strokeWidth;
+    _pattern = stroke.strokePattern;
+    const std::size_t samePoints = sharedPrefix(_points, stroke.points);
+    const std::size_t samePressures = sharedPrefix(_pressures, stroke.pressures);
+    if (samePoints == stroke.points.size() && samePoints == _points.size() &&
+        samePressures == stroke.pressures.size() && samePressures == _pressures.size()) {
+        return;
     }
-    return path;
+    takeFrom(_points, stroke.points, samePoints);
+    takeFrom(_pressures, stroke.pressures, samePressures);
+    // A point beyond the pressures has pressure 0, as Stroke::pointVectors gives it.
+    const std::size_t changedFrom = std::min(samePoints, samePressures);
+    _outliner.truncate(changedFrom);
+    for (std::size_t i = changedFrom; i < _points.size(); ++i) _outliner.append(_pointVector(i));
+
+    if (samePoints < _boxedPoints) _boxedPoints = 0;
+    if (_boxedPoints == 0 && !_points.empty()) {
+        _box = {_points[0].x, _points[0].y, _points[0].x, _points[0].y};
+    }
+    for (; _boxedPoints < _points.size(); ++_boxedPoints) {
+        const Point& point = _points[_boxedPoints];
+        _box = {nanMin(_box.left, point.x), nanMin(_box.top, point.y), nanMax(_box.right, point.x),
+                nanMax(_box.bottom, point.y)};
+    }
+    if (samePressures < _weighedPressures) {
+        _weighedPressures = 0;
+        _highestPressure = kLowestReachPressure;
+    }
+    for (; _weighedPressures < _pressures.size(); ++_weighedPressures) {
+        _highestPressure = std::max(_highestPressure, _pressures[_weighedPressures]);
+    }
+}
+
+PointVector ActiveStrokeOutline::_pointVector(std::size_t index) const {
+    return {_points[index].x, _points[index].y,
+            index < _pressures.size() ? _pressures[index] : 0.0};
+}
+
+QRectF ActiveStrokeOutline::paintedBounds() const {
+    if (_points.empty()) return {};
+    return freehandBounds(_box, _width, _highestPressure, _tool, _pattern);
+}
+
+OutlineView ActiveStrokeOutline::outline(const StrokeOptions& ends) {
+    StrokeOptions options;
+    options.size = _width;
+    options.start = ends.start;
+    options.end = ends.end;
+    if (!(options == _outliner.options())) {
+        _outliner.reset(options);
+        for (std::size_t i = 0; i < _points.size(); ++i) _outliner.append(_pointVector(i));
+    }
+    return _outliner.outline();
+}
+
+// Chunks of settled points keep their boxes for as long as the outline's
+// generation lasts; the chunks at the end are counted from the end.
+void ActiveStrokeOutline::_boxSettledChunks(const OutlineView& view) {
+    if (_chunkGeneration != _outliner.generation()) {
+        _chunkGeneration = _outliner.generation();
+        _frontChunks.clear();
+        _backChunks.clear();
+    }
+    while ((_frontChunks.size() + 1) * kChunkPoints <= _outliner.settledFront()) {
+        const std::size_t from = _frontChunks.size() * kChunkPoints;
+        _frontChunks.push_back(pointBox(view, from, from + kChunkPoints));
+    }
+    while ((_backChunks.size() + 1) * kChunkPoints <= _outliner.settledBack()) {
+        const std::size_t to = view.size() - _backChunks.size() * kChunkPoints;
+        _backChunks.push_back(pointBox(view, to - kChunkPoints, to));
+    }
+}
+
+// The pieces in runs of a chunk of points each: the settled chunks' boxes come
+// from the kept ones, the rest are looked at piece by piece. The front and back
+// chunks never meet: settled points at both ends are as many as the outline has.
+QPainterPath ActiveStrokeOutline::curvePathWithin(bool endWithLine, const QRectF& reach) {
+    const OutlineView view = _outliner.outline();
+    if (view.size() < 2) return outlineCurvePath(view, endWithLine);
+    _boxSettledChunks(view);
+    const OutlinePieces pieces(view, endWithLine);
+    const std::size_t curves = pieces.curveCount();
+    std::vector<PieceRun> runs;
+    runs.reserve(_frontChunks.size() + _backChunks.size() + 2);
+    const auto boxedRun = [&](std::size_t from, std::size_t to, Rect box) {
+        // Curves around points [from, to) reach one point further each way.
+        const std::size_t end = std::min(to, curves);
+        if (from >= end) return;
+        growByNeighbours(box, view, from, from + 1);
+        growByNeighbours(box, view, to - 1, to);
+        runs.push_back({from, end, box});
+    };
+    std::size_t next = 0;
+    for (const Rect& chunk : _frontChunks) {
+        boxedRun(next, next + kChunkPoints, chunk);
+        next += kChunkPoints;
+    }
+    const std::size_t backStart = view.size() - _backChunks.size() * kChunkPoints;
+    if (next < backStart) runs.push_back({next, std::min(backStart, curves)});
+    for (std::size_t c = _backChunks.size(); c-- > 0;) {
+        const std::size_t from = view.size() - (c + 1) * kChunkPoints;
+        boxedRun(from, from + kChunkPoints, _backChunks[c]);
+    }
+    // The line to the last point and the closing line are looked at one by one.
+    runs.push_back({std::min(curves, runs.empty() ? 0 : runs.back().end), pieces.count()});
+    return pathOfRunsWithin(view, endWithLine, reach, runs);
+}
+
+QRectF activePaintedBounds(const Stroke& stroke) {
+    if (!isFreehand(stroke)) return paintedBounds(stroke);
+    return ActiveStrokeOutline::following(stroke).paintedBounds();
 }
 
 }  // namespace quorvel

@@ -10,6 +10,8 @@
 
 #include "models/annotation.h"
 #include "models/tool_options.h"
+#include "utils/inkline/incremental_stroke.h"
+#include "utils/inkline/outline_view.h"
 #include "utils/inkline/stroke_options.h"
 
 class QPainter;
@@ -61,6 +63,9 @@ class StrokePainter {
     StrokePainter(const StrokeOptions& ends, StrokeFallbacks fallbacks);
 
     void paint(QPainter& canvas, const Stroke& stroke) const;
+    // The same for the stroke being drawn: its outline is kept from frame to
+    // frame (see ActiveStrokeOutline) instead of being made anew.
+    void paintActive(QPainter& canvas, const Stroke& stroke) const;
     StrokeFigure figure(const Stroke& stroke) const;
 
   private:
@@ -75,6 +80,58 @@ class StrokePainter {
 
 FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends);
 
+// A stroke the freehand outline paints: not a shape, line or arrow.
+bool isFreehand(const Stroke& stroke);
+
+// The stroke being drawn, followed from frame to frame on this thread. Each
+// time it is asked for, the stroke is compared with the copy kept of it (a
+// plain comparison of its points, far cheaper than outlining them), and only
+// the points from the first that differs are taken in: its box grows by the new
+// points, and its outline is worked out again only where it can still change.
+// What it gives is what the same functions give for the whole stroke.
+class ActiveStrokeOutline {
+  public:
+    // The one kept on this thread, brought up to `stroke` as it is now.
+    static ActiveStrokeOutline& following(const Stroke& stroke);
+
+    // paintedBounds() of the stroke.
+    QRectF paintedBounds() const;
+    // freehandOutline() of the stroke with `ends`, as one view.
+    OutlineView outline(const StrokeOptions& ends);
+    // Which outline points stay as the stroke grows (see IncrementalStroke).
+    const IncrementalStroke& outliner() const { return _outliner; }
+    // outlineCurvePathWithin() of the last outline, skipping whole runs of
+    // pieces far from `reach` by the boxes it keeps of the settled ones.
+    QPainterPath curvePathWithin(bool endWithLine, const QRectF& reach);
+
+  private:
+    ActiveStrokeOutline() = default;
+    void _follow(const Stroke& stroke);
+    PointVector _pointVector(std::size_t index) const;
+    void _boxSettledChunks(const OutlineView& view);
+
+    // What is kept of the stroke.
+    Tools _tool = Tools::draw;
+    double _width = 0.0;
+    std::optional<StrokePattern> _pattern;
+    std::vector<Point> _points;
+    std::vector<double> _pressures;
+    // The box of _points[0, _boxedPoints) and the highest of the pressures
+    // [0, _weighedPressures), folded as Stroke::geometryBox and paintedBounds fold them.
+    Rect _box;
+    std::size_t _boxedPoints = 0;
+    double _highestPressure = 0.5;
+    std::size_t _weighedPressures = 0;
+    IncrementalStroke _outliner;
+    // Boxes of chunks of settled outline points, from the start and from the end.
+    std::vector<Rect> _frontChunks;
+    std::vector<Rect> _backChunks;
+    std::uint64_t _chunkGeneration = 0;
+};
+
+// paintedBounds() of the stroke being drawn, its freehand box kept from frame to frame.
+QRectF activePaintedBounds(const Stroke& stroke);
+
 // A box in document pixels that holds every pixel the stroke paints, antialiased
 // edges and miter joins included; empty for a stroke that paints nothing.
 QRectF paintedBounds(const Stroke& stroke);
@@ -86,11 +143,11 @@ QPainterPath arrowHeadPath(QPointF tip, double direction, double length);
 // Quadratic curves through the midpoints of the outline (flattened into lines
 // finer than the rasterizer would), optionally ending with a line to its last
 // point; filled with the non-zero rule.
-QPainterPath outlineCurvePath(const std::vector<PointVector>& outline, bool endWithLine);
+QPainterPath outlineCurvePath(const OutlineView& outline, bool endWithLine);
 // The same path as far as a fill of it shows within `reach` (a rectangle, or
 // the part of it right of any x): the parts wholly above, below or right of it
 // are left out, which changes no pixel inside it.
-QPainterPath outlineCurvePathWithin(const std::vector<PointVector>& outline, bool endWithLine,
+QPainterPath outlineCurvePathWithin(const OutlineView& outline, bool endWithLine,
                                     const QRectF& reach);
 
 }  // namespace quorvel

@@ -14,17 +14,20 @@ void IncrementalStroke::reset(const StrokeOptions& options) {
     _sides.emplace(_sideLists, _options);
     _raw.clear();
     _changedFrom = 0;
+    _current.reset();
 }
 
 void IncrementalStroke::truncate(std::size_t count) {
     if (count >= _raw.size()) return;
     _raw.resize(count);
     _changedFrom = std::min(_changedFrom, count);
+    _current.reset();
 }
 
 void IncrementalStroke::append(const PointVector& point) {
     _changedFrom = std::min(_changedFrom, _raw.size());
     _raw.push_back(point);
+    _current.reset();
 }
 
 // Only without an end taper, and without a start taper whose length is the
@@ -36,6 +39,11 @@ bool IncrementalStroke::_followsEnd() const {
 }
 
 OutlineView IncrementalStroke::outline() {
+    if (!_current) _current = _outlineNow();
+    return *_current;
+}
+
+OutlineView IncrementalStroke::_outlineNow() {
     // One or two raw points are stood in for by others, so the walk begins at three.
     if (!_followsEnd() || _raw.size() <= 2) return _whole(getStroke(_raw, _options));
     if (!_walk || _changedFrom < _walkedRaw) _startOver();

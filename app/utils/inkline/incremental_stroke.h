@@ -34,6 +34,7 @@ class IncrementalStroke {
     void append(const PointVector& point);
 
     // getStroke(points(), options()), bit for bit; valid until the next change.
+    // Asked again without a change, it is the same outline, not worked out again.
     OutlineView outline();
     // How many points at the start and at the end of the last outline() stay as
     // they are in later outlines while points are only appended, or the last
@@ -50,11 +51,14 @@ class IncrementalStroke {
     void _smooth();
     OutlineView _outlineSides();
     OutlineView _whole(std::vector<PointVector> outline);
+    OutlineView _outlineNow();
 
     StrokeOptions _options;
     std::vector<PointVector> _raw;
     // The lowest raw index changed since the last outline.
     std::size_t _changedFrom = 0;
+    // The last outline, while the points and options are those it was made of.
+    std::optional<OutlineView> _current;
 
     // The smoothing of raw points [1, _walkedRaw), each taken as not the last.
     std::optional<StreamlineWalk> _walk;

@@ -15,7 +15,8 @@ namespace quorvel {
 class OutlineView {
   public:
     OutlineView() = default;
-    explicit OutlineView(std::span<const PointVector> all) : _forward(all) {}
+    // A plain list is one forward run.
+    OutlineView(const std::vector<PointVector>& all) : _forward(all) {}  // NOLINT: a list is a view
     OutlineView(std::span<const PointVector> forward, std::span<const PointVector> backward,
                 std::span<const PointVector> closing)
         : _forward(forward), _backward(backward), _closing(closing) {}
