@@ -468,52 +468,90 @@ struct PieceRun {
 // [from, to): those points and one more on each side.
 void growByNeighbours(Rect& box, const OutlineView& outline, std::size_t from, std::size_t to);
 
-// Whether a piece of this box adds nothing within `reach`; a not-a-number
-// coordinate never counts as beyond.
-bool beyond(const QRectF& box, const QRectF& reach) {
-    return box.left() > reach.right() || box.bottom() < reach.top() || box.top() > reach.bottom();
+// Where a piece lies against the reach. A piece above, below or right of it
+// adds nothing to its pixels. A piece wholly left of it adds only how far it
+// climbs or falls within each row, as a straight line between its ends does;
+// such a line crosses no more rows than the piece, while a piece left out is
+// left out with none.
+enum class Place { within, left, beyond };
+
+// A not-a-number coordinate counts as within. `slack` grows the box.
+Place placeOf(double left, double top, double right, double bottom, const QRectF& reach,
+              double slack = 0.0) {
+    if (left - slack > reach.right() || bottom + slack < reach.top() ||
+        top - slack > reach.bottom()) {
+        return Place::beyond;
+    }
+    if (right + slack < reach.left()) return Place::left;
+    return Place::within;
+}
+
+Place placeOf(const OutlinePiece& piece, const QRectF& reach) {
+    const QRectF box = piece.box();
+    return placeOf(box.left(), box.top(), box.right(), box.bottom(), reach);
 }
 
 // A run's box is grown by far more than the rounding of a piece's box can add,
-// so that no piece of a run found beyond the reach is found within it alone.
+// so that a run found left of or beyond the reach holds no piece found within it.
 constexpr double kRunBoxSlack = 1e-6;
 
-bool runBeyond(const PieceRun& run, const QRectF& reach) {
-    if (!run.box) return false;
-    return run.box->left - kRunBoxSlack > reach.right() ||
-           run.box->bottom + kRunBoxSlack < reach.top() ||
-           run.box->top - kRunBoxSlack > reach.bottom();
+Place placeOf(const PieceRun& run, const QRectF& reach) {
+    if (!run.box) return Place::within;
+    return placeOf(run.box->left, run.box->top, run.box->right, run.box->bottom, reach,
+                   kRunBoxSlack);
 }
 
 // See outlineCurvePathWithin. `runs` cover the pieces in order; a boxed run
-// wholly beyond the reach is passed over without looking at its pieces.
+// wholly left of or beyond the reach is passed over without looking at its
+// pieces.
 QPainterPath pathOfRunsWithin(const OutlineView& outline, bool endWithLine, const QRectF& reach,
                               const std::vector<PieceRun>& runs) {
     const OutlinePieces pieces(outline, endWithLine);
-    const auto kept = [&](std::size_t k) { return !beyond(pieces[k].box(), reach); };
     // The last piece left out: the walk starts after it, so that no run of kept
     // pieces is cut in two by the end of the list.
     std::size_t dropped = pieces.count();
     for (std::size_t r = runs.size(); r-- > 0 && dropped == pieces.count();) {
-        if (runBeyond(runs[r], reach)) {
+        const Place runPlace = placeOf(runs[r], reach);
+        if (runPlace == Place::beyond) {
             dropped = runs[r].end - 1;
-            continue;
-        }
-        for (std::size_t k = runs[r].end; k-- > runs[r].first;) {
-            if (!kept(k)) {
-                dropped = k;
-                break;
+        } else if (runPlace == Place::within) {
+            for (std::size_t k = runs[r].end; k-- > runs[r].first;) {
+                if (placeOf(pieces[k], reach) == Place::beyond) {
+                    dropped = k;
+                    break;
+                }
             }
         }
     }
-    if (dropped == pieces.count()) return outlineCurvePath(outline, endWithLine);
 
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     const double right = reach.right() + std::max(1.0, reach.width());
+    // Pieces left of the reach go over to a vertical line just left of it and
+    // back: the rasterizer then walks only the rows they cross, not their width.
+    const double left = reach.left() - 1.0;
     bool inRun = false;
     QPointF runStart;
+    // Where the pieces left of the reach just passed begin and end.
+    std::optional<std::pair<QPointF, QPointF>> leftPassage;
+    const auto passLeft = [&](const QPointF& start, const QPointF& end) {
+        if (!inRun) {
+            path.moveTo(start);
+            runStart = start;
+            inRun = true;
+        }
+        leftPassage = {leftPassage ? leftPassage->first : start, end};
+    };
+    const auto catchUp = [&] {
+        if (!leftPassage) return;
+        const auto [from, to] = *leftPassage;
+        path.lineTo(left, from.y());
+        path.lineTo(left, to.y());
+        path.lineTo(to);
+        leftPassage.reset();
+    };
     const auto leaveRun = [&](std::size_t k) {
+        catchUp();
         if (!inRun) return;
         const double y = pieces[k].start.y();
         path.lineTo(right, y);
@@ -526,32 +564,41 @@ QPainterPath pathOfRunsWithin(const OutlineView& outline, bool endWithLine, cons
             if (run.end <= from || run.first >= to) continue;
             std::size_t k = std::max(run.first, from);
             const std::size_t end = std::min(run.end, to);
-            if (runBeyond(run, reach)) {
+            const Place runPlace = placeOf(run, reach);
+            if (runPlace == Place::beyond) {
                 leaveRun(k);
                 continue;
             }
+            if (runPlace == Place::left) {
+                passLeft(pieces[k].start, pieces[end - 1].end);
+                continue;
+            }
             for (; k < end; ++k) {
-                if (!kept(k)) {
-                    leaveRun(k);
-                    continue;
-                }
                 const OutlinePiece piece = pieces[k];
-                if (!inRun) {
-                    path.moveTo(piece.start);
-                    runStart = piece.start;
-                    inRun = true;
+                const Place place = placeOf(piece, reach);
+                if (place == Place::beyond) {
+                    leaveRun(k);
+                } else if (place == Place::left) {
+                    passLeft(piece.start, piece.end);
+                } else {
+                    if (!inRun) {
+                        path.moveTo(piece.start);
+                        runStart = piece.start;
+                        inRun = true;
+                    }
+                    catchUp();
+                    appendPiece(path, piece);
                 }
-                appendPiece(path, piece);
             }
         }
     };
-    walk(dropped + 1, pieces.count());
-    walk(0, dropped + 1);
+    // Without a piece left out the walk goes round once and ends where it began.
+    const std::size_t first = dropped == pieces.count() ? 0 : dropped + 1;
+    walk(first, pieces.count());
+    walk(0, first);
+    catchUp();
     return path;
 }
-
-// A pixel box of whole-pixel size 64 keeps the runs few and each run's box tight.
-constexpr std::size_t kChunkPoints = 64;
 
 Rect pointBox(const OutlineView& outline, std::size_t from, std::size_t to) {
     Rect box{outline[from].x, outline[from].y, outline[from].x, outline[from].y};
@@ -689,54 +736,116 @@ OutlineView ActiveStrokeOutline::outline(const StrokeOptions& ends) {
     return _outliner.outline();
 }
 
-// Chunks of settled points keep their boxes for as long as the outline's
-// generation lasts; the chunks at the end are counted from the end.
-void ActiveStrokeOutline::_boxSettledChunks(const OutlineView& view) {
-    if (_chunkGeneration != _outliner.generation()) {
-        _chunkGeneration = _outliner.generation();
-        _frontChunks.clear();
-        _backChunks.clear();
-    }
-    while ((_frontChunks.size() + 1) * kChunkPoints <= _outliner.settledFront()) {
-        const std::size_t from = _frontChunks.size() * kChunkPoints;
-        _frontChunks.push_back(pointBox(view, from, from + kChunkPoints));
-    }
-    while ((_backChunks.size() + 1) * kChunkPoints <= _outliner.settledBack()) {
-        const std::size_t to = view.size() - _backChunks.size() * kChunkPoints;
-        _backChunks.push_back(pointBox(view, to - kChunkPoints, to));
+std::size_t SettledBoxes::span(std::size_t level) {
+    std::size_t points = chunkPoints;
+    for (std::size_t l = 0; l < level; ++l) points *= fanOut;
+    return points;
+}
+
+void SettledBoxes::extend(const OutlineView& outline, std::size_t settled, bool fromEnd) {
+    for (std::size_t level = 0;; ++level) {
+        if (_levels.size() == level) _levels.emplace_back();
+        std::vector<Rect>& boxes = _levels[level];
+        const std::size_t size = span(level);
+        while ((boxes.size() + 1) * size <= settled) {
+            const std::size_t index = boxes.size();
+            if (level > 0) {
+                Rect box = _levels[level - 1][index * fanOut];
+                for (std::size_t c = 1; c < fanOut; ++c) {
+                    const Rect& part = _levels[level - 1][index * fanOut + c];
+                    box = {nanMin(box.left, part.left), nanMin(box.top, part.top),
+                           nanMax(box.right, part.right), nanMax(box.bottom, part.bottom)};
+                }
+                boxes.push_back(box);
+            } else {
+                const std::size_t from =
+                    fromEnd ? outline.size() - (index + 1) * size : index * size;
+                boxes.push_back(pointBox(outline, from, from + size));
+            }
+        }
+        if (boxes.size() < fanOut) return;
     }
 }
 
-// The pieces in runs of a chunk of points each: the settled chunks' boxes come
-// from the kept ones, the rest are looked at piece by piece. The front and back
-// chunks never meet: settled points at both ends are as many as the outline has.
+namespace {
+
+// The runs of pieces of an outline's settled points, in drawing order: a box
+// wholly beyond or left of the reach is one run, any other is split into the
+// boxes under it, down to single chunks.
+class SettledRuns {
+  public:
+    SettledRuns(const OutlineView& outline, std::size_t curves, const QRectF& reach,
+                std::vector<PieceRun>& runs)
+        : _outline(outline), _curves(curves), _reach(reach), _runs(runs) {}
+
+    void addFront(const SettledBoxes& boxes) {
+        for (std::size_t level = boxes.levels(); level-- > 0;) {
+            const std::size_t first =
+                level + 1 < boxes.levels() ? boxes.count(level + 1) * SettledBoxes::fanOut : 0;
+            for (std::size_t i = first; i < boxes.count(level); ++i) _add(boxes, false, level, i);
+        }
+    }
+    // The boxes at the end, nearest to the middle first.
+    void addBack(const SettledBoxes& boxes) {
+        for (std::size_t level = 0; level < boxes.levels(); ++level) {
+            const std::size_t first =
+                level + 1 < boxes.levels() ? boxes.count(level + 1) * SettledBoxes::fanOut : 0;
+            for (std::size_t i = boxes.count(level); i-- > first;) _add(boxes, true, level, i);
+        }
+    }
+
+  private:
+    void _add(const SettledBoxes& boxes, bool fromEnd, std::size_t level, std::size_t index) {
+        const std::size_t size = SettledBoxes::span(level);
+        const std::size_t from = fromEnd ? _outline.size() - (index + 1) * size : index * size;
+        const std::size_t to = from + size;
+        // Curves around points [from, to) reach one point further each way.
+        Rect box = boxes.box(level, index);
+        growByNeighbours(box, _outline, from, from + 1);
+        growByNeighbours(box, _outline, to - 1, to);
+        const PieceRun run{from, std::min(to, _curves), box};
+        if (level > 0 && placeOf(run, _reach) == Place::within) {
+            for (std::size_t c = 0; c < SettledBoxes::fanOut; ++c) {
+                const std::size_t child = fromEnd ? SettledBoxes::fanOut - 1 - c : c;
+                _add(boxes, fromEnd, level - 1, index * SettledBoxes::fanOut + child);
+            }
+            return;
+        }
+        if (run.first < run.end) _runs.push_back(run);
+    }
+
+    const OutlineView& _outline;
+    std::size_t _curves;
+    const QRectF& _reach;
+    std::vector<PieceRun>& _runs;
+};
+
+}  // namespace
+
+// The pieces in runs: the settled points' come from the boxes kept of them,
+// the rest are looked at piece by piece. The front and back boxes never meet:
+// the points settled at both ends are fewer than the outline has.
 QPainterPath ActiveStrokeOutline::curvePathWithin(bool endWithLine, const QRectF& reach) {
     const OutlineView view = _outliner.outline();
     if (view.size() < 2) return outlineCurvePath(view, endWithLine);
-    _boxSettledChunks(view);
+    if (_boxedGeneration != _outliner.generation()) {
+        _boxedGeneration = _outliner.generation();
+        _front.clear();
+        _back.clear();
+    }
+    _front.extend(view, _outliner.settledFront(), false);
+    _back.extend(view, _outliner.settledBack(), true);
+
     const OutlinePieces pieces(view, endWithLine);
     const std::size_t curves = pieces.curveCount();
     std::vector<PieceRun> runs;
-    runs.reserve(_frontChunks.size() + _backChunks.size() + 2);
-    const auto boxedRun = [&](std::size_t from, std::size_t to, Rect box) {
-        // Curves around points [from, to) reach one point further each way.
-        const std::size_t end = std::min(to, curves);
-        if (from >= end) return;
-        growByNeighbours(box, view, from, from + 1);
-        growByNeighbours(box, view, to - 1, to);
-        runs.push_back({from, end, box});
-    };
-    std::size_t next = 0;
-    for (const Rect& chunk : _frontChunks) {
-        boxedRun(next, next + kChunkPoints, chunk);
-        next += kChunkPoints;
-    }
-    const std::size_t backStart = view.size() - _backChunks.size() * kChunkPoints;
-    if (next < backStart) runs.push_back({next, std::min(backStart, curves)});
-    for (std::size_t c = _backChunks.size(); c-- > 0;) {
-        const std::size_t from = view.size() - (c + 1) * kChunkPoints;
-        boxedRun(from, from + kChunkPoints, _backChunks[c]);
-    }
+    SettledRuns settled(view, curves, reach, runs);
+    settled.addFront(_front);
+    const std::size_t frontEnd = runs.empty() ? 0 : runs.back().end;
+    const std::size_t backStart = view.size() - _back.count(0) * SettledBoxes::chunkPoints;
+    if (frontEnd < std::min(backStart, curves))
+        runs.push_back({frontEnd, std::min(backStart, curves)});
+    settled.addBack(_back);
     // The line to the last point and the closing line are looked at one by one.
     runs.push_back({std::min(curves, runs.empty() ? 0 : runs.back().end), pieces.count()});
     return pathOfRunsWithin(view, endWithLine, reach, runs);

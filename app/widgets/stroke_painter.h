@@ -83,6 +83,29 @@ FreehandOutline freehandOutline(const Stroke& stroke, const StrokeOptions& ends)
 // A stroke the freehand outline paints: not a shape, line or arrow.
 bool isFreehand(const Stroke& stroke);
 
+// Boxes of settled outline points counted from one end of the outline: of
+// chunks of points, of runs of chunks, and so on, so that the parts of a long
+// outline far from a repaint are passed over in a few steps.
+class SettledBoxes {
+  public:
+    static constexpr std::size_t chunkPoints = 64;
+    static constexpr std::size_t fanOut = 16;
+
+    // How many points a box of `level` holds.
+    static std::size_t span(std::size_t level);
+    void clear() { _levels.clear(); }
+    // Boxes the whole chunks of the first `settled` points of `outline` from
+    // this end (its last ones when `fromEnd`).
+    void extend(const OutlineView& outline, std::size_t settled, bool fromEnd);
+    std::size_t levels() const { return _levels.size(); }
+    std::size_t count(std::size_t level) const { return _levels[level].size(); }
+    // Box `index` of `level` holds points [index, index + 1) · span(level) from this end.
+    const Rect& box(std::size_t level, std::size_t index) const { return _levels[level][index]; }
+
+  private:
+    std::vector<std::vector<Rect>> _levels;
+};
+
 // The stroke being drawn, followed from frame to frame on this thread. Each
 // time it is asked for, the stroke is compared with the copy kept of it (a
 // plain comparison of its points, far cheaper than outlining them), and only
@@ -108,7 +131,6 @@ class ActiveStrokeOutline {
     ActiveStrokeOutline() = default;
     void _follow(const Stroke& stroke);
     PointVector _pointVector(std::size_t index) const;
-    void _boxSettledChunks(const OutlineView& view);
 
     // What is kept of the stroke.
     Tools _tool = Tools::draw;
@@ -123,10 +145,11 @@ class ActiveStrokeOutline {
     double _highestPressure = 0.5;
     std::size_t _weighedPressures = 0;
     IncrementalStroke _outliner;
-    // Boxes of chunks of settled outline points, from the start and from the end.
-    std::vector<Rect> _frontChunks;
-    std::vector<Rect> _backChunks;
-    std::uint64_t _chunkGeneration = 0;
+    // Boxes of settled outline points at the start and at the end, kept
+    // while the outline's generation lasts.
+    SettledBoxes _front;
+    SettledBoxes _back;
+    std::uint64_t _boxedGeneration = 0;
 };
 
 // paintedBounds() of the stroke being drawn, its freehand box kept from frame to frame.
