@@ -41,17 +41,18 @@ bool ActiveStrokeDamage::Shown::sameLook(const Shown& other) const {
 }
 
 ActiveStrokeDamage::Shown ActiveStrokeDamage::_shownOf(const Stroke& stroke,
-                                                       const StrokeOptions& ends) {
-    Shown shown{&stroke,
-                stroke.tool,
-                stroke.color,
-                stroke.strokeWidth,
-                stroke.strokePattern,
-                activePaintedBounds(stroke),
-                std::nullopt};
-    if (!isSolidFreehand(stroke)) return shown;
+                                                       const StrokeOptions& ends,
+                                                       OutlineView& outline) {
+    Shown shown{&stroke, stroke.tool, stroke.color, stroke.strokeWidth, stroke.strokePattern,
+                {},      std::nullopt};
+    if (!isFreehand(stroke)) {
+        shown.extent = paintedBounds(stroke);
+        return shown;
+    }
     ActiveStrokeOutline& active = ActiveStrokeOutline::following(stroke);
-    const OutlineView outline = active.outline(ends);
+    shown.extent = active.paintedBounds();
+    if (!isSolidFreehand(stroke)) return shown;
+    outline = active.outline(ends);
     const IncrementalStroke& outliner = active.outliner();
     Shown::Outline& kept = shown.outline.emplace();
     kept.size = outline.size();
@@ -95,7 +96,8 @@ QRectF ActiveStrokeDamage::_outlineChange(const OutlineView& before, const Outli
 QRectF ActiveStrokeDamage::update(const std::shared_ptr<const Stroke>& stroke,
                                   const StrokeOptions& ends) {
     std::optional<Shown> now;
-    if (stroke) now = _shownOf(*stroke, ends);
+    OutlineView outline;
+    if (stroke) now = _shownOf(*stroke, ends, outline);
     QRectF damage;
     const Shown::Outline* before = _shown ? _shown->outline ? &*_shown->outline : nullptr : nullptr;
     const Shown::Outline* after = now && now->outline ? &*now->outline : nullptr;
@@ -105,7 +107,6 @@ QRectF ActiveStrokeDamage::update(const std::shared_ptr<const Stroke>& stroke,
         damage = _outlineChange(before->whole, after->whole);
     } else if (comparable && before->generation == after->generation) {
         // Only what was not settled then can have changed since.
-        const OutlineView outline = ActiveStrokeOutline::following(*stroke).outline(ends);
         damage =
             before->unsettled | _changeWithin(outline, before->settledFront, before->settledBack);
     } else {

@@ -52,7 +52,8 @@ class ActiveStrokeDamage {
 
         bool sameLook(const Shown& other) const;
     };
-    static Shown _shownOf(const Stroke& stroke, const StrokeOptions& ends);
+    // Also sets `outline` to a solid freehand stroke's outline.
+    static Shown _shownOf(const Stroke& stroke, const StrokeOptions& ends, OutlineView& outline);
     static QRectF _outlineChange(const OutlineView& before, const OutlineView& after);
     // The box of `outline` outside its first `front` and last `back` points,
     // with the neighbours their curves reach.

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
+#include "widgets/active_stroke_damage.h"
+#include "widgets/active_stroke_layer.h"
 #include "widgets/filed_stroke_layer.h"
 #include "widgets/stroke_painter.h"
 
@@ -375,6 +378,7 @@ TEST_F(AnnotationPainterTest, CachedLayerPaintsTheSamePixelsAsDirectPainting) {
 // "" for equal pictures, else how many pixels differ and the first of them.
 std::string differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return "sizes differ";
+    if (a == b) return "";
     int count = 0;
     std::string first;
     for (int y = 0; y < a.height(); ++y) {
@@ -572,6 +576,208 @@ TEST_F(AnnotationPainterTest, ClippingChangesNoPixelInsideTheClip) {
         merge.drawImage(0, 0, a);
         merge.end();
         EXPECT_EQ(differingPixels(b, a), "");
+    }
+}
+
+// One overlay while a stroke is drawn, as the drawing window runs it: each
+// change of the stroke repaints only the damage the tracker finds for it,
+// cleared first as the window system clears a translucent window's region, and
+// painted through the overlay's own active-stroke layer.
+class DrawingOverlay {
+  public:
+    DrawingOverlay(const AnnotationState& state, const View& view)
+        : _state(state),
+          _view(view),
+          _window(view.size * view.devicePixelRatio, QImage::Format_ARGB32_Premultiplied) {
+        _window.setDevicePixelRatio(view.devicePixelRatio);
+        _window.fill(Qt::transparent);
+    }
+
+    // Repaints what the last change touched; returns that region's box in document pixels.
+    QRectF frame() {
+        const QRectF damage = _damage.update(_state.activeStroke, _state.freehandOptions);
+        if (damage.isEmpty()) return damage;
+        const QRectF local((damage.left() - _view.globalOffset.x) / _view.scale,
+                           (damage.top() - _view.globalOffset.y) / _view.scale,
+                           damage.width() / _view.scale, damage.height() / _view.scale);
+        const QRegion region(local.toAlignedRect().adjusted(-1, -1, 1, 1));
+        QPainter canvas(&_window);
+        canvas.setClipRegion(region);
+        canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+        canvas.fillRect(region.boundingRect(), Qt::transparent);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const AnnotationPainter painter({}, _state.activeStroke, _state.freehandOptions, _state,
+                                        _view.globalOffset, _view.displayBounds, _view.scale,
+                                        nullptr, &_layer);
+        painter.paint(canvas, QSizeF(_view.size), region);
+        return damage;
+    }
+    const QImage& window() const { return _window; }
+
+  private:
+    const AnnotationState& _state;
+    View _view;
+    QImage _window;
+    ActiveStrokeLayer _layer;
+    ActiveStrokeDamage _damage;
+};
+
+// A scribble within the box (x, y, width, height) of a view: wandering steps of
+// up to 9 pixels with sudden turns back, pauses, and a pressure that follows
+// the pen when asked.
+std::vector<std::pair<Point, double>> scribble(unsigned seed, int count, QRectF box,
+                                               bool varyPressure) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<Point, double>> points;
+    Point at{box.center().x(), box.center().y()};
+    double heading = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double roll = unit(random);
+        heading += roll < 0.05 ? 3.0 : (unit(random) - 0.5) * 0.9;
+        const double step = roll > 0.95 ? 0.0 : unit(random) * 9.0;
+        at = {std::clamp(at.x + step * std::cos(heading), box.left(), box.right()),
+              std::clamp(at.y + step * std::sin(heading), box.top(), box.bottom())};
+        points.push_back({at, varyPressure ? 0.1 + 0.9 * unit(random) : 0.5});
+    }
+    return points;
+}
+
+View displayAt1920(double scale, qreal ratio) {
+    View view;
+    view.globalOffset = {1920, 100};
+    view.displayBounds = Rect::fromLTWH(1920, 100, 300 * scale, 250 * scale);
+    view.scale = scale;
+    view.devicePixelRatio = ratio;
+    view.size = QSize(300, 250);
+    return view;
+}
+
+// Every frame of a growing freehand stroke shows what painting the stroke
+// whole shows: its settled part is kept, its end repainted.
+TEST_F(AnnotationPainterTest, StrokeBeingDrawnShowsAFullRepaintAfterEveryFrame) {
+    const struct {
+        const char* name;
+        Tools tool;
+        double width;
+        Color color;
+        std::optional<StrokePattern> pattern;
+        bool varyPressure;
+        int points;
+        // Every how many frames the window is compared with a full repaint.
+        int compareEvery;
+    } cases[] = {
+        {"pen", Tools::draw, 6, kRed, std::nullopt, false, 160, 1},
+        {"pen with pressure", Tools::draw, 9, Color(0xCC2196F3), StrokePattern::solid, true, 160,
+         1},
+        {"dashed pen", Tools::draw, 5, kRed, StrokePattern::dashed, false, 80, 1},
+        {"highlighter crossing itself", Tools::hightlight, 24, kHighlightYellow, std::nullopt,
+         false, 160, 1},
+        {"long scribble", Tools::draw, 4, kRed, std::nullopt, false, 2500, 241},
+        {"long highlighter scribble", Tools::hightlight, 20, Color(0x5500C853), std::nullopt, true,
+         2000, 199},
+    };
+    for (const View& view : {displayAt1920(1, 1), displayAt1920(1.5, 2)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(view.scale));
+            const QRectF area(1930, 110, 280 * view.scale, 230 * view.scale);
+            const auto points = scribble(7, c.points, area, c.varyPressure);
+            state.activeStroke = std::make_shared<Stroke>(Stroke{.tool = c.tool,
+                                                                 .color = c.color,
+                                                                 .strokeWidth = c.width,
+                                                                 .points = {points[0].first},
+                                                                 .pressures = {points[0].second},
+                                                                 .strokePattern = c.pattern});
+            DrawingOverlay overlay(state, view);
+            overlay.frame();
+            for (int i = 1; i < c.points; ++i) {
+                state.addPointToActiveStroke(points[i].first, points[i].second);
+                const QRectF damage = overlay.frame();
+                if (c.pattern != StrokePattern::dashed && i > 20) {
+                    // A solid stroke's frame repaints its end only.
+                    ASSERT_LT(damage.width(), 80) << i;
+                    ASSERT_LT(damage.height(), 80) << i;
+                }
+                if (i % c.compareEvery != 0 && i + 1 != c.points) continue;
+                const QImage full =
+                    render({std::make_shared<const Stroke>(*state.activeStroke)}, nullptr, view);
+                ASSERT_EQ(differingPixels(overlay.window(), full), "") << i + 1 << " points";
+            }
+        }
+    }
+}
+
+// Lines, arrows and shapes change where they end, not only at their end.
+TEST_F(AnnotationPainterTest, SegmentsAndShapesBeingDrawnShowAFullRepaintAfterEveryFrame) {
+    const View view = displayAt1920(1.5, 2);
+    const auto points = scribble(3, 60, QRectF(1950, 130, 350, 300), false);
+    for (const Tools tool : {Tools::line, Tools::arrows, Tools::shapes}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        Stroke stroke{.tool = tool, .color = kRed, .strokeWidth = 5};
+        if (tool == Tools::shapes) {
+            stroke.startPosition = stroke.endPosition = points[0].first;
+            stroke.shapeKind = ShapeKind::star;
+        } else {
+            stroke.points = {points[0].first};
+            stroke.pressures = {0.5};
+        }
+        state.activeStroke = std::make_shared<Stroke>(stroke);
+        DrawingOverlay overlay(state, view);
+        overlay.frame();
+        for (const auto& [point, pressure] : points) {
+            if (tool == Tools::shapes) {
+                state.updateActiveStrokeEndPosition(point);
+            } else {
+                state.updateActiveStrokeLastPoint(point);
+            }
+            overlay.frame();
+            const QImage full =
+                render({std::make_shared<const Stroke>(*state.activeStroke)}, nullptr, view);
+            ASSERT_EQ(differingPixels(overlay.window(), full), "");
+        }
+    }
+}
+
+// The painter follows the stroke by comparing it with what it kept, so a change
+// anywhere, a replaced stroke or new end options are all seen.
+TEST_F(AnnotationPainterTest, StrokeBeingDrawnIsSeenAfterAnyChange) {
+    const View view = displayAt1920(1, 1);
+    const auto points = scribble(11, 400, QRectF(1930, 110, 280, 230), true);
+    auto stroke =
+        std::make_shared<Stroke>(Stroke{.tool = Tools::draw, .color = kRed, .strokeWidth = 7});
+    for (int i = 0; i < 300; ++i) {
+        stroke->points.push_back(points[i].first);
+        stroke->pressures.push_back(points[i].second);
+    }
+    state.activeStroke = stroke;
+    DrawingOverlay overlay(state, view);
+    const auto expectFullRepaint = [&](const std::string& step) {
+        state.notifyActiveStrokeChanged();
+        overlay.frame();
+        const QImage full =
+            render({std::make_shared<const Stroke>(*state.activeStroke)}, nullptr, view);
+        EXPECT_EQ(differingPixels(overlay.window(), full), "") << step;
+    };
+    expectFullRepaint("drawn");
+    stroke->points[40] = {stroke->points[40].x + 30, stroke->points[40].y - 20};
+    expectFullRepaint("a point moved far from the end");
+    stroke->pressures[200] = 1.0;
+    expectFullRepaint("a pressure changed");
+    stroke->pressures.resize(250);
+    expectFullRepaint("pressures cut short");
+    stroke->points.resize(150);
+    expectFullRepaint("points cut short");
+    for (int i = 300; i < 400; ++i) stroke->points.push_back(points[i].first);
+    expectFullRepaint("points without pressures added");
+    state.activeStroke = std::make_shared<Stroke>(*stroke);
+    state.activeStroke->strokeWidth = 3;
+    expectFullRepaint("another stroke");
+    state.freehandOptions.end.taperEnabled = true;
+    state.freehandOptions.end.customTaper = 60.0;
+    expectFullRepaint("an end taper");
+    for (int i = 0; i < 30; ++i) {
+        state.addPointToActiveStroke(points[i].first, 0.5);
+        expectFullRepaint("tapered, grown by " + std::to_string(i + 1));
     }
 }
 
