@@ -1,6 +1,7 @@
 #include "utils/inkline/incremental_stroke.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace quorvel {
@@ -66,8 +67,10 @@ void IncrementalStroke::_startOver() {
 // of the walk, as the last point is taken differently.
 void IncrementalStroke::_smooth() {
     _strokePoints.resize(_settledStrokePoints);
-    for (; _walkedRaw + 1 < _raw.size(); ++_walkedRaw) {
-        _walk->take(withDefaultPressure(_raw[_walkedRaw]), false, _options, _strokePoints);
+    if (_walkedRaw + 1 < _raw.size()) {
+        _walk->takeMiddle(std::span(_raw).subspan(_walkedRaw, _raw.size() - 1 - _walkedRaw),
+                          _options, _strokePoints);
+        _walkedRaw = _raw.size() - 1;
     }
     _settledStrokePoints = _strokePoints.size();
     StreamlineWalk trial = *_walk;
@@ -85,16 +88,12 @@ OutlineView IncrementalStroke::_outlineSides() {
     } else {
         _sides->goBackTo(_sidedPlace);
     }
-    for (; _sidedPoints + 1 < _settledStrokePoints; ++_sidedPoints) {
-        _sides->add(_sidedPoints, points[_sidedPoints], &points[_sidedPoints + 1],
-                    radii.at(points[_sidedPoints]));
+    if (_sidedPoints + 1 < _settledStrokePoints) {
+        _sides->add(points, _sidedPoints, _settledStrokePoints - 1, radii);
+        _sidedPoints = _settledStrokePoints - 1;
     }
     if (_sidedPoints > 0) _sidedPlace = _sides->place();
-    double radius = 0.0;
-    for (std::size_t i = _sidedPoints; i < points.size(); ++i) {
-        radius = radii.at(points[i]);
-        _sides->add(i, points[i], i + 1 < points.size() ? &points[i + 1] : nullptr, radius);
-    }
+    const double radius = _sides->add(points, _sidedPoints, points.size(), radii);
     if (points.size() == 1 && !radii.tapered()) {
         return _whole(dotOutline(points, radii.thin(points[0])));
     }

@@ -125,7 +125,7 @@ double OutlineRadius::thin(const StrokePoint& point) const {
                            _options.thinning, _options.easing);
 }
 
-double OutlineRadius::at(const StrokePoint& point) const {
+inline double OutlineRadius::at(const StrokePoint& point) const {
     const double length = point.runningLength;
     const double startFactor =
         length < _taperStart ? _options.start.easing(length / _taperStart) : 1.0;
@@ -149,8 +149,18 @@ void OutlineSides::start(const StrokePoint& first, std::size_t pointCount) {
     _right.reserve(pointCount + 2 * kCornerSteps);
 }
 
-void OutlineSides::add(std::size_t index, const StrokePoint& point, const StrokePoint* next,
-                       double radius) {
+double OutlineSides::add(const std::vector<StrokePoint>& points, std::size_t from, std::size_t to,
+                         const OutlineRadius& radii) {
+    double radius = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        radius = radii.at(points[i]);
+        _add(i, points[i], i + 1 < points.size() ? &points[i + 1] : nullptr, radius);
+    }
+    return radius;
+}
+
+inline void OutlineSides::_add(std::size_t index, const StrokePoint& point, const StrokePoint* next,
+                               double radius) {
     const PointVector& v = point.vector;
     const PointVector& nextVector = next ? next->vector : v;
     const double nextDot = next ? v.dot(nextVector) : 1.0;
@@ -201,8 +211,8 @@ void OutlineSides::_addCorner(const PointVector& p, const PointVector& nextVecto
     if (nextSharp) _walk.previousSharp = true;
 }
 
-void OutlineSides::_addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
-                                   const PointVector& candidate, bool always) const {
+inline void OutlineSides::_addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
+                                          const PointVector& candidate, bool always) const {
     if (always || previous.distanceSquaredTo(candidate) > _minDistance) {
         side.push_back(candidate);
         previous = candidate;
@@ -237,12 +247,7 @@ std::vector<PointVector> outlineStrokePoints(const std::vector<StrokePoint>& poi
     const OutlineRadius radii(options, points.back().runningLength);
     OutlineSides sides(sideLists, options);
     sides.start(points.front(), points.size());
-    double radius = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        radius = radii.at(points[i]);
-        const StrokePoint* next = i + 1 < points.size() ? &points[i + 1] : nullptr;
-        sides.add(i, points[i], next, radius);
-    }
+    const double radius = sides.add(points, 0, points.size(), radii);
     if (points.size() == 1 && !radii.tapered()) return dotOutline(points, radii.thin(points[0]));
 
     const std::vector<PointVector>& left = sideLists.left;

@@ -27,7 +27,8 @@ class OutlineRadius {
 
     // Without tapers.
     double thin(const StrokePoint& point) const;
-    double at(const StrokePoint& point) const;
+    // Defined where the outline's walk runs, so that it needs no call per point.
+    inline double at(const StrokePoint& point) const;
     bool tapered() const { return _taperStart > 0.0 || _taperEnd > 0.0; }
     bool roundStart() const { return _taperStart <= 0.0; }
     // The outline ends in a point, not a cap, after a stroke of `pointCount` points.
@@ -59,17 +60,22 @@ class OutlineSides {
 
     // Empties the lists and stands before `first`, room made for `pointCount` points.
     void start(const StrokePoint& first, std::size_t pointCount);
-    // Adds the side points of stroke point `index`, whose successor is `next`.
-    void add(std::size_t index, const StrokePoint& point, const StrokePoint* next, double radius);
+    // Adds the side points of stroke points [from, to) of `points`, whose half
+    // widths `radii` gives; returns the last one's half width (0 for none).
+    double add(const std::vector<StrokePoint>& points, std::size_t from, std::size_t to,
+               const OutlineRadius& radii);
     Place place() const;
     void goBackTo(const Place& place);
 
   private:
+    // The side points of stroke point `index`, whose successor is `next`.
+    inline void _add(std::size_t index, const StrokePoint& point, const StrokePoint* next,
+                     double radius);
     // A half-circle on each side, then the point across the turn.
     void _addCorner(const PointVector& p, const PointVector& nextVector, double radius,
                     bool nextSharp);
-    void _addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
-                         const PointVector& candidate, bool always) const;
+    inline void _addIfFarEnough(std::vector<PointVector>& side, PointVector& previous,
+                                const PointVector& candidate, bool always) const;
 
     std::vector<PointVector>& _left;
     std::vector<PointVector>& _right;

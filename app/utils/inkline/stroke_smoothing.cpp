@@ -1,6 +1,7 @@
 #include "utils/inkline/stroke_smoothing.h"
 
 #include <array>
+#include <span>
 
 namespace quorvel {
 
@@ -36,6 +37,10 @@ class RawPoints {
     RawPoints& operator=(const RawPoints&) = delete;
 
     std::size_t size() const { return _count; }
+    // Points [from, to) as given, without pressures filled in.
+    std::span<const PointVector> part(std::size_t from, std::size_t to) const {
+        return {_points + from, to - from};
+    }
     PointVector operator[](std::size_t index) const { return withDefaultPressure(_points[index]); }
 
   private:
@@ -62,7 +67,10 @@ void smoothStrokePoints(const std::vector<PointVector>& points, const StrokeOpti
     result.push_back({raw[0], {1.0, 1.0}, 0.0});
     StreamlineWalk walk(raw[0]);
     // The first point would only repeat the first record, so the walk starts at the second.
-    for (std::size_t i = 1; i < count; ++i) walk.take(raw[i], i == count - 1, options, result);
+    if (count > 1) {
+        walk.takeMiddle(raw.part(1, count - 1), options, result);
+        walk.take(raw[count - 1], true, options, result);
+    }
     settleFirstVector(result);
 }
 
@@ -70,8 +78,8 @@ PointVector withDefaultPressure(const PointVector& point) {
     return point.pressure ? point : point.copyWith(kDefaultPressure);
 }
 
-void StreamlineWalk::take(const PointVector& raw, bool isLast, const StrokeOptions& options,
-                          std::vector<StrokePoint>& result) {
+inline void StreamlineWalk::_take(const PointVector& raw, bool isLast, const StrokeOptions& options,
+                                  std::vector<StrokePoint>& result) {
     const PointVector candidate = isLast && options.isComplete
                                       ? raw
                                       : PointVector::lerp(_previousPoint, raw, kStreamlineFactor);
@@ -85,6 +93,16 @@ void StreamlineWalk::take(const PointVector& raw, bool isLast, const StrokeOptio
     }
     result.push_back({candidate, unitWithLength(back, distance), _runningLength});
     _previousPoint = candidate;
+}
+
+void StreamlineWalk::take(const PointVector& raw, bool isLast, const StrokeOptions& options,
+                          std::vector<StrokePoint>& result) {
+    _take(raw, isLast, options, result);
+}
+
+void StreamlineWalk::takeMiddle(std::span<const PointVector> middle, const StrokeOptions& options,
+                                std::vector<StrokePoint>& result) {
+    for (const PointVector& raw : middle) _take(withDefaultPressure(raw), false, options, result);
 }
 
 void settleFirstVector(std::vector<StrokePoint>& points) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "utils/inkline/inkline.h"
@@ -25,8 +26,16 @@ class StreamlineWalk {
     // it gives, if any, to `result`.
     void take(const PointVector& raw, bool isLast, const StrokeOptions& options,
               std::vector<StrokePoint>& result);
+    // Takes the raw points `middle` in turn, none of them the last, each with
+    // kDefaultPressure where it has none.
+    void takeMiddle(std::span<const PointVector> middle, const StrokeOptions& options,
+                    std::vector<StrokePoint>& result);
 
   private:
+    // Defined where the walks over many points run, so that they need no call for each.
+    inline void _take(const PointVector& raw, bool isLast, const StrokeOptions& options,
+                      std::vector<StrokePoint>& result);
+
     PointVector _previousPoint;
     double _runningLength = 0.0;
     bool _reachedLength = false;

@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "utils/inkline/incremental_stroke.h"
 #include "utils/inkline/inkline.h"
 
 namespace quorvel {
@@ -54,8 +56,27 @@ void BM_GetStrokeZigzag(benchmark::State& state) {
     runGetStroke(state, zigzagStroke(static_cast<int>(state.range(0))));
 }
 
+// One frame while drawing: a point added to a stroke of the given length and
+// its outline worked out, as the stroke being drawn does it.
+void BM_IncrementalStrokeFrame(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    constexpr int kFrames = 1000;
+    const std::vector<PointVector> points = wavyStroke(length + kFrames);
+    IncrementalStroke stroke;
+    stroke.reset(penOptions());
+    for (int i = 0; i < length; ++i) stroke.append(points[static_cast<std::size_t>(i)]);
+    benchmark::DoNotOptimize(stroke.outline().size());
+    std::size_t next = static_cast<std::size_t>(length);
+    for (auto _ : state) {
+        stroke.append(points[next]);
+        next = std::min(next + 1, points.size() - 1);
+        benchmark::DoNotOptimize(stroke.outline().size());
+    }
+}
+
 BENCHMARK(BM_GetStrokeWavy)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GetStrokeZigzag)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_IncrementalStrokeFrame)->Arg(500)->Arg(2000)->Arg(10000)->Iterations(1000);
 
 }  // namespace
 }  // namespace quorvel
