@@ -47,30 +47,33 @@ std::vector<OptionCase> optionCases() {
     app.start.easing = easeInOut;
     app.end.easing = easeOutCubic;
     std::vector<OptionCase> cases{{"app defaults", app}};
-    StrokeOptions thin = app;
-    thin.thinning = 0.0;
-    thin.size = 24.0;
-    cases.push_back({"no thinning, wide", thin});
-    StrokeOptions rough = app;
-    rough.smoothing = 0.05;
-    rough.thinning = -0.4;
-    rough.easing = easeOutCubic;
-    cases.push_back({"little smoothing, negative thinning, eased", rough});
-    StrokeOptions startTaper = app;
-    startTaper.start.taperEnabled = true;
-    startTaper.start.customTaper = 40.0;
-    cases.push_back({"fixed start taper", startTaper});
-    StrokeOptions longStart = app;
-    longStart.start.taperEnabled = true;
-    longStart.start.customTaper = std::nullopt;
-    cases.push_back({"start taper as long as the stroke", longStart});
-    StrokeOptions endTaper = app;
-    endTaper.end.taperEnabled = true;
-    endTaper.end.customTaper = 30.0;
-    cases.push_back({"end taper", endTaper});
-    StrokeOptions complete = app;
-    complete.isComplete = true;
-    cases.push_back({"complete", complete});
+    const auto variant = [&](std::string name, auto change) {
+        StrokeOptions options = app;
+        change(options);
+        cases.push_back({std::move(name), options});
+    };
+    variant("no thinning, wide", [](StrokeOptions& o) {
+        o.thinning = 0.0;
+        o.size = 24.0;
+    });
+    variant("little smoothing, negative thinning, eased", [](StrokeOptions& o) {
+        o.smoothing = 0.05;
+        o.thinning = -0.4;
+        o.easing = easeOutCubic;
+    });
+    variant("fixed start taper", [](StrokeOptions& o) {
+        o.start.taperEnabled = true;
+        o.start.customTaper = 40.0;
+    });
+    variant("start taper as long as the stroke", [](StrokeOptions& o) {
+        o.start.taperEnabled = true;
+        o.start.customTaper = std::nullopt;
+    });
+    variant("end taper", [](StrokeOptions& o) {
+        o.end.taperEnabled = true;
+        o.end.customTaper = 30.0;
+    });
+    variant("complete", [](StrokeOptions& o) { o.isComplete = true; });
     return cases;
 }
 
