@@ -606,9 +606,9 @@ class DrawingOverlay {
         canvas.setCompositionMode(QPainter::CompositionMode_Clear);
         canvas.fillRect(region.boundingRect(), Qt::transparent);
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        const AnnotationPainter painter({}, _state.activeStroke, _state.freehandOptions, _state,
-                                        _view.globalOffset, _view.displayBounds, _view.scale,
-                                        nullptr, &_layer);
+        const AnnotationPainter painter(listOf({}), _state.activeStroke, _state.freehandOptions,
+                                        _state, _view.globalOffset, _view.displayBounds,
+                                        _view.scale, nullptr, &_layer);
         painter.paint(canvas, QSizeF(_view.size), region);
         return damage;
     }
