@@ -15,8 +15,9 @@ namespace quorvel {
 class OutlineView {
   public:
     OutlineView() = default;
-    // A plain list is one forward run.
-    OutlineView(const std::vector<PointVector>& all) : _forward(all) {}  // NOLINT: a list is a view
+    // A plain list is one forward run; it converts implicitly, so that a list
+    // goes wherever a view does.
+    OutlineView(const std::vector<PointVector>& all) : _forward(all) {}
     OutlineView(std::span<const PointVector> forward, std::span<const PointVector> backward,
                 std::span<const PointVector> closing)
         : _forward(forward), _backward(backward), _closing(closing) {}
