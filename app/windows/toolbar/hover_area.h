@@ -10,6 +10,8 @@ namespace quorvel {
 // while the pointer is over it, and callbacks for entering and hovering. Buttons
 // cover the background: the pointer over a button is not over it.
 class HoverArea : public QWidget {
+    Q_OBJECT
+
   public:
     struct Callbacks {
         std::function<void()> onEnter;
