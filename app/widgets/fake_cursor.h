@@ -82,6 +82,7 @@ class FakeCursorOverlay : public QWidget {
     void setConfig(const FakeCursorConfig& config);
     // Puts the hotspot on `position`, in the parent's logical pixels.
     void placeAt(const Point& position);
+    const Point& position() const { return _position; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -189,7 +189,9 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                 .scheduleRepaint = [this] { scheduleRepaint(); },
                 .focusOverlay = [this] { setFocus(); },
             }),
-      _cursor(windowService, *this, _annotationState.currentTool(), _annotationState.toolOptions()),
+      _cursor(
+          windowService, *this, [this] { _repaint.request(); }, _annotationState.currentTool(),
+          _annotationState.toolOptions()),
       _overlayTool(_annotationState.currentTool()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -315,6 +317,7 @@ void DrawingWindow::_listenToAnnotationState() {
 }
 
 void DrawingWindow::_rebuild() {
+    _cursor.placeForFrame();
     QRegion damage;
     if (_wholeLayerChanged) damage += _annotationLayer->rect();
     if (_filedStrokesChanged) {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 #include "services/window_manager_service.h"
 
@@ -25,8 +26,12 @@ QCoro::Task<> requestSystemCursor(WindowManagerService& service, bool visible) {
 }  // namespace
 
 SoftwareCursor::SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
-                               std::optional<Tools> tool, const ToolOptions& options)
-    : _windowService(windowService), _overlay(new FakeCursorOverlay(&overlay)), _tool(tool) {
+                               std::function<void()> requestFrame, std::optional<Tools> tool,
+                               const ToolOptions& options)
+    : _windowService(windowService),
+      _overlay(new FakeCursorOverlay(&overlay)),
+      _requestFrame(std::move(requestFrame)),
+      _tool(tool) {
     _overlay->hide();
     _overlay->setConfig(FakeCursorHelper::getCursorForTool(tool, options));
 }
@@ -47,6 +52,7 @@ void SoftwareCursor::pointerEntered(const Point& local) {
 
 void SoftwareCursor::pointerLeft() {
     _pointerInside = false;
+    _movePending = false;
     _setVisible(false);
     ensureSystemCursorShownBestEffort();
 }
@@ -54,7 +60,14 @@ void SoftwareCursor::pointerLeft() {
 void SoftwareCursor::updatePosition(const Point& local) {
     if (!enabled()) return;
     _position = local;
-    _overlay->placeAt(local);
+    if (_movePending || (_visible && _overlay->position() == local)) return;
+    _movePending = true;
+    _requestFrame();
+}
+
+void SoftwareCursor::placeForFrame() {
+    if (!std::exchange(_movePending, false)) return;
+    _overlay->placeAt(_position);
     _setVisible(true);
 }
 
@@ -62,6 +75,7 @@ void SoftwareCursor::toolChanged(std::optional<Tools> tool, const ToolOptions& o
     _tool = tool;
     _overlay->setConfig(FakeCursorHelper::getCursorForTool(tool, options));
     if (!enabled()) {
+        _movePending = false;
         _setVisible(false);
         if (_pointerInside) ensureSystemCursorShownBestEffort();
     } else if (_pointerInside) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "models/geometry.h"
@@ -18,9 +19,13 @@ class WindowManagerService;
 // hidden as long as the pointer is over the overlay. The requests to the host are
 // one show or hide each and set a state rather than count, so any order of
 // enters, leaves and tool changes ends with the cursor the last one asked for.
+// The cursor moves with the overlay's frames, not with every pointer event: a
+// move asks the overlay for a frame, and the frame places the cursor where the
+// pointer was last, together with whatever the same input drew.
 class SoftwareCursor {
   public:
-    SoftwareCursor(WindowManagerService& windowService, QWidget& overlay, std::optional<Tools> tool,
+    SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
+                   std::function<void()> requestFrame, std::optional<Tools> tool,
                    const ToolOptions& options);
     // The system cursor is shown again, best effort.
     ~SoftwareCursor();
@@ -31,6 +36,7 @@ class SoftwareCursor {
     bool enabled() const;
     bool pointerInside() const { return _pointerInside; }
     bool visible() const { return _visible; }
+    // Where the pointer was last; the cursor shows there from the next frame on.
     const Point& position() const { return _position; }
     const FakeCursorOverlay& overlay() const { return *_overlay; }
     FakeCursorOverlay& overlay() { return *_overlay; }
@@ -40,6 +46,8 @@ class SoftwareCursor {
     void pointerLeft();
     // The cursor follows the pointer while it is enabled.
     void updatePosition(const Point& local);
+    // The overlay's frame: shows the cursor at the pointer's last position.
+    void placeForFrame();
 
     void toolChanged(std::optional<Tools> tool, const ToolOptions& options);
     void optionsChanged(const ToolOptions& options);
@@ -52,9 +60,12 @@ class SoftwareCursor {
 
     WindowManagerService& _windowService;
     FakeCursorOverlay* _overlay;
+    std::function<void()> _requestFrame;
     std::optional<Tools> _tool;
     bool _pointerInside = false;
     bool _visible = false;
+    // A move waits for the frame that shows it.
+    bool _movePending = false;
     Point _position{};
 };
 

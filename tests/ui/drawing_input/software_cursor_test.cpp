@@ -93,7 +93,29 @@ TEST_F(SoftwareCursorTest, TheCursorFollowsThePointerOverTheTextField) {
     ASSERT_TRUE(field.isVisible());
     testing::sendMouse(field, QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::NoButton);
     const QPoint onOverlay = field.mapTo(overlay, QPoint(40, 10));
+    // Right after the press, the move shows with the overlay's next frame.
+    processEventsUntil([&] { return cursorLayer().pos() == onOverlay - QPoint(12, 0); }, 100);
     EXPECT_EQ(cursorLayer().pos(), onOverlay - QPoint(12, 0));
+}
+
+TEST_F(SoftwareCursorTest, ABurstOfMovesShowsInFramesAndEndsAtTheLastPosition) {
+    rig.state.setTool(Tools::draw);
+    enter({100, 100});
+    processEventsUntil([] { return false; }, 50);
+    const testing::PaintCounter cursorPaints(&overlay->softwareCursor().overlay());
+
+    // A fast mouse: far more moves than frames, each handled on its own as the
+    // window system delivers them, and no event after the last one.
+    for (int i = 1; i <= 40; ++i) {
+        hover({100.0 + 5 * i, 100.0 + 2 * i});
+        QCoreApplication::processEvents();
+    }
+    processEventsUntil([] { return false; }, 100);
+
+    EXPECT_EQ(cursor().position(), (Point{300, 180}));
+    EXPECT_EQ(cursorLayer().pos(), QPoint(300 - 12, 180 - 12));
+    EXPECT_GE(cursorPaints.paints, 1);
+    EXPECT_LE(cursorPaints.paints, 10) << "the cursor was painted for each move";
 }
 
 TEST_F(SoftwareCursorTest, TheCursorToolShowsTheSystemArrowAndNoSoftwareCursor) {
