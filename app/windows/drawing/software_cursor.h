@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <optional>
 
@@ -20,8 +21,9 @@ class WindowManagerService;
 // one show or hide each and set a state rather than count, so any order of
 // enters, leaves and tool changes ends with the cursor the last one asked for.
 // The cursor moves with the overlay's frames, not with every pointer event: a
-// move asks the overlay for a frame, and the frame places the cursor where the
-// pointer was last, together with whatever the same input drew.
+// move asks the overlay for a frame once its input event is handled, and the
+// frame places the cursor where the pointer was last, together with whatever the
+// same input drew.
 class SoftwareCursor {
   public:
     SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
@@ -66,6 +68,8 @@ class SoftwareCursor {
     bool _visible = false;
     // A move waits for the frame that shows it.
     bool _movePending = false;
+    // Queued frame requests are calls on this object, so they die with the cursor.
+    QObject _frameRequestDelivery;
     Point _position{};
 };
 
