@@ -80,7 +80,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _hotkeyService(services.hotkeyService),
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
-      _repaint([this] { _rebuild(); }, _frameCallbacks),
+      _repaint([this] { _rebuild(); }),
       _stylusService(services.stylusService),
       _pointer(
           _annotationState,

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 
 namespace quorvel {
 
-class FrameCallbacks;
-
-// Throttles the rebuilds that pointer and hook input ask for: a request rebuilds
-// at once when more than 15 ms passed since the last immediate rebuild, else one
-// rebuild is booked for after the next frame and further requests add nothing.
-// A booked rebuild also asks for that frame itself, once the 15 ms are over, so
-// the last change of a burst reaches the screen without any further event.
+// Throttles the rebuilds that pointer and hook input ask for to one frame per
+// 16 ms: a request rebuilds at once when more than 15 ms passed since the last
+// rebuild, else one rebuild is booked for the moment the 15 ms are over and
+// further requests until then add nothing. The booked rebuild needs no further
+// event, so the last change of a burst reaches the screen. Every rebuild here is
+// a frame of its own, booked ones included: counting only the immediate ones
+// would let the input right after a booked rebuild paint a second frame a few
+// milliseconds after it, two frames where a display shows one.
 class RepaintScheduler {
   public:
     // Wall-clock time in whole milliseconds.
@@ -21,8 +21,7 @@ class RepaintScheduler {
 
     static constexpr std::int64_t kMinimumIntervalMs = 15;
 
-    RepaintScheduler(std::function<void()> rebuild, FrameCallbacks& frames,
-                     Clock clock = wallClockMs);
+    explicit RepaintScheduler(std::function<void()> rebuild, Clock clock = wallClockMs);
 
     void request();
     bool pending() const { return _pending; }
@@ -33,12 +32,11 @@ class RepaintScheduler {
     void _runBooked();
 
     std::function<void()> _rebuild;
-    FrameCallbacks& _frames;
     Clock _clock;
     bool _pending = false;
     // Zero, so the first request always rebuilds at once.
     std::int64_t _lastRepaintMs = 0;
-    QTimer _frameRequest;
+    QTimer _bookedRebuild;
 };
 
 }  // namespace quorvel

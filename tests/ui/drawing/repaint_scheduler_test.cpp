@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <cstdint>
 
 #include "overlay_rig.h"
-#include "windows/drawing/frame_callbacks.h"
 
 namespace quorvel {
 namespace {
@@ -19,19 +17,17 @@ class RepaintSchedulerTest : public ::testing::Test {
         now = ms;
         scheduler.request();
     }
-    // A frame that something else caused, and the steps queued after it.
-    void frame() {
-        frames.frameDone();
-        QCoreApplication::processEvents();
+    // Lets the booked rebuild come, which it does without any further request.
+    bool bookedRebuildRuns(int expectedRebuilds) {
+        return processEventsUntil([&] { return rebuilds == expectedRebuilds; }, 200);
     }
 
     std::int64_t now = 0;
     int rebuilds = 0;
-    FrameCallbacks frames;
-    RepaintScheduler scheduler{[this] { ++rebuilds; }, frames, [this] { return now; }};
+    RepaintScheduler scheduler{[this] { ++rebuilds; }, [this] { return now; }};
 };
 
-TEST_F(RepaintSchedulerTest, BurstRebuildsOnceNowAndOnceAfterTheNextFrame) {
+TEST_F(RepaintSchedulerTest, BurstRebuildsOnceNowAndOnceWhenTheIntervalIsOver) {
     requestAt(1000);
     EXPECT_EQ(rebuilds, 1);
     requestAt(1005);
@@ -39,10 +35,10 @@ TEST_F(RepaintSchedulerTest, BurstRebuildsOnceNowAndOnceAfterTheNextFrame) {
     EXPECT_EQ(rebuilds, 1);
     EXPECT_TRUE(scheduler.pending());
 
-    frame();
-    EXPECT_EQ(rebuilds, 2);
+    // The last request of the burst: nothing else will cause a frame.
+    EXPECT_TRUE(bookedRebuildRuns(2));
     EXPECT_FALSE(scheduler.pending());
-    frame();
+    processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(rebuilds, 2);
 }
 
@@ -54,17 +50,19 @@ TEST_F(RepaintSchedulerTest, FirstRequestAndRequestsAfterFifteenMsRebuildAtOnce)
     EXPECT_EQ(rebuilds, 2);
 }
 
-TEST_F(RepaintSchedulerTest, BookedRebuildAsksForItsOwnFrame) {
-    // The last request of a burst: nothing else will cause a frame.
-    requestAt(100);
-    requestAt(101);
-    EXPECT_EQ(rebuilds, 1);
-    processEventsUntil([this] { return rebuilds == 2; }, 200);
+TEST_F(RepaintSchedulerTest, ABookedRebuildHoldsOffTheNextOneAsAnImmediateOneDoes) {
+    requestAt(1000);
+    requestAt(1005);
+    now = 1016;
+    ASSERT_TRUE(bookedRebuildRuns(2));
+    // More than 15 ms after the immediate rebuild, but 2 after the booked one.
+    requestAt(1018);
     EXPECT_EQ(rebuilds, 2);
-    EXPECT_FALSE(scheduler.pending());
-    // A frame that comes later finds nothing left to do.
-    frame();
-    EXPECT_EQ(rebuilds, 2);
+    EXPECT_TRUE(scheduler.pending());
+    now = 1032;
+    ASSERT_TRUE(bookedRebuildRuns(3));
+    requestAt(1048);
+    EXPECT_EQ(rebuilds, 4);
 }
 
 }  // namespace

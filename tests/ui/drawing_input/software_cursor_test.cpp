@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPaintEvent>
 #include <functional>
@@ -42,6 +43,10 @@ class SoftwareCursorTest : public ::testing::Test {
     void hover(QPointF p) {
         testing::sendMouse(*layer, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
     }
+    // The cursor moves with the overlay's next frame, at most 16 ms after a move.
+    static void nextFrame() {
+        processEventsUntil([] { return false; }, 20);
+    }
     const SoftwareCursor& cursor() const { return overlay->softwareCursor(); }
     const FakeCursorOverlay& cursorLayer() const { return cursor().overlay(); }
 
@@ -72,6 +77,7 @@ TEST_F(SoftwareCursorTest, ADrawingToolDrawsItsCursorAtThePointerInsteadOfTheSys
     EXPECT_EQ(cursorLayer().config().type, FakeCursorType::crosshair);
 
     hover({300, 260});
+    nextFrame();
     EXPECT_EQ(cursorLayer().pos(), QPoint(300 - 12, 260 - 12));
 
     // The text cursor's top centre is on the pointer.
@@ -93,8 +99,7 @@ TEST_F(SoftwareCursorTest, TheCursorFollowsThePointerOverTheTextField) {
     ASSERT_TRUE(field.isVisible());
     testing::sendMouse(field, QEvent::MouseMove, {40, 10}, Qt::NoButton, Qt::NoButton);
     const QPoint onOverlay = field.mapTo(overlay, QPoint(40, 10));
-    // Right after the press, the move shows with the overlay's next frame.
-    processEventsUntil([&] { return cursorLayer().pos() == onOverlay - QPoint(12, 0); }, 100);
+    nextFrame();
     EXPECT_EQ(cursorLayer().pos(), onOverlay - QPoint(12, 0));
 }
 
@@ -106,16 +111,21 @@ TEST_F(SoftwareCursorTest, ABurstOfMovesShowsInFramesAndEndsAtTheLastPosition) {
 
     // A fast mouse: far more moves than frames, each handled on its own as the
     // window system delivers them, and no event after the last one.
+    QElapsedTimer burst;
+    burst.start();
     for (int i = 1; i <= 40; ++i) {
         hover({100.0 + 5 * i, 100.0 + 2 * i});
         QCoreApplication::processEvents();
     }
-    processEventsUntil([] { return false; }, 100);
+    const qint64 burstMs = burst.elapsed();
+    nextFrame();
 
     EXPECT_EQ(cursor().position(), (Point{300, 180}));
     EXPECT_EQ(cursorLayer().pos(), QPoint(300 - 12, 180 - 12));
+    // One frame per 16 ms of the burst, the first and the last one.
     EXPECT_GE(cursorPaints.paints, 1);
-    EXPECT_LE(cursorPaints.paints, 10) << "the cursor was painted for each move";
+    EXPECT_LE(cursorPaints.paints, burstMs / 16 + 2)
+        << "the cursor was painted for each move, the burst took " << burstMs << " ms";
 }
 
 TEST_F(SoftwareCursorTest, TheCursorToolShowsTheSystemArrowAndNoSoftwareCursor) {
