@@ -23,6 +23,7 @@
 #include "utils/detached_task.h"
 #include "widgets/annotation_painter.h"
 #include "widgets/recording_indicator.h"
+#include "widgets/stroke_painter.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_capture.h"
@@ -325,14 +326,25 @@ void DrawingWindow::_rebuild() {
         filed.sync(_annotationState.strokeStore.list());
         for (const QRectF& box : filed.takeDamage()) damage += _localDamage(box);
     }
-    if (_activeStrokeChanged) {
-        damage += _localDamage(_activeStrokeDamage.update(_annotationState.activeStroke,
-                                                          _annotationState.freehandOptions));
-    }
+    if (_activeStrokeChanged) damage += _activeStrokeLocalDamage();
     _wholeLayerChanged = _filedStrokesChanged = _activeStrokeChanged = false;
     // Overlays of other displays have nothing new to show.
     damage &= _annotationLayer->rect();
     if (!damage.isEmpty()) _annotationLayer->update(damage);
+}
+
+// Working out what changed costs the stroke's outline, which an overlay the
+// stroke does not reach would only cut away: there it is left out, and the
+// tracker starts afresh once nothing of the stroke shows here.
+QRect DrawingWindow::_activeStrokeLocalDamage() {
+    const auto& stroke = _annotationState.activeStroke;
+    const bool reachesNow = stroke && !_localDamage(paintedBounds(*stroke)).isEmpty();
+    const bool reachedBefore = std::exchange(_activeStrokeReachedDisplay, reachesNow);
+    if (!reachesNow && !reachedBefore) {
+        _activeStrokeDamage = ActiveStrokeDamage();
+        return {};
+    }
+    return _localDamage(_activeStrokeDamage.update(stroke, _annotationState.freehandOptions));
 }
 
 // Document pixels to the layer's logical pixels, grown to whole pixels with one

@@ -157,6 +157,7 @@ class DrawingWindow : public QWidget {
     // A change of the strokes only, which their listeners track box by box.
     void _scheduleStrokeRepaint() { _repaint.request(); }
     QRect _localDamage(const QRectF& documentBox) const;
+    QRect _activeStrokeLocalDamage();
     void _bookFirstFrameSteps();
     void _onToolChanged();
     void _discardActiveStroke();
@@ -208,6 +209,8 @@ class DrawingWindow : public QWidget {
     std::vector<ImageAnnotation> _shownImages;
     std::vector<TextAnnotation> _shownTexts;
     ActiveStrokeDamage _activeStrokeDamage;
+    // Whether the active stroke reached this overlay at the last rebuild.
+    bool _activeStrokeReachedDisplay = false;
 
     std::optional<Tools> _overlayTool;
     bool _windowShown = false;

@@ -117,11 +117,13 @@ class OverlayRepaintTest : public ::testing::Test {
         processEventsUntil([&frames] { return frames.paints > 0; }, 100);
     }
 
-    // What the left overlay's window holds now. The offscreen platform keeps
-    // windows without alpha: each pixel is the premultiplied colour painted there.
-    QImage onScreen() const {
-        return left->screen()
-            ->grabWindow(leftWindow->winId())
+    // What an overlay's window (the left one's unless told) holds now. The
+    // offscreen platform keeps windows without alpha: each pixel is the
+    // premultiplied colour painted there.
+    QImage onScreen(const DrawingWindow* overlay = nullptr) const {
+        overlay = overlay ? overlay : left;
+        return overlay->screen()
+            ->grabWindow(overlay->window()->winId())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
@@ -129,19 +131,21 @@ class OverlayRepaintTest : public ::testing::Test {
     static QRgb colourAt(const QImage& screen, int x, int y) {
         return screen.pixel(x, y) & 0x00FFFFFFu;
     }
-    // The whole drawing painted from scratch onto a transparent window, with the
-    // software cursor.
-    QImage fullRepaint() const {
-        QImage image(left->size() * left->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(left->devicePixelRatioF());
+    // The whole drawing of an overlay (the left one unless told) painted from
+    // scratch onto a transparent window, with the software cursor.
+    QImage fullRepaint(DrawingWindow* overlay = nullptr) const {
+        overlay = overlay ? overlay : left;
+        QImage image(overlay->size() * overlay->devicePixelRatioF(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(overlay->devicePixelRatioF());
         image.fill(Qt::transparent);
         QPainter canvas(&image);
         AnnotationPainter(state.strokeStore.list(), state.activeStroke, state.freehandOptions,
-                          state, left->globalOffset(), left->displayBounds(),
-                          left->displayScaleFactor())
-            .paint(canvas, QSizeF(left->size()));
+                          state, overlay->globalOffset(), overlay->displayBounds(),
+                          overlay->displayScaleFactor())
+            .paint(canvas, QSizeF(overlay->size()));
         // The software cursor stands over the drawing where the pointer is.
-        QWidget& cursor = left->softwareCursor().overlay();
+        QWidget& cursor = overlay->softwareCursor().overlay();
         if (cursor.isVisible()) {
             cursor.render(&canvas, cursor.pos(), QRegion(), QWidget::DrawChildren);
         }
@@ -328,6 +332,45 @@ TEST_F(OverlayRepaintTest, DrawingOnOneDisplayRepaintsNoOtherOverlayAndOnlyWhatC
         EXPECT_LT(leftRegions[i].height(), 60) << i;
     }
     layer->removeEventFilter(&recorder);
+}
+
+TEST_F(OverlayRepaintTest, AStrokeThatReachesADisplayLateAndLeavesItIsShownThereAsItIs) {
+    // A line started on the right display, pulled onto the left one and back:
+    // the left overlay has nothing to do while the stroke is away and must still
+    // show its part once it comes, and clear it when it goes.
+    const auto blank = [](const QImage& screen) {
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                if ((screen.pixel(x, y) & 0x00FFFFFFu) != 0) return false;
+            }
+        }
+        return true;
+    };
+    state.setTool(Tools::line);
+    // The left layer has the pointer grabbed: positions right of 1920 lie on the
+    // right display.
+    press({2300, 300});
+    settle(20);
+    move({2200, 320});
+    settle(30);
+    const PaintCounter leftPaints(layer);
+    move({2250, 360});
+    settle(30);
+    EXPECT_EQ(leftPaints.paints, 0);
+
+    move({1700, 400});
+    settle(30);
+    ASSERT_FALSE(blank(onScreen()));
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "") << "come";
+    move({2100, 500});
+    settle(30);
+    EXPECT_TRUE(blank(onScreen())) << "gone";
+    move({1800, 200});
+    settle(30);
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "") << "come again";
+    release({1800, 200});
+    settle();
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "") << "filed";
 }
 
 }  // namespace
