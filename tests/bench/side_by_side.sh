@@ -2,7 +2,8 @@
 # Quorvel side by side with gromit-mpx, a live-drawing tool Linux users already
 # use, on the two-display virtual rig:
 #   - CPU time of the application and of the X server for the same drag of
-#     2,000 XTest moves (no XSync between them), drawn with each program's pen;
+#     2,000 XTest moves (no XSync between them), drawn with each program's pen,
+#     and the application's time by thread;
 #   - wake-ups of Quorvel's main thread over 10 idle seconds.
 # Budgets: the application at most 1.5 times the peer's CPU, the X server at
 # most 2 times, fewer than 5 idle wake-ups a second. Prints the figures and
@@ -50,6 +51,37 @@ ticks_per_second=$(getconf CLK_TCK)
 # User plus system CPU time of a process, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# "<thread id> <ticks> <name>" for each thread of a process.
+thread_ticks() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm")" \
+      '{ print tid, $14 + $15, name }' "$task/stat" 2>/dev/null || true
+  done
+}
+
+# The CPU time (ms) of a process's threads between two thread_ticks lists, by
+# thread: the main thread, the others by name, and what threads that ended
+# meanwhile took (the process's total less its live threads').
+thread_summary() {
+  local pid=$1 before=$2 after=$3 total_ticks=$4
+  awk -v pid="$pid" -v total="$total_ticks" -v hz="$ticks_per_second" '
+    FNR == NR { start[$1] = $2; next }
+    {
+      spent = $2 - ($1 in start ? start[$1] : 0)
+      name = ($1 == pid) ? "main" : $3
+      by_name[name] += spent
+      live += spent
+    }
+    END {
+      line = ""
+      for (name in by_name) if (by_name[name] > 0) line = line sprintf(" %s %d,", name, by_name[name] * 1000 / hz)
+      if (total - live > 0) line = line sprintf(" ended threads %d,", (total - live) * 1000 / hz)
+      sub(/,$/, "", line)
+      print line
+    }' "$before" "$after"
+}
+
 # Voluntary and involuntary context switches of a process's main thread.
 switches() {
   awk '/^(non)?voluntary_ctxt_switches/ { sum += $2 } END { print sum }' "/proc/$1/task/$1/status"
@@ -71,17 +103,23 @@ drag_arguments() {
 }
 
 # Runs the drag; prints "<app ticks> <server ticks> <seconds>" spent meanwhile
-# (and in the second after it, while the last frames are drawn).
+# (and in the second after it, while the last frames are drawn), and writes the
+# application's time by thread to $work/<name>.threads.
 measure_drag() {
-  local pid=$1 app_before server_before start end
+  local pid=$1 name=$2 app_before server_before start end app_ticks
   app_before=$(cpu_ticks "$pid")
   server_before=$(cpu_ticks "$server_pid")
+  thread_ticks "$pid" >"$work/$name.before"
   start=$(date +%s.%N)
   # shellcheck disable=SC2046
   xdotool $(drag_arguments)
   sleep 1
   end=$(date +%s.%N)
-  echo "$(($(cpu_ticks "$pid") - app_before)) $(($(cpu_ticks "$server_pid") - server_before))" \
+  app_ticks=$(($(cpu_ticks "$pid") - app_before))
+  thread_ticks "$pid" >"$work/$name.after"
+  thread_summary "$pid" "$work/$name.before" "$work/$name.after" "$app_ticks" \
+    >"$work/$name.threads"
+  echo "$app_ticks $(($(cpu_ticks "$server_pid") - server_before))" \
     "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')"
 }
 
@@ -128,7 +166,7 @@ toolbar=$(xdotool search --name '^Quorvel Toolbar$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$toolbar")"
 xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
 sleep 1
-read -r quorvel_app quorvel_server quorvel_seconds < <(measure_drag "$quorvel")
+read -r quorvel_app quorvel_server quorvel_seconds < <(measure_drag "$quorvel" quorvel)
 quorvel_drew=no
 grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && quorvel_drew=yes
 kill "$quorvel"
@@ -142,7 +180,7 @@ started+=("$gromit")
 sleep 2
 gromit-mpx --toggle >/dev/null 2>&1 || true
 sleep 1
-read -r gromit_app gromit_server gromit_seconds < <(measure_drag "$gromit")
+read -r gromit_app gromit_server gromit_seconds < <(measure_drag "$gromit" gromit)
 gromit_drew=no
 drew_red && gromit_drew=yes
 
@@ -158,6 +196,8 @@ printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
   Quorvel "$(ms "$quorvel_app")" "$(ms "$quorvel_server")" "$quorvel_seconds" "$quorvel_drew"
 printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
   gromit-mpx "$(ms "$gromit_app")" "$(ms "$gromit_server")" "$gromit_seconds" "$gromit_drew"
+echo "  Quorvel by thread (ms):$(cat "$work/quorvel.threads")"
+echo "  gromit-mpx by thread (ms):$(cat "$work/gromit.threads")"
 echo "  app: ${app_ratio}x the peer's ($(verdict "$app_ratio" 1.5) the 1.5x budget)"
 echo "  X server: ${server_ratio}x the peer's ($(verdict "$server_ratio" 2) the 2x budget)"
 idle_ok=$(awk -v r="$idle_rate" 'BEGIN { print (r < 5) ? "within" : "OVER" }')
