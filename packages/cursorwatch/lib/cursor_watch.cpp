@@ -1,5 +1,6 @@
 #include "cursor_watch.h"
 
+#include <QAbstractEventDispatcher>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -239,13 +240,8 @@ void CursorWatch::_startPolling() {
         _wakeUpRegistered = _native.setEventCallback(&CursorWatch::_onEventArrived, this);
     }
     _polling = true;
-    _awake = !_wakeUpRegistered;
     // With the wake-up, the timer waits for the first event.
-    if (_awake) {
-        _pollTimer.start();  // restarts a running timer
-    } else {
-        _pollTimer.stop();
-    }
+    _setAwake(!_wakeUpRegistered);
     log("Periodic timer created");
     log("=== START POLLING END ===");
 }
@@ -254,8 +250,7 @@ void CursorWatch::_stopPolling() {
     log("=== STOP POLLING ===");
     log("_stopPolling() called");
     _polling = false;
-    _awake = false;
-    _pollTimer.stop();
+    _setAwake(false);
     log("Polling stopped");
     log("=== STOP POLLING END ===");
 }
@@ -275,9 +270,29 @@ void CursorWatch::_onEventArrived(void* watch) {
 
 void CursorWatch::_wakeUp() {
     if (!_polling || _awake) return;
-    _awake = true;
-    _pollTimer.start();
+    _setAwake(true);
     _pollForEvents();  // the first event of a movement waits for no tick
+}
+
+void CursorWatch::_setAwake(bool awake) {
+    _awake = awake;
+    if (!awake) {
+        _pollTimer.stop();
+        QObject::disconnect(_beforeSleep);
+        return;
+    }
+    _pollTimer.start();  // restarts a running timer
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && !_beforeSleep) {
+        _beforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                        &_pollTimer, [this] { _pollBeforeSleep(); });
+    }
+}
+
+void CursorWatch::_pollBeforeSleep() {
+    // Only a poll that found events puts the tick off: a tick that finds none
+    // still ends the spell.
+    if (_awake && _pollForEvents() > 0) _pollTimer.start();
 }
 
 void CursorWatch::_onTick() {
@@ -294,7 +309,7 @@ void CursorWatch::_onTick() {
     } catch (const std::exception& error) {
         log("Polling failed: " + std::string(error.what()));
     }
-    _pollTimer.stop();
+    _setAwake(false);
 }
 
 int CursorWatch::_pollForEvents() {

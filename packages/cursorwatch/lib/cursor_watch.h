@@ -33,9 +33,13 @@ struct CursorWatchEvent {
 // events into a broadcast stream. While tracking, it polls the library every 8 ms
 // on the UI thread for as long as events come; the library wakes it when an event
 // arrives after a quiet spell, so an idle session costs no wake-ups (a library
-// without that wake-up is polled all the time). Each event reaches the listeners
-// through the UI event loop, in order. No failure is raised to the caller: each
-// one is logged and answered false.
+// without that wake-up is polled all the time). While events come, the UI thread
+// also takes them whenever it is about to sleep after other work, and a poll that
+// found some puts the next tick off: the pointer input that the application
+// handles wakes that thread anyway, and the poll rides on those wake-ups instead
+// of adding its own. Each event reaches the listeners through the UI event loop,
+// in order. No failure is raised to the caller: each one is logged and answered
+// false.
 class CursorWatch {
   public:
     static CursorWatch& instance();
@@ -69,6 +73,9 @@ class CursorWatch {
     static void _onEventArrived(void* watch);
     void _wakeUp();
     void _onTick();
+    // Polling starts or ends for a spell of events.
+    void _setAwake(bool awake);
+    void _pollBeforeSleep();
     // The number of events taken.
     int _pollForEvents();
     void _addEventToStream(const CursorWatchEvent& event);
@@ -86,6 +93,7 @@ class CursorWatch {
     // Whether the poll timer runs; read by the library's thread.
     std::atomic<bool> _awake{false};
     QTimer _pollTimer;
+    QMetaObject::Connection _beforeSleep;
 };
 
 }  // namespace quorvel

@@ -253,6 +253,29 @@ TEST_F(CursorWatchBinding, ArrivingEventsArePolledEvery8Ms) {
     EXPECT_LT(wakeUps, 2 * ticks + 10) << "one wake-up per event would be " << kEvents;
 }
 
+// The application's own pointer input wakes the UI thread between two ticks:
+// what the library queued meanwhile goes out with that wake-up.
+TEST_F(CursorWatchBinding, AWakeUpForOtherWorkTakesTheQueuedEventsWithoutWaitingForTheTick) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    queue(event(CursorWatchEventType::move, 1, 0, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == 1; }));
+
+    // Polling now: the library posts no wake-up for this one.
+    queue(event(CursorWatchEventType::move, 2, 0, 0));
+    QTimer::singleShot(0, [] {});
+    const auto started = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    if (elapsed < std::chrono::milliseconds(8)) {
+        EXPECT_EQ(_received.size(), 2u) << "the event waited for the next tick";
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == 2; }));
+    EXPECT_EQ(_received.back(), event(CursorWatchEventType::move, 2, 0, 0));
+}
+
 TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered) {
     const Subscription subscription = collectEvents();
     ASSERT_TRUE(_watch.start());
