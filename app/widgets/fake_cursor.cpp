@@ -300,6 +300,7 @@ FakeCursorOverlay::FakeCursorOverlay(QWidget* parent) : QWidget(parent) {
 void FakeCursorOverlay::setConfig(const FakeCursorConfig& config) {
     if (config == _config) return;
     _config = config;
+    _kept = QImage();
     _fitBox();
     update();
 }
@@ -325,10 +326,24 @@ void FakeCursorOverlay::_fitBox() {
     setGeometry(QRect(whole, QSize(side, side)));
 }
 
-void FakeCursorOverlay::paintEvent(QPaintEvent*) {
-    QPainter canvas(this);
+const QImage& FakeCursorOverlay::_picture() {
+    const qreal ratio = devicePixelRatioF();
+    if (!_kept.isNull() && _keptSubpixel == _subpixel && _kept.devicePixelRatio() == ratio) {
+        return _kept;
+    }
+    _kept = QImage(QSizeF(size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _kept.setDevicePixelRatio(ratio);
+    _kept.fill(Qt::transparent);
+    _keptSubpixel = _subpixel;
+    QPainter canvas(&_kept);
     canvas.translate(_subpixel.x, _subpixel.y);
     FakeCursorPainter(_config).paint(canvas, QSizeF(_config.size, _config.size));
+    return _kept;
+}
+
+void FakeCursorOverlay::paintEvent(QPaintEvent*) {
+    QPainter canvas(this);
+    canvas.drawImage(QPointF(0, 0), _picture());
 }
 
 }  // namespace quorvel

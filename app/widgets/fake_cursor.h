@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSizeF>
 #include <QWidget>
 #include <cstddef>
@@ -73,7 +74,9 @@ class FakeCursorPainter {
 
 // The cursor as a small widget of its own over the overlay: moving it repaints
 // only the rectangles it leaves and enters, and it repaints itself only when its
-// configuration changes. It never takes pointer events.
+// configuration changes. What it draws is kept as a picture of its own, so a
+// frame that moves it or repaints the drawing beneath it copies the picture
+// instead of drawing the shape again. It never takes pointer events.
 class FakeCursorOverlay : public QWidget {
   public:
     explicit FakeCursorOverlay(QWidget* parent);
@@ -89,8 +92,13 @@ class FakeCursorOverlay : public QWidget {
 
   private:
     void _fitBox();
+    // The kept picture, drawn again when the shape, its pixel fraction or the
+    // display's pixel ratio changed.
+    const QImage& _picture();
 
     FakeCursorConfig _config;
+    QImage _kept;
+    Point _keptSubpixel{};
     Point _position{};
     // The part of the box's top-left below one pixel, painted as an offset so that
     // a fractional position keeps the hotspot exact.
