@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -189,11 +190,25 @@ TEST_F(SoftwareCursorTest, AMoveRepaintsOnlyTheCursorsOldAndNewPlace) {
 TEST_F(SoftwareCursorTest, TheCursorTakesTheToolsNewColour) {
     rig.state.setTool(Tools::draw);
     enter({100, 100});
+    nextFrame();
     const ToolOptions options = rig.state.toolOptions();
     rig.state.toolOptions =
         options.copyWith({.draw = options.draw().copyWith({.color = Color(0xFFFFEB3B)})});
     EXPECT_EQ(cursorLayer().config().primaryColor, Color(0xFFFFEB3B));
     EXPECT_EQ(cursorLayer().config().secondaryColor, Color(0xFF000000));
+
+    // What it shows is the new shape, not the picture kept of the old one.
+    nextFrame();
+    QImage expected(cursorLayer().size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter canvas(&expected);
+    FakeCursorPainter(cursorLayer().config()).paint(canvas, QSizeF(24, 24));
+    canvas.end();
+    QImage onScreen(expected.size(), QImage::Format_ARGB32_Premultiplied);
+    onScreen.fill(Qt::transparent);
+    overlay->softwareCursor().overlay().render(&onScreen, QPoint(), QRegion(),
+                                               QWidget::DrawChildren);
+    EXPECT_EQ(onScreen, expected);
 }
 
 }  // namespace
