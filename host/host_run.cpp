@@ -23,6 +23,7 @@ constexpr int kNoDisplayExitCode = 1;
 
 int runHost(int argc, char** argv, const std::function<void()>& beforeLoop) {
     if (const auto line = preferX11OnWayland()) std::cout << *line << std::endl;
+    preferImagesOverTheConnection();
     if (const auto problem = x11DisplayProblem()) {
         std::cerr << *problem << std::endl;
         return kNoDisplayExitCode;

@@ -38,6 +38,11 @@ std::optional<std::string> preferX11OnWayland() {
            "hotkeys and capture need X11.";
 }
 
+void preferImagesOverTheConnection() {
+    // Qt's X11 platform leaves shared memory alone whenever the variable is set.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 std::optional<std::string> x11DisplayProblem() {
     if (!usesX11(environmentValue(kPlatformVariable))) return std::nullopt;
     const std::string display(environmentValue("DISPLAY"));

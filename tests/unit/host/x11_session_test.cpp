@@ -35,7 +35,8 @@ class X11SessionTest : public ::testing::Test {
         return value ? std::optional<std::string>(value) : std::nullopt;
     }
 
-    static constexpr const char* kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    static constexpr const char* kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                                 "QT_XCB_NO_MITSHM"};
 
   private:
     std::vector<std::pair<const char*, std::optional<std::string>>> _saved;
@@ -64,6 +65,14 @@ TEST_F(X11SessionTest, AWaylandSessionRunsThroughXWaylandUnlessAnotherPlatformWa
             EXPECT_NE(line->find("XWayland"), std::string::npos);
         }
     }
+}
+
+TEST_F(X11SessionTest, ImagesGoOverTheConnectionUnlessTheUserSetTheVariable) {
+    preferImagesOverTheConnection();
+    EXPECT_EQ(get("QT_XCB_NO_MITSHM"), "1");
+    set("QT_XCB_NO_MITSHM", "yes");
+    preferImagesOverTheConnection();
+    EXPECT_EQ(get("QT_XCB_NO_MITSHM"), "yes");
 }
 
 TEST_F(X11SessionTest, AnX11DisplayThatCannotBeOpenedIsNamedInTheMessage) {
