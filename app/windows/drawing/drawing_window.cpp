@@ -338,7 +338,7 @@ void DrawingWindow::_rebuild() {
 // tracker starts afresh once nothing of the stroke shows here.
 QRect DrawingWindow::_activeStrokeLocalDamage() {
     const auto& stroke = _annotationState.activeStroke;
-    const bool reachesNow = stroke && !_localDamage(paintedBounds(*stroke)).isEmpty();
+    const bool reachesNow = stroke && !_localDamage(activePaintedBounds(*stroke)).isEmpty();
     const bool reachedBefore = std::exchange(_activeStrokeReachedDisplay, reachesNow);
     if (!reachesNow && !reachedBefore) {
         _activeStrokeDamage = ActiveStrokeDamage();
