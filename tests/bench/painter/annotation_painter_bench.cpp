@@ -207,6 +207,36 @@ void BM_EraserHit(benchmark::State& bench) {
         benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
 }
 
+// The steps of an eraser drag, 8 pixels apart across the display, each with its
+// frame, as the overlay takes them; the strokes come back, untimed, after each
+// drag of 100 steps. The first step of a drag meets the whole scene, the next
+// ones what the earlier steps left.
+void BM_EraserDragStep(benchmark::State& bench) {
+    Scene scene(static_cast<int>(bench.range(0)));
+    auto& [state, maker, overlay] = scene;
+    const AnnotationSnapshot whole = state.captureSnapshot();
+    constexpr int kStepsPerDrag = 100;
+    Point at = maker.point();
+    int step = 0;
+    std::size_t removed = 0;
+    for (auto _ : bench) {
+        const std::size_t before = state.strokeStore.size();
+        state.strokeStore.removeWithinRadius({std::fmod(at.x + 8.0 * step, kWidth), at.y});
+        overlay.paint(state, overlay.filedDamage(state));
+        removed += before - state.strokeStore.size();
+        if (++step == kStepsPerDrag) {
+            bench.PauseTiming();
+            state.restoreSnapshot(whole);
+            overlay.paint(state, overlay.filedDamage(state));
+            at = maker.point();
+            step = 0;
+            bench.ResumeTiming();
+        }
+    }
+    bench.counters["removed"] =
+        benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
+}
+
 // Undo of an erase: the stroke comes back below the newer ones.
 void BM_Undo(benchmark::State& bench) {
     Scene scene(static_cast<int>(bench.range(0)));
@@ -251,6 +281,7 @@ BENCHMARK(BM_FrameWhileDrawing)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EraserHit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraserDragStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Undo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
