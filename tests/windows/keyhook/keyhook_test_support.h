@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/eventually.h"
+
 namespace keyhook_test {
 
 inline constexpr wchar_t workerWindowClass[] = L"KeyhookHotkeyClass";
@@ -39,15 +41,7 @@ inline void pressChord(const Chord& keys) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using quorvel::testing::eventually;
 
 // Presses the chord until the condition holds: a registration becomes effective
 // only once the worker has taken its request, which no export reports.
