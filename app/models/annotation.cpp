@@ -235,13 +235,6 @@ void StrokeStore::clear() {
     notifyListeners();
 }
 
-std::vector<StrokeRef> StrokeStore::strokes() const {
-    std::vector<StrokeRef> list;
-    list.reserve(_strokes.size());
-    for (const auto& entry : _strokes) list.push_back(entry.second);
-    return list;
-}
-
 StrokeRef StrokeStore::stroke(int id) const {
     const auto found = _strokes.find(id);
     return found == _strokes.end() ? nullptr : found->second;

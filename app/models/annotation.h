@@ -132,10 +132,9 @@ class StrokeStore : public ChangeNotifier {
     void restore(const StrokeStoreSnapshot& snapshot);
     void clear();
 
-    // All strokes in filing order.
-    std::vector<StrokeRef> strokes() const;
-    // The same with their ids, as one list shared by every caller and snapshot
-    // until the strokes change: what a frame takes without copying.
+    // All strokes with their ids in filing order, as one list shared by every
+    // caller and snapshot until the strokes change: what a frame takes without
+    // copying.
     StrokeList list() const { return snapshot().entries; }
     StrokeRef stroke(int id) const;
     std::size_t size() const { return _strokes.size(); }

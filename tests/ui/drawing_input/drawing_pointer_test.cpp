@@ -82,7 +82,7 @@ TEST_F(DrawingPointerTest, PressAndReleaseFilesATwoPointStrokeAsOneUndoStep) {
     pointer.handlePointerUp(pointerAt({100, 50}, 0));
 
     ASSERT_EQ(state.strokeStore.size(), 1u);
-    const auto stroke = state.strokeStore.strokes().front();
+    const auto stroke = state.strokeStore.list()->front().second;
     EXPECT_THAT(stroke->points, ElementsAre(Point{100, 50}, Point{100.001, 50}));
     EXPECT_THAT(stroke->pressures, ElementsAre(0.5, 0.5));
     EXPECT_EQ(stroke->color, kRed);
@@ -104,16 +104,17 @@ TEST_F(DrawingPointerTest, DragsShapeEachToolItsOwnWay) {
     state.setTool(Tools::shapes);
     drag({{0, 0}, {5, 5}, {10, 8}});
 
-    const auto strokes = state.strokeStore.strokes();
+    const StrokeList filed = state.strokeStore.list();
+    const StrokeEntries& strokes = *filed;
     ASSERT_EQ(strokes.size(), 3u);
     // Freehand keeps every sample; the first move repeats the press point.
-    EXPECT_EQ(strokes[0]->points.size(), 5u);
-    EXPECT_EQ(strokes[0]->points.back(), (Point{10, 0}));
-    EXPECT_THAT(strokes[1]->points, ElementsAre(Point{0, 0}, Point{10, 0}));
-    EXPECT_TRUE(strokes[2]->points.empty());
-    EXPECT_EQ(strokes[2]->startPosition, (Point{0, 0}));
-    EXPECT_EQ(strokes[2]->endPosition, (Point{10, 8}));
-    EXPECT_EQ(strokes[2]->shapeKind, ShapeKind::square);
+    EXPECT_EQ(strokes[0].second->points.size(), 5u);
+    EXPECT_EQ(strokes[0].second->points.back(), (Point{10, 0}));
+    EXPECT_THAT(strokes[1].second->points, ElementsAre(Point{0, 0}, Point{10, 0}));
+    EXPECT_TRUE(strokes[2].second->points.empty());
+    EXPECT_EQ(strokes[2].second->startPosition, (Point{0, 0}));
+    EXPECT_EQ(strokes[2].second->endPosition, (Point{10, 8}));
+    EXPECT_EQ(strokes[2].second->shapeKind, ShapeKind::square);
 }
 
 TEST_F(DrawingPointerTest, OptionsAreTakenAtThePress) {
@@ -126,7 +127,7 @@ TEST_F(DrawingPointerTest, OptionsAreTakenAtThePress) {
     pointer.handlePointerMove(pointerAt({30, 0}));
     pointer.handlePointerUp(pointerAt({30, 0}, 0));
 
-    const auto stroke = state.strokeStore.strokes().front();
+    const auto stroke = state.strokeStore.list()->front().second;
     EXPECT_EQ(stroke->strokeWidth, 9.0);
     EXPECT_EQ(stroke->twoSidedArrow, true);
     EXPECT_THAT(stroke->pressures, ElementsAre(0.5));
@@ -193,7 +194,7 @@ TEST_F(DrawingPointerTest, MoveOnEmptySpaceAddsNoUndoStep) {
     state.setTool(Tools::move);
     drag({{400, 400}, {450, 450}});
     EXPECT_FALSE(state.canUndo());
-    EXPECT_EQ(state.strokeStore.strokes().front()->points.front(), (Point{10, 10}));
+    EXPECT_EQ(state.strokeStore.list()->front().second->points.front(), (Point{10, 10}));
 }
 
 TEST_F(DrawingPointerTest, MoveStepsBelowATenthAddUp) {
@@ -201,13 +202,13 @@ TEST_F(DrawingPointerTest, MoveStepsBelowATenthAddUp) {
     state.setTool(Tools::move);
     pointer.handlePointerDown(pointerAt({10, 10}));
     pointer.handlePointerMove(pointerAt({10.05, 10}));
-    EXPECT_EQ(state.strokeStore.strokes().front()->points.front(), (Point{10, 10}));
+    EXPECT_EQ(state.strokeStore.list()->front().second->points.front(), (Point{10, 10}));
     pointer.handlePointerMove(pointerAt({10.15, 10}));
     pointer.handlePointerUp(pointerAt({10.15, 10}, 0));
-    EXPECT_NEAR(state.strokeStore.strokes().front()->points.front().x, 10.15, 1e-9);
+    EXPECT_NEAR(state.strokeStore.list()->front().second->points.front().x, 10.15, 1e-9);
 
     state.undo();
-    EXPECT_EQ(state.strokeStore.strokes().front()->points.front(), (Point{10, 10}));
+    EXPECT_EQ(state.strokeStore.list()->front().second->points.front(), (Point{10, 10}));
 }
 
 TEST_F(DrawingPointerTest, MoveTakesTheTextPlacedLast) {
@@ -233,7 +234,7 @@ TEST_F(DrawingPointerTest, ScaledDisplayRightOfThePrimaryConvertsPositions) {
     scaled.handlePointerDown(pointerAt({100, 100}));
     scaled.handlePointerMove(pointerAt({110, 100}));
     scaled.handlePointerUp(pointerAt({110, 100}, 0));
-    EXPECT_EQ(state.strokeStore.strokes().front()->points.front(), (Point{2085, 150}));
+    EXPECT_EQ(state.strokeStore.list()->front().second->points.front(), (Point{2085, 150}));
 
     state.setTool(Tools::draw);
     scaled.handlePointerDown(pointerAt({100, 100}));

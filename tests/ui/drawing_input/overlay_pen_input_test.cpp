@@ -33,8 +33,8 @@ class OverlayPenInputTest : public ::testing::Test {
     }
 
     std::vector<double> filedPressures() const {
-        const auto strokes = rig.state.strokeStore.strokes();
-        return strokes.empty() ? std::vector<double>{} : strokes.back()->pressures;
+        const StrokeList strokes = rig.state.strokeStore.list();
+        return strokes->empty() ? std::vector<double>{} : strokes->back().second->pressures;
     }
 
     testing::OverlayInputRig rig;
@@ -49,7 +49,7 @@ TEST_F(OverlayPenInputTest, APenStrokeTakesThePressureOfEachSample) {
 
     ASSERT_EQ(rig.state.strokeStore.size(), 1u);
     EXPECT_EQ(filedPressures(), (std::vector<double>{0.2, 0.2, 0.4, 0.6, 0.8}));
-    EXPECT_EQ(rig.state.strokeStore.strokes().back()->points.back(), (Point{50, 10}));
+    EXPECT_EQ(rig.state.strokeStore.list()->back().second->points.back(), (Point{50, 10}));
     EXPECT_TRUE(rig.state.canUndo());
 
     // The pen is forgotten at its up: a mouse stroke after it has the mouse's pressure.
@@ -81,7 +81,7 @@ TEST_F(OverlayPenInputTest, SamplesDrawOnTheOverlayOfTheirWindowOnce) {
     rig.pen(stylusSample("up", 30, 20, 0.0, kRightWindow, "window_2"));
 
     ASSERT_EQ(rig.state.strokeStore.size(), 1u);
-    const auto& points = rig.state.strokeStore.strokes().back()->points;
+    const auto& points = rig.state.strokeStore.list()->back().second->points;
     ASSERT_EQ(points.size(), 3u) << "one point per sample, whatever the number of overlays";
     EXPECT_EQ(points.front(), right.localToGlobal({10, 20}));
     EXPECT_EQ(points.back(), right.localToGlobal({30, 20}));

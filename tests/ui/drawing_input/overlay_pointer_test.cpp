@@ -78,7 +78,7 @@ TEST_F(OverlayPointerTest, MouseDragOnTheLayerFilesOneStroke) {
     release({30, 20});
 
     ASSERT_EQ(state.strokeStore.size(), 1u);
-    EXPECT_EQ(state.strokeStore.strokes().front()->points.back(), (Point{30, 20}));
+    EXPECT_EQ(state.strokeStore.list()->front().second->points.back(), (Point{30, 20}));
     EXPECT_TRUE(state.canUndo());
 }
 

@@ -68,7 +68,7 @@ TEST_F(SystemMouseTest, AGrabbedDragAddsEachPositionOnceAndItsEndStopsTheTrackin
     rig.systemMouse(kUp, 2000, 100);
 
     ASSERT_EQ(rig.state.strokeStore.size(), 1u);
-    const auto& points = rig.state.strokeStore.strokes().back()->points;
+    const auto& points = rig.state.strokeStore.list()->back().second->points;
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(points[2], (Point{400, 100}));
     EXPECT_EQ(points[3], (Point{2000, 100}));

@@ -99,10 +99,10 @@ TEST_F(HotkeyServiceTest, UndoAndRedoKeysActOnceAndAreUsedUp) {
         << "a held key acts once";
     EXPECT_TRUE(
         service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier)));
-    EXPECT_EQ(state.strokeStore.strokes().size(), 0u);
+    EXPECT_EQ(state.strokeStore.list()->size(), 0u);
     EXPECT_TRUE(
         service.handleLocalKeyEvent(keyPress(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)));
-    EXPECT_EQ(state.strokeStore.strokes().size(), 1u);
+    EXPECT_EQ(state.strokeStore.list()->size(), 1u);
 
     const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(service.handleLocalKeyEvent(release));

@@ -143,11 +143,11 @@ TEST_F(ToolbarSelectionTest, ClearAllEmptiesTheDocumentAsOneUndoableStep) {
     state.strokeStore.addStroke(Stroke{.points = {{1, 1}, {5, 5}}});
     state.texts.push_back(TextAnnotation{});
     tap("Clear All");
-    EXPECT_TRUE(state.strokeStore.strokes().empty());
+    EXPECT_TRUE(state.strokeStore.list()->empty());
     EXPECT_TRUE(state.texts.empty());
     EXPECT_TRUE(state.canUndo());
     state.undo();
-    EXPECT_EQ(state.strokeStore.strokes().size(), 1u);
+    EXPECT_EQ(state.strokeStore.list()->size(), 1u);
     EXPECT_EQ(state.texts.size(), 1u);
 }
 

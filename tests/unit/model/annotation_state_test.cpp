@@ -217,9 +217,10 @@ TEST(AnnotationStateHistory, UndoOfARemovalRestoresIdPaintPositionAndNextId) {
     state.undo();
     state.undo();
     EXPECT_EQ(state.strokeStore.nextId(), 3);
-    const std::vector<StrokeRef> strokes = state.strokeStore.strokes();
+    const StrokeList filed = state.strokeStore.list();
+    const StrokeEntries& strokes = *filed;
     ASSERT_EQ(strokes.size(), 3u);
-    EXPECT_EQ(strokes[1], removed);
+    EXPECT_EQ(strokes[1].second, removed);
     EXPECT_EQ(state.strokeStore.findStrokeAt({10, 10}), 0);
     EXPECT_TRUE(state.canRedo());
 

@@ -106,7 +106,7 @@ TEST(StrokeStore, MoveRefilesTheStrokeAsANewObjectInItsPaintPosition) {
     EXPECT_EQ(notifications.count, 1);
     EXPECT_NE(store.stroke(0), before);
     EXPECT_EQ(store.stroke(0)->points, (std::vector<Point>{{210, 10}}));
-    EXPECT_EQ(store.strokes().front(), store.stroke(0));
+    EXPECT_EQ(store.list()->front().second, store.stroke(0));
     EXPECT_EQ(store.grid().idsIn({0, 0}), (std::vector<int>{1, 2}));
     EXPECT_EQ(store.grid().idsIn({3, 0}), std::vector<int>{0});
     EXPECT_EQ(store.grid().cellCount(), 2u);
