@@ -65,8 +65,8 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     canvas.restore();
 }
 
-// Each painter owns its list of strokes, which the overlay builds anew for every
-// painter, so a painter that replaces another always repaints.
+// The overlay builds a painter for every frame, so one that replaces another
+// always repaints (the stroke list they hold may be the same shared one).
 bool AnnotationPainter::shouldRepaint(const AnnotationPainter& old) const {
     return &old._strokes != &_strokes || old._activeStroke != _activeStroke ||
            !(old._options == _options);
