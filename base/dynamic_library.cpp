@@ -32,7 +32,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& fileName
 
     std::string lastError = "library not found: " + fileName;
     for (const std::string& path : attempts) {
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
             return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path));
         }
         if (const char* message = dlerror()) lastError = message;

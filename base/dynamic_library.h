@@ -9,6 +9,9 @@ namespace quorvel {
 
 // A native library opened at run time. The file is looked for first in the
 // folder of the running executable, then at each candidate path in order.
+// Once loaded, the library stays in the process after its handle closes: native
+// libraries run threads of their own (a hotkey worker, a display watcher) that may
+// still be running when the handle goes at exit, and their code must not go first.
 class DynamicLibrary {
   public:
     // fileName: the platform's file name ("libcursorwatch.so" / "cursorwatch.dll").

@@ -76,6 +76,11 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& fileName
     std::string lastError = "library not found: " + fileName;
     for (const std::string& path : attempts) {
         if (HMODULE handle = LoadLibraryW(widen(path).c_str())) {
+            // Pinned: FreeLibrary then leaves it loaded until the process ends.
+            HMODULE pinned = nullptr;
+            GetModuleHandleExW(
+                GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                reinterpret_cast<LPCWSTR>(handle), &pinned);
             return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path));
         }
         lastError = systemMessage(GetLastError());
