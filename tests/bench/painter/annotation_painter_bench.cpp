@@ -186,13 +186,16 @@ void BM_MoveStep(benchmark::State& bench) {
 }
 
 // One eraser hit on a stroke filed just before (at 10,000 strokes the hit also
-// takes the dozens of others within its reach; "removed" counts them all).
+// takes the dozens of others within its reach; "removed" counts them all). The
+// scene comes back, untimed, before each hit, so every hit meets all of it.
 void BM_EraserHit(benchmark::State& bench) {
     Scene scene(static_cast<int>(bench.range(0)));
     auto& [state, maker, overlay] = scene;
+    const AnnotationSnapshot whole = state.captureSnapshot();
     std::size_t removed = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
+        state.restoreSnapshot(whole);
         const StrokeRef target =
             std::make_shared<const Stroke>(maker.freehand(Tools::draw, 40, 4, maker.point()));
         state.strokeStore.addStroke(target);
