@@ -84,8 +84,15 @@ SCREENGRAB_API int32_t capture_start_recording(int32_t x, int32_t y, int32_t wid
                                                int32_t count);
 /* 1 when a recording of that window into the MP4 file has started. */
 SCREENGRAB_API int32_t capture_start_recording_window(int64_t hwnd, const char* output_path);
-/* 1 when the running recording has stopped and its file is complete. */
+/* 1 when the running recording has stopped and its file is complete. After the
+ * recorder ended by itself it finishes that recording: 1 when what was recorded is
+ * kept as a complete file, else 0 and no file is left under the output path. */
 SCREENGRAB_API int32_t capture_stop_recording(void);
+/* 1 while a recording runs; 0 when none runs; -1 when the running recording's
+ * recorder ended by itself (a full disk, the recorder killed, its region gone):
+ * then capture_get_error on the calling thread says why, and the recording stays
+ * until capture_stop_recording finishes it. Cheap enough to poll from the UI thread. */
+SCREENGRAB_API int32_t capture_recording_state(void);
 
 #ifdef __cplusplus
 }

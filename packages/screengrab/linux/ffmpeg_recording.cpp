@@ -225,4 +225,18 @@ bool stopRecording() {
     return complete;
 }
 
+int recordingState() {
+    std::lock_guard lock(g_recordingMutex);
+    if (!g_recorder) return 0;
+    // WNOWAIT leaves the ended recorder for stopRecording to collect and describe.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(g_recorder->pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+            0 &&
+        info.si_pid == g_recorder->pid) {
+        setError("The recorder ended by itself");
+        return -1;
+    }
+    return 1;
+}
+
 }  // namespace screengrab

@@ -11,5 +11,8 @@ namespace screengrab {
 bool startRecording(int x, int y, int width, int height, const std::string& outputPath);
 // True when the recording has ended and ffmpeg finished the file without a fault.
 bool stopRecording();
+// 1 while the recorder runs, 0 when no recording runs, -1 when the recorder ended
+// by itself (the thread's error text says why).
+int recordingState();
 
 }  // namespace screengrab

@@ -182,4 +182,8 @@ int32_t capture_stop_recording(void) {
     return stopRecording() ? 1 : 0;
 }
 
+int32_t capture_recording_state(void) {
+    return recordingState();
+}
+
 }  // extern "C"
