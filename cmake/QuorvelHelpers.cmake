@@ -1,5 +1,5 @@
-# Shared build helpers: compiler settings of our own targets, subfolders that
-# exist only once their code lands, and test registration.
+# Shared build helpers: compiler settings of our own targets, the subfolders of
+# the build, and test registration.
 
 function(quorvel_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
@@ -13,14 +13,17 @@ function(quorvel_target_defaults target)
     endif()
 endfunction()
 
-# Adds each listed subfolder that has a CMakeLists.txt.
-macro(quorvel_add_subdirectories)
+# Adds each listed subfolder. A listed folder without a CMakeLists.txt stops the
+# configuration: skipping it would leave its targets out without a word.
+function(quorvel_add_subdirectories)
     foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed for the build "
+                                "but has no CMakeLists.txt")
         endif()
+        add_subdirectory(${dir})
     endforeach()
-endmacro()
+endfunction()
 
 # quorvel_add_test(NAME n SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
 # One GoogleTest executable, registered as one ctest test. Labels select suites:
