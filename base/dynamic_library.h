@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
+
 namespace quorvel {
 
 // A native library opened at run time. The file is looked for first in the
@@ -27,10 +29,26 @@ class DynamicLibrary {
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
     ~DynamicLibrary();
 
+    // The export `name`; null when the library has none.
     void* rawSymbol(const char* name) const;
     template <typename Function>
     Function* symbol(const char* name) const {
         return reinterpret_cast<Function*>(rawSymbol(name));
+    }
+
+    // The export `name`; a library without it raises UnsupportedError
+    // ("Could not resolve <name> in <path>").
+    void* requiredRawSymbol(const char* name) const {
+        if (void* found = rawSymbol(name)) return found;
+        throw UnsupportedError("Could not resolve " + std::string(name) + " in " + _path);
+    }
+
+    // The export held in `kept`, looked up as requiredRawSymbol does on its first
+    // use: a binding resolves each export by name once and keeps it.
+    template <typename Function>
+    Function* resolve(Function*& kept, const char* name) const {
+        if (!kept) kept = reinterpret_cast<Function*>(requiredRawSymbol(name));
+        return kept;
     }
     const std::string& path() const { return _path; }
 

@@ -6,12 +6,14 @@
 
 namespace quorvel {
 
-// A failure whose text form, as the user and the log see it, names its kind
-// before the message ("Bad state: ...").
+// The base of every failure the system raises: one with a text form as the user
+// and the log see it, which names its kind before the message ("Bad state: ...").
+// By default that is the message itself, for errors whose message already names
+// their kind or that show no kind.
 class DescribedError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-    virtual std::string textForm() const = 0;
+    virtual std::string textForm() const { return what(); }
 };
 
 // An operation this platform or build cannot do, such as a native library that

@@ -2,23 +2,27 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
+#include <string>
+
+#include "base/log.h"
 
 namespace framereel {
 
 namespace {
-std::mutex standardOutputLock;
+const quorvel::LogTag log("[WGC]");
 }
 
 void wgcLog(const char* format, ...) {
-    const std::lock_guard guard(standardOutputLock);
     std::va_list arguments;
     va_start(arguments, format);
-    std::fputs("[WGC] ", stdout);
-    std::vprintf(format, arguments);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string line(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, arguments);
     va_end(arguments);
+    log.line(line);
 }
 
 }  // namespace framereel

@@ -1,7 +1,8 @@
 #include "host/host_event_stream.h"
 
-#include <iostream>
 #include <utility>
+
+#include "base/log.h"
 
 namespace quorvel::host {
 
@@ -24,7 +25,7 @@ class HostEventStream::Handler final : public engine::StreamHandler {
 
   private:
     static void _writeLine(const std::string& line) {
-        if (!line.empty()) std::cout << line << std::endl;
+        if (!line.empty()) logLine(line);
     }
 
     HostEventStream& _stream;

@@ -1,17 +1,8 @@
 #include "host/host_log.h"
 
-#include <iostream>
 #include <sstream>
 
 namespace quorvel::host {
-
-void logLine(const std::string& line) {
-    std::cout << line << std::endl;
-}
-
-void logError(const std::string& line) {
-    std::cerr << line << std::endl;
-}
 
 std::string hexHandle(std::int64_t handle) {
     std::ostringstream text;

@@ -1,8 +1,8 @@
 #include "host/host_run.h"
 
-#include <iostream>
 #include <utility>
 
+#include "base/log.h"
 #include "engine/qt/engine.h"
 #include "host/command_line.h"
 #include "host/plugin_registrant.h"
@@ -22,10 +22,10 @@ constexpr int kNoDisplayExitCode = 1;
 }  // namespace
 
 int runHost(int argc, char** argv, const std::function<void()>& beforeLoop) {
-    if (const auto line = preferX11OnWayland()) std::cout << *line << std::endl;
+    if (const auto line = preferX11OnWayland()) logLine(*line);
     preferImagesOverTheConnection();
     if (const auto problem = x11DisplayProblem()) {
-        std::cerr << *problem << std::endl;
+        logError(*problem);
         return kNoDisplayExitCode;
     }
 
@@ -39,12 +39,12 @@ int runHost(int argc, char** argv, const std::function<void()>& beforeLoop) {
     registerPlugins(engine);
 
     const bool started = engine.run();
-    if (!started) std::cerr << "Failed to start engine." << std::endl;
+    if (!started) logError("Failed to start engine.");
 
     WindowManager windowManager;
     QtWindowBackend windowBackend(windowManager);
     if (!windowManager.initialize(engine.messenger(), windowBackend)) {
-        std::cerr << "Failed to initialize window manager" << std::endl;
+        logError("Failed to initialize window manager");
     }
 
     if (beforeLoop) beforeLoop();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "base/enum_names.h"
 
 namespace quorvel {
 
@@ -36,10 +36,7 @@ enum class ScreenshotMode {
     immediateCapture
 };
 
-// The printed names of an enum and of its values, in declaration order.
-template <typename Enum>
-struct EnumNames;
-
+// Their printed names (see base/enum_names.h).
 template <>
 struct EnumNames<Tools> {
     static constexpr std::string_view type = "Tools";
@@ -81,24 +78,5 @@ struct EnumNames<ScreenshotMode> {
         "fullscreen", "cropped", "videoRecording", "repeatLastRegion", "immediateCapture",
     };
 };
-
-// The bare value name ("draw"), as the overlay's log lines print it.
-template <typename Enum>
-constexpr std::string_view name(Enum value) requires requires {
-    EnumNames<Enum>::values;
-}
-{ return EnumNames<Enum>::values.at(static_cast<std::size_t>(value)); }
-
-// The enum's name, a point and the value's name ("Tools.draw").
-template <typename Enum>
-std::string toString(Enum value) requires requires {
-    EnumNames<Enum>::type;
-}
-{
-    std::string text(EnumNames<Enum>::type);
-    text += '.';
-    text += name(value);
-    return text;
-}
 
 }  // namespace quorvel

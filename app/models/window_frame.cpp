@@ -4,14 +4,6 @@
 
 namespace quorvel {
 
-std::string toString(WindowCoordinateOrigin origin) {
-    switch (origin) {
-        case WindowCoordinateOrigin::topLeft:
-            return "WindowCoordinateOrigin.topLeft";
-    }
-    return "WindowCoordinateOrigin.unknown";
-}
-
 WindowFrame WindowFrame::fromRect(const Rect& rect) {
     return {rect.left, rect.top, rect.width(), rect.height(), WindowCoordinateOrigin::topLeft};
 }

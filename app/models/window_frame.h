@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
+#include "base/enum_names.h"
 #include "models/geometry.h"
 
 namespace quorvel {
@@ -9,8 +12,11 @@ namespace quorvel {
 // The corner a window frame's position refers to; the system uses only the top left.
 enum class WindowCoordinateOrigin { topLeft };
 
-// "WindowCoordinateOrigin.topLeft".
-std::string toString(WindowCoordinateOrigin origin);
+template <>
+struct EnumNames<WindowCoordinateOrigin> {
+    static constexpr std::string_view type = "WindowCoordinateOrigin";
+    static constexpr std::array<std::string_view, 1> values = {"topLeft"};
+};
 
 // A window rectangle in physical pixels.
 struct WindowFrame {

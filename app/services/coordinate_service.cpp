@@ -36,7 +36,7 @@ double overlapArea(const Rect& a, const Rect& b) {
 }  // namespace
 
 DisplayNotFoundException::DisplayNotFoundException(const std::string& displayId)
-    : std::runtime_error("DisplayNotFoundException: Display \"" + displayId + "\" not found"),
+    : DescribedError("DisplayNotFoundException: Display \"" + displayId + "\" not found"),
       _displayId(displayId) {}
 
 CoordinateService& CoordinateService::instance() {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/callback_list.h"
+#include "base/errors.h"
 #include "models/coordinate_system.h"
 #include "models/geometry.h"
 #include "services/display_info.h"
@@ -22,7 +22,7 @@ namespace quorvel {
 class WindowManagerService;
 
 // A window was registered under a display id that the cache does not hold.
-class DisplayNotFoundException : public std::runtime_error {
+class DisplayNotFoundException : public DescribedError {
   public:
     explicit DisplayNotFoundException(const std::string& displayId);
 

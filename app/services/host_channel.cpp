@@ -19,12 +19,11 @@ std::string platformExceptionText(const engine::MethodError& error) {
 }  // namespace
 
 PlatformException::PlatformException(engine::MethodError error)
-    : std::runtime_error(platformExceptionText(error)), _error(std::move(error)) {}
+    : DescribedError(platformExceptionText(error)), _error(std::move(error)) {}
 
 MissingHandlerException::MissingHandlerException(const std::string& method,
                                                  const std::string& channel)
-    : std::runtime_error("No implementation found for method " + method + " on channel " +
-                         channel) {}
+    : DescribedError("No implementation found for method " + method + " on channel " + channel) {}
 
 HostChannel::HostChannel(engine::BinaryMessenger& messenger, std::string name)
     : _channel(messenger, std::move(name)) {}

@@ -3,9 +3,9 @@
 #include <QCoroTask>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "base/errors.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/encodable_value.h"
 #include "engine/channels/method_call.h"
@@ -14,7 +14,7 @@
 namespace quorvel {
 
 // The host answered a call with an error reply.
-class PlatformException : public std::runtime_error {
+class PlatformException : public DescribedError {
   public:
     explicit PlatformException(engine::MethodError error);
 
@@ -27,7 +27,7 @@ class PlatformException : public std::runtime_error {
 };
 
 // The host serves no handler for the call.
-class MissingHandlerException : public std::runtime_error {
+class MissingHandlerException : public DescribedError {
   public:
     MissingHandlerException(const std::string& method, const std::string& channel);
 };

@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "base/errors.h"
 #include "engine/channels/encodable_value.h"
 
 namespace quorvel {
 
 // A value of the host that does not have the shape the application expects.
-class TypeError : public std::runtime_error {
+class TypeError : public DescribedError {
   public:
-    using std::runtime_error::runtime_error;
+    using DescribedError::DescribedError;
 };
 
 // The text form of a channel value for log lines: "null", "true", "96.0", "text",

@@ -19,8 +19,8 @@ class HotkeyService {
   public:
     using ScreenshotModeCallback = std::function<void(ScreenshotMode mode)>;
 
-    // Ctrl | Alt | Shift as the keyhook library takes them.
-    static constexpr int kModifiers = 7;
+    // The modifiers of the capture hotkeys.
+    static constexpr int kModifiers = KEYHOOK_MOD_CONTROL | KEYHOOK_MOD_ALT | KEYHOOK_MOD_SHIFT;
 
     // The process's one instance, made on first use.
     static HotkeyService& instance();

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/event_channel.h"
 #include "engine/host_contract.h"
@@ -24,10 +24,10 @@
 namespace quorvel {
 
 // A wait that ran out of time.
-class TimeoutException : public std::runtime_error {
+class TimeoutException : public DescribedError {
   public:
     TimeoutException(const std::string& message, std::chrono::milliseconds duration)
-        : std::runtime_error(message), _duration(duration) {}
+        : DescribedError(message), _duration(duration) {}
 
     std::chrono::milliseconds duration() const { return _duration; }
 

@@ -2,11 +2,13 @@
 
 #include <utility>
 
-#include "engine/channels/channel_log.h"
+#include "base/log.h"
 #include "engine/channels/standard_codec.h"
 
 namespace quorvel::engine {
 namespace {
+
+const LogTag log("[Channels]");
 
 void answer(MethodResult& result, const std::optional<MethodError>& error) {
     if (error) {
@@ -91,7 +93,7 @@ void EventChannel::listen(Listener listener, const EncodableValue& arguments) {
     auto result = std::make_unique<MethodResultFunctions>(
         nullptr,
         [refuse, channel = _name](const MethodError& error) {
-            logChannelLine("Listening on " + channel + " was refused: " + error.message);
+            log.line("Listening on " + channel + " was refused: " + error.message);
             refuse(error);
         },
         [refuse, channel = _name] {
@@ -108,7 +110,7 @@ void EventChannel::cancel(const EncodableValue& arguments) {
     auto result = std::make_unique<MethodResultFunctions>(
         nullptr,
         [channel = _name](const MethodError& error) {
-            logChannelLine("Cancelling the stream on " + channel + " failed: " + error.message);
+            log.line("Cancelling the stream on " + channel + " failed: " + error.message);
         },
         nullptr);
     _methods.invokeMethod("cancel", arguments, std::move(result));
@@ -137,7 +139,7 @@ void EventChannel::_onEventMessage(const ByteBuffer& message) {
     try {
         content = StandardCodec::decodeEnvelope(message);
     } catch (const CodecError& failure) {
-        logChannelLine("Dropped a malformed event on " + _name + ": " + failure.what());
+        log.line("Dropped a malformed event on " + _name + ": " + failure.what());
         return;
     }
     if (const auto* error = std::get_if<MethodError>(&content)) {

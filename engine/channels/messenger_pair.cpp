@@ -3,10 +3,12 @@
 #include <map>
 #include <utility>
 
-#include "engine/channels/channel_log.h"
+#include "base/log.h"
 
 namespace quorvel::engine {
 namespace {
+
+const LogTag log("[Channels]");
 
 // The handlers one endpoint set, by channel name.
 using HandlerTable = std::map<std::string, BinaryMessageHandler>;
@@ -70,7 +72,7 @@ struct MessengerPair::Link : std::enable_shared_from_this<Link> {
         auto answered = std::make_shared<bool>(false);
         return [weak = weak_from_this(), answered, channel, reply](const ByteBuffer& bytes) {
             if (*answered) {
-                logChannelLine("Ignored a second reply on " + channel);
+                log.line("Ignored a second reply on " + channel);
                 return;
             }
             *answered = true;

@@ -2,11 +2,13 @@
 
 #include <utility>
 
-#include "engine/channels/channel_log.h"
+#include "base/log.h"
 #include "engine/channels/standard_codec.h"
 
 namespace quorvel::engine {
 namespace {
+
+const LogTag log("[Channels]");
 
 // Answers a call from the other side through the messenger's reply.
 class ReplyMethodResult : public MethodResult {
@@ -17,7 +19,7 @@ class ReplyMethodResult : public MethodResult {
     // An unanswered call would leave the caller waiting for ever.
     ~ReplyMethodResult() override {
         if (!answered()) {
-            logChannelLine("A call on " + _channel + " was never answered");
+            log.line("A call on " + _channel + " was never answered");
             _reply({});
         }
     }
@@ -27,7 +29,7 @@ class ReplyMethodResult : public MethodResult {
         try {
             _reply(StandardCodec::encodeSuccessEnvelope(result));
         } catch (const CodecError& failure) {
-            logChannelLine("Could not encode a result on " + _channel + ": " + failure.what());
+            log.line("Could not encode a result on " + _channel + ": " + failure.what());
             _reply(StandardCodec::encodeErrorEnvelope({"ENCODING_FAILED", failure.what(), {}}));
         }
     }
@@ -36,7 +38,7 @@ class ReplyMethodResult : public MethodResult {
         try {
             _reply(StandardCodec::encodeErrorEnvelope(error));
         } catch (const CodecError& failure) {
-            logChannelLine("Could not encode an error on " + _channel + ": " + failure.what());
+            log.line("Could not encode an error on " + _channel + ": " + failure.what());
             _reply(StandardCodec::encodeErrorEnvelope({error.code, error.message, {}}));
         }
     }
@@ -57,7 +59,7 @@ void deliverReply(MethodResult& result, const std::string& channel, const ByteBu
     try {
         content = StandardCodec::decodeEnvelope(reply);
     } catch (const CodecError& failure) {
-        logChannelLine("Malformed reply on " + channel + ": " + failure.what());
+        log.line("Malformed reply on " + channel + ": " + failure.what());
         result.error("MALFORMED_REPLY", failure.what());
         return;
     }
@@ -103,7 +105,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) {
         try {
             call = StandardCodec::decodeMethodCall(message);
         } catch (const CodecError& failure) {
-            logChannelLine("Malformed method call on " + channel + ": " + failure.what());
+            log.line("Malformed method call on " + channel + ": " + failure.what());
             result->error("MALFORMED_CALL", failure.what());
             return;
         }

@@ -2,9 +2,15 @@
 
 #include <utility>
 
-#include "engine/channels/channel_log.h"
+#include "base/log.h"
 
 namespace quorvel::engine {
+
+namespace {
+
+const LogTag log("[Channels]");
+
+}  // namespace
 
 void MethodResult::success(const EncodableValue& result) {
     if (_claimAnswer("success")) {
@@ -27,7 +33,7 @@ void MethodResult::notImplemented() {
 
 bool MethodResult::_claimAnswer(const char* kind) {
     if (_answered) {
-        logChannelLine(std::string("Ignored a second answer (") + kind + ") to a method call");
+        log.line(std::string("Ignored a second answer (") + kind + ") to a method call");
         return false;
     }
     _answered = true;

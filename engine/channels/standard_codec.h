@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 
+#include "base/errors.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/encodable_value.h"
 #include "engine/channels/method_call.h"
@@ -11,9 +11,9 @@
 namespace quorvel::engine {
 
 // A message that cannot be decoded, or a value that cannot be encoded.
-class CodecError : public std::runtime_error {
+class CodecError : public DescribedError {
   public:
-    using std::runtime_error::runtime_error;
+    using DescribedError::DescribedError;
 };
 
 // The standard message codec: values, method calls and reply envelopes.

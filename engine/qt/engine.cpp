@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <exception>
-#include <iostream>
+#include <string>
 #include <utility>
+
+#include "base/log.h"
 
 namespace quorvel::engine {
 
 namespace {
+
+const LogTag log("[Engine]");
 
 constexpr int kEntryFailedExitCode = 1;
 
@@ -59,14 +63,13 @@ bool Engine::run() {
     // Unresolved symbols show up now, as a load failure, not later as a crash.
     _module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!_module.load()) {
-        std::cerr << "[Engine] Could not load " << modulePath.string() << ": "
-                  << _module.errorString().toStdString() << std::endl;
+        log.error("Could not load " + modulePath.string() + ": " +
+                  _module.errorString().toStdString());
         return false;
     }
     auto* entry = reinterpret_cast<decltype(&quorvel_app_main)>(_module.resolve(kAppEntrySymbol));
     if (!entry) {
-        std::cerr << "[Engine] " << modulePath.string() << " has no entry " << kAppEntrySymbol
-                  << std::endl;
+        log.error(modulePath.string() + " has no entry " + kAppEntrySymbol);
         return false;
     }
     _taskRunner.postTask([this, entry] { _callEntry(entry); });
@@ -82,7 +85,7 @@ void Engine::_callEntry(decltype(&quorvel_app_main) entry) {
         entry(&_context);
     } catch (const std::exception& error) {
         // An application that failed to start has no window to be ended from.
-        std::cerr << "[Engine] The application entry failed: " << error.what() << std::endl;
+        log.error(std::string("The application entry failed: ") + error.what());
         requestExit(kEntryFailedExitCode);
     }
 }

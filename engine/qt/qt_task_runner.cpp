@@ -3,12 +3,16 @@
 #include <QMetaObject>
 #include <QObject>
 #include <exception>
-#include <iostream>
+#include <string>
 #include <utility>
+
+#include "base/log.h"
 
 namespace quorvel::engine {
 
 namespace {
+
+const LogTag log("[Engine]");
 
 // No exception may leave a Qt event handler: a failing task is reported and the
 // loop goes on.
@@ -16,9 +20,9 @@ void runGuarded(const std::function<void()>& task) {
     try {
         task();
     } catch (const std::exception& error) {
-        std::cerr << "[Engine] A UI task failed: " << error.what() << std::endl;
+        log.error(std::string("A UI task failed: ") + error.what());
     } catch (...) {
-        std::cerr << "[Engine] A UI task failed with an unknown error" << std::endl;
+        log.error("A UI task failed with an unknown error");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/log.h"
 #include "host/win32/win32_text.h"
 #include "host/win32/win32_window_manager.h"
 
@@ -65,12 +66,12 @@ int runHost(HINSTANCE instance, const wchar_t* commandLine, const HostEntryParts
     std::shared_ptr<UiEngine> engine = parts.createEngine(project);
     if (engine && parts.registerPlugins) parts.registerPlugins(*engine);
     if (!engine || !engine->run(project.entryPoint)) {
-        std::cerr << "Failed to start engine." << std::endl;
+        logError("Failed to start engine.");
     }
 
     Win32WindowManager windowManager(parts.windowClasses);
     if (!engine || !windowManager.initialize(engine->messenger(), instance)) {
-        std::cerr << "Failed to initialize window manager" << std::endl;
+        logError("Failed to initialize window manager");
     }
 
     MSG message;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <utility>
 
+#include "base/log.h"
 #include "base/number_text.h"
 
 namespace quorvel {
@@ -19,12 +19,10 @@ constexpr std::chrono::milliseconds kPollInterval{8};
 // many has drained everything queued when it began, even if the hook keeps adding.
 constexpr int kMaxEventsPerTick = 99;
 
-void log(std::string_view line) {
-    std::cout << "[CursorWatch] " << line << std::endl;
-}
+const LogTag log("[CursorWatch]");
 
 void logSeparator() {
-    log(std::string(66, '='));
+    log.line(std::string(66, '='));
 }
 
 std::string boolText(bool value) {
@@ -32,23 +30,11 @@ std::string boolText(bool value) {
 }
 
 void logException(std::string_view where, const std::exception& error) {
-    log("Exception during " + std::string(where) + "(): " + error.what());
-    log("Stack trace: not available");
+    log.line("Exception during " + std::string(where) + "(): " + error.what());
+    log.line("Stack trace: not available");
 }
 
 }  // namespace
-
-std::string toString(CursorWatchEventType type) {
-    switch (type) {
-        case CursorWatchEventType::move:
-            return "CursorWatchEventType.move";
-        case CursorWatchEventType::down:
-            return "CursorWatchEventType.down";
-        case CursorWatchEventType::up:
-            return "CursorWatchEventType.up";
-    }
-    return "CursorWatchEventType.unknown";
-}
 
 std::string CursorWatchEvent::toString() const {
     return "CursorWatchEvent(type: " + quorvel::toString(type) + ", x: " + formatDouble(x) +
@@ -62,12 +48,12 @@ CursorWatch& CursorWatch::instance() {
 }
 
 CursorWatch::CursorWatch(CursorWatchLibraryLocation location) : _native(std::move(location)) {
-    log("=== CONSTRUCTOR START ===");
-    log("Creating new CursorWatch instance");
+    log.line("=== CONSTRUCTOR START ===");
+    log.line("Creating new CursorWatch instance");
     _logState("Initial state");
     _pollTimer.setInterval(kPollInterval);
     QObject::connect(&_pollTimer, &QTimer::timeout, [this] { _onTick(); });
-    log("=== CONSTRUCTOR END ===");
+    log.line("=== CONSTRUCTOR END ===");
 }
 
 CursorWatch::~CursorWatch() {
@@ -76,37 +62,37 @@ CursorWatch::~CursorWatch() {
 }
 
 void CursorWatch::_logState(std::string_view label) const {
-    log(std::string(label) + " - _isInitialized: " + boolText(_isInitialized) +
-        ", _isTracking: " + boolText(_isTracking));
+    log.line(std::string(label) + " - _isInitialized: " + boolText(_isInitialized) +
+             ", _isTracking: " + boolText(_isTracking));
 }
 
 bool CursorWatch::initialize() {
-    log("=== INITIALIZE START ===");
+    log.line("=== INITIALIZE START ===");
     _logState("Current state");
     if (_isInitialized) {
-        log("Already initialized, skipping");
-        log("=== INITIALIZE END (SUCCESS: already initialized) ===");
+        log.line("Already initialized, skipping");
+        log.line("=== INITIALIZE END (SUCCESS: already initialized) ===");
         return true;
     }
     try {
-        log("Calling cursorWatchInit() native function...");
+        log.line("Calling cursorWatchInit() native function...");
         const std::int32_t result = _native.init();
-        log("cursorWatchInit() returned result code: " + std::to_string(result));
+        log.line("cursorWatchInit() returned result code: " + std::to_string(result));
         _isInitialized = result == 0;
         if (_isInitialized) {
-            log("Initialization SUCCESS");
+            log.line("Initialization SUCCESS");
         } else {
-            log("Initialization FAILED with result code: " + std::to_string(result));
+            log.line("Initialization FAILED with result code: " + std::to_string(result));
             if (const std::string error = getLastError(); !error.empty()) {
-                log("Error message: " + error);
+                log.line("Error message: " + error);
             }
         }
-        log("=== INITIALIZE END (result: " + boolText(_isInitialized) + ") ===");
+        log.line("=== INITIALIZE END (result: " + boolText(_isInitialized) + ") ===");
         return _isInitialized;
     } catch (const std::exception& error) {
-        log("=== INITIALIZE EXCEPTION ===");
+        log.line("=== INITIALIZE EXCEPTION ===");
         logException("initialize", error);
-        log("=== INITIALIZE END (FAILED) ===");
+        log.line("=== INITIALIZE END (FAILED) ===");
         return false;
     }
 }
@@ -118,146 +104,146 @@ std::string CursorWatch::_lastErrorOrUnknown() {
 
 bool CursorWatch::start() {
     logSeparator();
-    log("=== START METHOD ENTRY ===");
-    log("Entering start() method");
+    log.line("=== START METHOD ENTRY ===");
+    log.line("Entering start() method");
     _logState("Current state");
     try {
-        log("Step 1: Checking if initialization is needed...");
+        log.line("Step 1: Checking if initialization is needed...");
         if (_isInitialized) {
-            log("Already initialized, skipping initialization step");
+            log.line("Already initialized, skipping initialization step");
         } else {
-            log("Not initialized, calling initialize()...");
+            log.line("Not initialized, calling initialize()...");
             const bool initialized = initialize();
-            log("initialize() returned: " + boolText(initialized));
+            log.line("initialize() returned: " + boolText(initialized));
             if (!initialized) {
-                log("FAILED to initialize");
-                log("Error: " + _lastErrorOrUnknown());
-                log("=== START METHOD END (FAILED: initialization) ===");
+                log.line("FAILED to initialize");
+                log.line("Error: " + _lastErrorOrUnknown());
+                log.line("=== START METHOD END (FAILED: initialization) ===");
                 logSeparator();
                 return false;
             }
-            log("Initialization successful");
+            log.line("Initialization successful");
         }
 
-        log("Step 2: Checking if tracking is already started...");
+        log.line("Step 2: Checking if tracking is already started...");
         if (_isTracking) {
-            log("Already tracking, no action needed");
+            log.line("Already tracking, no action needed");
         } else {
-            log("Not currently tracking, starting tracking...");
-            log("Calling cursorWatchStartTracking() native function...");
+            log.line("Not currently tracking, starting tracking...");
+            log.line("Calling cursorWatchStartTracking() native function...");
             const std::int32_t result = _native.startTracking();
-            log("cursorWatchStartTracking() returned result code: " + std::to_string(result));
+            log.line("cursorWatchStartTracking() returned result code: " + std::to_string(result));
             if (result != 0) {
-                log("cursorWatchStartTracking() FAILED with result code: " +
-                    std::to_string(result));
-                log("Error: " + _lastErrorOrUnknown());
-                log("=== START METHOD END (FAILED: startTracking) ===");
+                log.line("cursorWatchStartTracking() FAILED with result code: " +
+                         std::to_string(result));
+                log.line("Error: " + _lastErrorOrUnknown());
+                log.line("=== START METHOD END (FAILED: startTracking) ===");
                 logSeparator();
                 return false;
             }
-            log("cursorWatchStartTracking() SUCCESS");
+            log.line("cursorWatchStartTracking() SUCCESS");
             _isTracking = true;
-            log("Updated state - _isTracking: true");
+            log.line("Updated state - _isTracking: true");
             // The library emptied its ring, so nothing from before this start arrives.
-            log("Step 3: Starting event polling...");
+            log.line("Step 3: Starting event polling...");
             _startPolling();
-            log("Event polling started");
-            log("Tracking started successfully!");
+            log.line("Event polling started");
+            log.line("Tracking started successfully!");
         }
         _logState("Final state");
-        log("=== START METHOD END (SUCCESS) ===");
+        log.line("=== START METHOD END (SUCCESS) ===");
         logSeparator();
         return true;
     } catch (const std::exception& error) {
-        log("=== START METHOD EXCEPTION ===");
+        log.line("=== START METHOD EXCEPTION ===");
         logException("start", error);
         _logState("Current state before exception");
-        log("=== START METHOD END (FAILED: exception) ===");
+        log.line("=== START METHOD END (FAILED: exception) ===");
         logSeparator();
         return false;
     }
 }
 
 bool CursorWatch::stop() {
-    log("=== STOP START ===");
-    log("stop() called");
+    log.line("=== STOP START ===");
+    log.line("stop() called");
     _logState("Current state");
     if (!_isTracking) {
-        log("Already stopped, no action needed");
-        log("=== STOP END (SUCCESS: already stopped) ===");
+        log.line("Already stopped, no action needed");
+        log.line("=== STOP END (SUCCESS: already stopped) ===");
         return true;
     }
     try {
-        log("Stopping event polling...");
+        log.line("Stopping event polling...");
         _stopPolling();
-        log("Event polling stopped");
-        log("Calling cursorWatchStopTracking() native function...");
+        log.line("Event polling stopped");
+        log.line("Calling cursorWatchStopTracking() native function...");
         const std::int32_t result = _native.stopTracking();
-        log("cursorWatchStopTracking() returned result code: " + std::to_string(result));
+        log.line("cursorWatchStopTracking() returned result code: " + std::to_string(result));
         if (result != 0) {
-            log("Failed to stop tracking with result code: " + std::to_string(result));
-            log("Error: " + _lastErrorOrUnknown());
+            log.line("Failed to stop tracking with result code: " + std::to_string(result));
+            log.line("Error: " + _lastErrorOrUnknown());
             _resumePollingAfterFailedStop();
-            log("=== STOP END (FAILED) ===");
+            log.line("=== STOP END (FAILED) ===");
             return false;
         }
         _isTracking = false;
-        log("Tracking stopped successfully");
-        log("Updated state - _isTracking: false");
-        log("=== STOP END (SUCCESS) ===");
+        log.line("Tracking stopped successfully");
+        log.line("Updated state - _isTracking: false");
+        log.line("=== STOP END (SUCCESS) ===");
         return true;
     } catch (const std::exception& error) {
-        log("=== STOP EXCEPTION ===");
+        log.line("=== STOP EXCEPTION ===");
         logException("stop", error);
         _resumePollingAfterFailedStop();
-        log("=== STOP END (FAILED: exception) ===");
+        log.line("=== STOP END (FAILED: exception) ===");
         return false;
     }
 }
 
 std::string CursorWatch::getLastError() {
-    log("getLastError() called");
+    log.line("getLastError() called");
     try {
         const char* text = _native.getError();
         if (text == nullptr) {
-            log("getLastError(): No error (null pointer)");
+            log.line("getLastError(): No error (null pointer)");
             return {};
         }
-        log("getLastError(): \"" + std::string(text) + "\"");
+        log.line("getLastError(): \"" + std::string(text) + "\"");
         return text;
     } catch (const std::exception& error) {
-        log("getLastError() exception: " + std::string(error.what()));
+        log.line("getLastError() exception: " + std::string(error.what()));
         return "Failed to get error: " + std::string(error.what());
     }
 }
 
 void CursorWatch::_startPolling() {
-    log("=== START POLLING ===");
-    log("_startPolling() called");
-    log("Polling interval: 8ms");
-    log("Creating periodic timer...");
+    log.line("=== START POLLING ===");
+    log.line("_startPolling() called");
+    log.line("Polling interval: 8ms");
+    log.line("Creating periodic timer...");
     if (!_wakeUpRegistered) {
         _wakeUpRegistered = _native.setEventCallback(&CursorWatch::_onEventArrived, this);
     }
     _polling = true;
     // With the wake-up, the timer waits for the first event.
     _setAwake(!_wakeUpRegistered);
-    log("Periodic timer created");
-    log("=== START POLLING END ===");
+    log.line("Periodic timer created");
+    log.line("=== START POLLING END ===");
 }
 
 void CursorWatch::_stopPolling() {
-    log("=== STOP POLLING ===");
-    log("_stopPolling() called");
+    log.line("=== STOP POLLING ===");
+    log.line("_stopPolling() called");
     _polling = false;
     _setAwake(false);
-    log("Polling stopped");
-    log("=== STOP POLLING END ===");
+    log.line("Polling stopped");
+    log.line("=== STOP POLLING END ===");
 }
 
 // Still tracking as far as this side knows, so the events must keep coming.
 void CursorWatch::_resumePollingAfterFailedStop() {
-    log("Still tracking, resuming event polling");
+    log.line("Still tracking, resuming event polling");
     _startPolling();
 }
 
@@ -307,7 +293,7 @@ void CursorWatch::_onTick() {
             return;
         }
     } catch (const std::exception& error) {
-        log("Polling failed: " + std::string(error.what()));
+        log.line("Polling failed: " + std::string(error.what()));
     }
     _setAwake(false);
 }
@@ -323,13 +309,13 @@ int CursorWatch::_pollForEvents() {
             std::int32_t buttonMask = 0;
             if (_native.getEvent(&type, &x, &y, &buttonMask) == 0) break;
             if (type < 0 || type > static_cast<int>(CursorWatchEventType::up)) {
-                log("Ignoring event with unknown type code: " + std::to_string(type));
+                log.line("Ignoring event with unknown type code: " + std::to_string(type));
                 continue;
             }
             _addEventToStream({static_cast<CursorWatchEventType>(type), x, y, buttonMask});
         }
     } catch (const std::exception& error) {
-        log("Polling failed: " + std::string(error.what()));
+        log.line("Polling failed: " + std::string(error.what()));
     }
     return taken;
 }
@@ -353,7 +339,7 @@ void CursorWatch::discardEventsUntil(std::uint32_t time) {
         stop();
         start();
     } catch (const std::exception& error) {
-        log("Discarding events failed: " + std::string(error.what()));
+        log.line("Discarding events failed: " + std::string(error.what()));
     }
 }
 

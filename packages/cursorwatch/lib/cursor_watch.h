@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/enum_names.h"
 #include "base/stream.h"
 #include "cursor_watch_library.h"
 
@@ -14,7 +16,11 @@ namespace quorvel {
 // The index is the library's type code.
 enum class CursorWatchEventType { move, down, up };
 
-std::string toString(CursorWatchEventType type);
+template <>
+struct EnumNames<CursorWatchEventType> {
+    static constexpr std::string_view type = "CursorWatchEventType";
+    static constexpr std::array<std::string_view, 3> values = {"move", "down", "up"};
+};
 
 // One system-wide mouse event as the library queued it: screen position in
 // physical pixels; the mask names the button of a press or release (1 left,

@@ -1,9 +1,17 @@
 #include "cursor_watch_library.h"
 
-#include <iostream>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/log.h"
+
 namespace quorvel {
+
+namespace {
+
+const LogTag log("[CursorWatch]");
+
+}  // namespace
 
 CursorWatchLibraryLocation CursorWatchLibraryLocation::standard() {
     const std::string fileName = DynamicLibrary::platformFileName("cursorwatch");
@@ -20,24 +28,12 @@ DynamicLibrary& CursorWatchLibrary::_loadLibrary() {
     if (!_lib) {
         _lib = DynamicLibrary::open(_location.fileName, _location.candidatePaths);
         if (!_lib) {
-            throw LoadError("Could not load " + _location.fileName +
-                            ". Make sure to build it first with: " + _location.buildCommand);
+            throw UnsupportedError("Could not load " + _location.fileName +
+                                   ". Make sure to build it first with: " + _location.buildCommand);
         }
-        std::cout << "[CursorWatch] Loaded library from: " << _lib->path() << std::endl;
+        log.line("Loaded library from: " + _lib->path());
     }
     return *_lib;
-}
-
-template <typename Function>
-Function* CursorWatchLibrary::_resolve(Function*& slot, const char* exportName) {
-    if (slot == nullptr) {
-        slot = _loadLibrary().symbol<Function>(exportName);
-        if (slot == nullptr) {
-            throw LoadError(std::string("Failed to lookup symbol '") + exportName + "' in " +
-                            _lib->path());
-        }
-    }
-    return slot;
 }
 
 template <typename Function>
@@ -51,28 +47,28 @@ Function* CursorWatchLibrary::_resolveOptional(Function*& slot, bool& looked,
 }
 
 std::int32_t CursorWatchLibrary::init() {
-    return _resolve(_init, "cursorwatch_init")();
+    return _loadLibrary().resolve(_init, "cursorwatch_init")();
 }
 
 std::int32_t CursorWatchLibrary::startTracking() {
-    return _resolve(_startTracking, "cursorwatch_start_tracking")();
+    return _loadLibrary().resolve(_startTracking, "cursorwatch_start_tracking")();
 }
 
 std::int32_t CursorWatchLibrary::stopTracking() {
-    return _resolve(_stopTracking, "cursorwatch_stop_tracking")();
+    return _loadLibrary().resolve(_stopTracking, "cursorwatch_stop_tracking")();
 }
 
 std::int32_t CursorWatchLibrary::hasEvent() {
-    return _resolve(_hasEvent, "cursorwatch_has_event")();
+    return _loadLibrary().resolve(_hasEvent, "cursorwatch_has_event")();
 }
 
 std::int32_t CursorWatchLibrary::getEvent(std::int32_t* type, double* x, double* y,
                                           std::int32_t* buttonMask) {
-    return _resolve(_getEvent, "cursorwatch_get_event")(type, x, y, buttonMask);
+    return _loadLibrary().resolve(_getEvent, "cursorwatch_get_event")(type, x, y, buttonMask);
 }
 
 const char* CursorWatchLibrary::getError() {
-    return _resolve(_getError, "cursorwatch_get_error")();
+    return _loadLibrary().resolve(_getError, "cursorwatch_get_error")();
 }
 
 bool CursorWatchLibrary::setEventCallback(cursorwatch_event_callback callback, void* context) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,10 @@ struct CursorWatchLibraryLocation {
 
 // The exports of the cursorwatch library, each resolved by name on its first use
 // and kept. The file is opened on the first lookup and stays open for the
-// process; while it cannot be opened, every lookup tries again and raises LoadError.
+// process; while it cannot be opened, every lookup tries again and raises
+// UnsupportedError, as does a missing export.
 class CursorWatchLibrary {
   public:
-    class LoadError : public std::runtime_error {
-      public:
-        using std::runtime_error::runtime_error;
-    };
-
     explicit CursorWatchLibrary(CursorWatchLibraryLocation location);
 
     std::int32_t init();
@@ -41,13 +36,11 @@ class CursorWatchLibrary {
     std::int32_t getEvent(std::int32_t* type, double* x, double* y, std::int32_t* buttonMask);
     const char* getError();
     // The optional exports, which older builds of the library lack: false when
-    // the library has none (loading failures still raise LoadError).
+    // the library has none (loading failures still raise UnsupportedError).
     bool setEventCallback(cursorwatch_event_callback callback, void* context);
     bool discardEventsUntil(std::uint32_t time);
 
   private:
-    template <typename Function>
-    Function* _resolve(Function*& slot, const char* exportName);
     // Null when the export is missing.
     template <typename Function>
     Function* _resolveOptional(Function*& slot, bool& looked, const char* exportName);

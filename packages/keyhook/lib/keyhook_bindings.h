@@ -20,9 +20,6 @@ class KeyhookBindings {
     int32_t keyhook_register_hotkey(int32_t id, int32_t virtualKey, int32_t modifiers);
 
   private:
-    template <typename Function>
-    Function* _resolve(Function*& slot, const char* name) const;
-
     std::shared_ptr<DynamicLibrary> _library;
     decltype(::keyhook_init)* _init = nullptr;
     decltype(::keyhook_set_callback)* _setCallback = nullptr;

@@ -18,9 +18,6 @@ class ScreenrosterBindings {
     void shutdown();
 
   private:
-    template <typename Function>
-    Function* _resolve(Function*& kept, const char* name);
-
     const DynamicLibrary& _library;
     int32_t (*_init)() = nullptr;
     void (*_setCallback)(display_callback_t) = nullptr;

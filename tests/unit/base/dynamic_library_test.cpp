@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -24,6 +25,26 @@ TEST(DynamicLibrary, ItsThreadsKeepRunningAfterTheHandleCloses) {
     release();
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(answered.get(), 42);
+}
+
+TEST(DynamicLibrary, ResolvesAnExportOnceAndNamesTheOneItLacks) {
+    auto library = DynamicLibrary::open(DynamicLibrary::platformFileName("lingering_worker"), {});
+    ASSERT_TRUE(library) << "the fixture library is built beside the test";
+
+    void (*release)() = nullptr;
+    EXPECT_EQ(library->resolve(release, "release_lingering_worker"),
+              library->symbol<void()>("release_lingering_worker"));
+    EXPECT_NE(release, nullptr);
+
+    void (*missing)() = nullptr;
+    try {
+        library->resolve(missing, "no_such_export");
+        FAIL() << "a missing export must raise";
+    } catch (const UnsupportedError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Could not resolve no_such_export in " + library->path());
+    }
+    EXPECT_EQ(missing, nullptr);
 }
 
 }  // namespace

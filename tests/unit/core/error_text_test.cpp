@@ -11,6 +11,14 @@ TEST(ErrorTextTest, NamesTheKindOfFailureBeforeItsMessage) {
     EXPECT_EQ(errorText(std::runtime_error("plain")), "plain");
 }
 
+TEST(ErrorTextTest, ADescribedErrorWithoutAFormOfItsOwnShowsItsMessage) {
+    class NamedInItsMessage : public DescribedError {
+      public:
+        using DescribedError::DescribedError;
+    };
+    EXPECT_EQ(errorText(NamedInItsMessage("TypeError: not a map")), "TypeError: not a map");
+}
+
 TEST(ErrorTextTest, CaughtAsAStandardExceptionKeepsItsTextForm) {
     try {
         throw StateError("late");

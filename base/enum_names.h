@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The printed names of an enum and of its values, in declaration order. An enum
+// that is printed specialises it beside its declaration:
+//   template <> struct EnumNames<Corner> {
+//       static constexpr std::string_view type = "Corner";
+//       static constexpr std::array<std::string_view, 2> values = {"left", "right"};
+//   };
+template <typename Enum>
+struct EnumNames;
+
+template <typename Enum>
+concept NamedEnum = requires {
+    EnumNames<Enum>::type;
+    EnumNames<Enum>::values;
+};
+
+// The bare value name ("draw"), as the overlay's log lines print it.
+template <NamedEnum Enum>
+constexpr std::string_view name(Enum value) {
+    return EnumNames<Enum>::values.at(static_cast<std::size_t>(value));
+}
+
+// The enum's name, a point and the value's name ("Tools.draw").
+template <NamedEnum Enum>
+std::string toString(Enum value) {
+    std::string text(EnumNames<Enum>::type);
+    text += '.';
+    text += name(value);
+    return text;
+}
+
+}  // namespace quorvel
