@@ -50,6 +50,7 @@ class DynamicLibrary {
         if (!kept) kept = reinterpret_cast<Function*>(requiredRawSymbol(name));
         return kept;
     }
+
     const std::string& path() const { return _path; }
 
   private:
