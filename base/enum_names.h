@@ -21,10 +21,13 @@ concept NamedEnum = requires {
     EnumNames<Enum>::values;
 };
 
-// The bare value name ("draw"), as the overlay's log lines print it.
+// The bare value name ("draw"), as the overlay's log lines print it; "unknown" for a
+// value outside the table (one that came from outside, e.g. a native library).
 template <NamedEnum Enum>
 constexpr std::string_view name(Enum value) {
-    return EnumNames<Enum>::values.at(static_cast<std::size_t>(value));
+    const auto index = static_cast<std::size_t>(value);
+    const auto& values = EnumNames<Enum>::values;
+    return index < values.size() ? values[index] : std::string_view("unknown");
 }
 
 // The enum's name, a point and the value's name ("Tools.draw").

@@ -1,0 +1,28 @@
+#include "base/enum_names.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace quorvel {
+
+enum class Corner { topLeft, bottomRight };
+
+template <>
+struct EnumNames<Corner> {
+    static constexpr std::string_view type = "Corner";
+    static constexpr std::array<std::string_view, 2> values = {"topLeft", "bottomRight"};
+};
+
+namespace {
+
+TEST(EnumNamesTest, PrintsValuesAndTheirTypeAndSaysUnknownOutsideTheTable) {
+    EXPECT_EQ(name(Corner::bottomRight), "bottomRight");
+    EXPECT_EQ(toString(Corner::topLeft), "Corner.topLeft");
+    // A value read from a native library is not checked before it is printed.
+    EXPECT_EQ(toString(static_cast<Corner>(7)), "Corner.unknown");
+    EXPECT_EQ(name(static_cast<Corner>(-1)), "unknown");
+}
+
+}  // namespace
+}  // namespace quorvel
