@@ -78,10 +78,11 @@ std::vector<OptionCase> optionCases() {
 }
 
 void expectSameOutline(IncrementalStroke& incremental, const std::string& context) {
-    const std::vector<PointVector> expected =
-        getStroke(incremental.points(), incremental.options());
+    const TurningOutline whole = getTurningStroke(incremental.points(), incremental.options());
+    const std::vector<PointVector>& expected = whole.points;
     const std::vector<PointVector> actual = incremental.outline().toVector();
     ASSERT_EQ(actual.size(), expected.size()) << context;
+    ASSERT_EQ(incremental.outline().turn(), whole.turn) << context;
     for (std::size_t k = 0; k < expected.size(); ++k) {
         ASSERT_EQ(actual[k], expected[k]) << context << ", outline point " << k;
     }
