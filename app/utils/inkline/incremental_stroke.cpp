@@ -47,7 +47,9 @@ OutlineView IncrementalStroke::outline() {
 OutlineView IncrementalStroke::_outlineNow() {
     // One or two raw points are stood in for by others, so the walk begins at three.
     if (!_followsEnd() || _raw.size() <= 2) return _whole(getTurningStroke(_raw, _options));
-    if (!_walk || _changedFrom < _walkedRaw) _startOver();
+    // The walk took every point it went over as not the last: once the last
+    // point is one of them, it starts over.
+    if (!_walk || _changedFrom < _walkedRaw || _raw.size() <= _walkedRaw) _startOver();
     _changedFrom = _raw.size();
     _smooth();
     return _outlineSides();

@@ -146,6 +146,8 @@ TEST(IncrementalStrokeTest, FollowsReplacedAndRemovedPointsAndNewOptions) {
     expectSameOutline(incremental, "cut back to 60 points");
     for (std::size_t n = 60; n < 80; ++n) incremental.append(stream[n]);
     expectSameOutline(incremental, "grown again to 80");
+    incremental.truncate(79);
+    expectSameOutline(incremental, "the last point removed");
     incremental.truncate(2);
     expectSameOutline(incremental, "cut back to 2 points");
     incremental.append(stream[2]);
