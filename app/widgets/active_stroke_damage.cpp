@@ -11,9 +11,8 @@ namespace {
 // Antialiased edges and the rounding of a repaint to whole pixels.
 constexpr double kEdgeSlack = 2.0;
 
-bool isSolidFreehand(const Stroke& stroke) {
-    if (!isFreehand(stroke) || stroke.tool == Tools::shapes) return false;
-    return stroke.tool == Tools::hightlight || stroke.strokePattern != StrokePattern::dashed;
+bool isDashed(const Stroke& stroke) {
+    return stroke.tool != Tools::hightlight && stroke.strokePattern == StrokePattern::dashed;
 }
 
 // The box of outline points [from, to], both ends clamped to the outline.
@@ -33,6 +32,11 @@ QRectF boxOf(const OutlineView& points, std::ptrdiff_t from, std::ptrdiff_t to) 
         .adjusted(-kEdgeSlack, -kEdgeSlack, kEdgeSlack, kEdgeSlack);
 }
 
+QRectF grownByEdge(const QRectF& box) {
+    if (box.isNull()) return box;
+    return box.adjusted(-kEdgeSlack, -kEdgeSlack, kEdgeSlack, kEdgeSlack);
+}
+
 }  // namespace
 
 bool ActiveStrokeDamage::Shown::sameLook(const Shown& other) const {
@@ -43,16 +47,23 @@ bool ActiveStrokeDamage::Shown::sameLook(const Shown& other) const {
 ActiveStrokeDamage::Shown ActiveStrokeDamage::_shownOf(const Stroke& stroke,
                                                        const StrokeOptions& ends,
                                                        OutlineView& outline) {
-    Shown shown{&stroke, stroke.tool, stroke.color, stroke.strokeWidth, stroke.strokePattern,
-                {},      std::nullopt};
+    Shown shown{&stroke, stroke.tool,  stroke.color, stroke.strokeWidth, stroke.strokePattern,
+                {},      std::nullopt, std::nullopt};
     if (!isFreehand(stroke)) {
         shown.extent = paintedBounds(stroke);
         return shown;
     }
     ActiveStrokeOutline& active = ActiveStrokeOutline::following(stroke);
     shown.extent = active.paintedBounds();
-    if (!isSolidFreehand(stroke)) return shown;
+    if (stroke.tool == Tools::shapes) return shown;
     outline = active.outline(ends);
+    if (isDashed(stroke)) {
+        if (outline.size() < 2) return shown;
+        const DashedOutline& dashes = active.dashes(ends);
+        shown.dashes = {dashes.generation(), dashes.settledFront(), dashes.settledBack(),
+                        grownByEdge(dashes.boxBeyond(dashes.settledFront(), dashes.settledBack()))};
+        return shown;
+    }
     const IncrementalStroke& outliner = active.outliner();
     Shown::Outline& kept = shown.outline.emplace();
     kept.size = outline.size();
@@ -99,6 +110,17 @@ QRectF ActiveStrokeDamage::update(const std::shared_ptr<const Stroke>& stroke,
     OutlineView outline;
     if (stroke) now = _shownOf(*stroke, ends, outline);
     QRectF damage;
+    const Shown::Dashes* dashesBefore = _shown && _shown->dashes ? &*_shown->dashes : nullptr;
+    const Shown::Dashes* dashesAfter = now && now->dashes ? &*now->dashes : nullptr;
+    if (dashesBefore && dashesAfter && _shown->sameLook(*now) &&
+        dashesBefore->generation == dashesAfter->generation) {
+        // Only the dashes not settled then can have changed since.
+        const DashedOutline& dashes = ActiveStrokeOutline::following(*stroke).dashes(ends);
+        damage = dashesBefore->unsettled | grownByEdge(dashes.boxBeyond(dashesBefore->settledFront,
+                                                                        dashesBefore->settledBack));
+        _shown = std::move(now);
+        return damage;
+    }
     const Shown::Outline* before = _shown ? _shown->outline ? &*_shown->outline : nullptr : nullptr;
     const Shown::Outline* after = now && now->outline ? &*now->outline : nullptr;
     const bool comparable =

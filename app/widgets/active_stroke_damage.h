@@ -19,8 +19,10 @@ namespace quorvel {
 // outline points that may differ from the last frame's (with the neighbours
 // their curves reach) holds every pixel that changes. The outline says which
 // of its points are settled, so only the others are looked at; an outline
-// that settles nothing is compared with the last one in full. Anything else
-// repaints the stroke's old and new boxes.
+// that settles nothing is compared with the last one in full. A dashed
+// outline's dashes say the same of themselves: the boxes of those not settled
+// then and now hold every pixel that changes. Anything else repaints the
+// stroke's old and new boxes.
 class ActiveStrokeDamage {
   public:
     // The box (document pixels) whose pixels differ between the stroke as it was
@@ -49,10 +51,19 @@ class ActiveStrokeDamage {
             std::vector<PointVector> whole;
         };
         std::optional<Outline> outline;
+        // Of a dashed freehand outline only.
+        struct Dashes {
+            std::uint64_t generation = 0;
+            std::size_t settledFront = 0;
+            std::size_t settledBack = 0;
+            // The box of the dashes that may still change.
+            QRectF unsettled;
+        };
+        std::optional<Dashes> dashes;
 
         bool sameLook(const Shown& other) const;
     };
-    // Also sets `outline` to a solid freehand stroke's outline.
+    // Also sets `outline` to a freehand stroke's outline.
     static Shown _shownOf(const Stroke& stroke, const StrokeOptions& ends, OutlineView& outline);
     static QRectF _outlineChange(const OutlineView& before, const OutlineView& after);
     // The box of `outline` outside its first `front` and last `back` points,

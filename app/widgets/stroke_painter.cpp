@@ -49,12 +49,18 @@ constexpr double kMiterLimit = 4.0;
 // The stroke's own paint: its colour, width (as a 32-bit float), butt caps, miter
 // joins. Qt's plain miter join cuts a too-long spike off flat; the SVG one bevels
 // it, as a miter join of the usual limit 4 does.
-QPen strokePen(const Stroke& stroke) {
-    QPen pen(toQt(stroke.color));
-    pen.setWidthF(static_cast<float>(stroke.strokeWidth));
+QPen edgePen(double width) {
+    QPen pen;
+    pen.setWidthF(static_cast<float>(width));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::SvgMiterJoin);
     pen.setMiterLimit(kMiterLimit);
+    return pen;
+}
+
+QPen strokePen(const Stroke& stroke) {
+    QPen pen = edgePen(stroke.strokeWidth);
+    pen.setColor(toQt(stroke.color));
     return pen;
 }
 
@@ -100,8 +106,9 @@ constexpr double kFlatteningTolerance = 0.05;
 constexpr int kMaxQuadPieces = 64;
 
 // A quadratic curve as lines that stay within the tolerance of it: n pieces
-// stray at most |start − 2·control + end| / (4·n²).
-void appendFlatQuad(QPainterPath& path, QPointF start, QPointF control, QPointF end) {
+// stray at most |start − 2·control + end| / (4·n²). `lineTo` gets each line's end.
+template <typename LineTo>
+void flattenQuad(QPointF start, QPointF control, QPointF end, LineTo&& lineTo) {
     const QPointF bend = start - 2 * control + end;
     const double deviation = std::hypot(bend.x(), bend.y()) / 4;
     const double needed = std::ceil(std::sqrt(deviation / kFlatteningTolerance));
@@ -110,9 +117,13 @@ void appendFlatQuad(QPainterPath& path, QPointF start, QPointF control, QPointF 
     for (int i = 1; i < pieces; ++i) {
         const double t = static_cast<double>(i) / pieces;
         const double u = 1 - t;
-        path.lineTo(u * u * start + 2 * u * t * control + t * t * end);
+        lineTo(u * u * start + 2 * u * t * control + t * t * end);
     }
-    path.lineTo(end);
+    lineTo(end);
+}
+
+void appendFlatQuad(QPainterPath& path, QPointF start, QPointF control, QPointF end) {
+    flattenQuad(start, control, end, [&path](const QPointF& point) { path.lineTo(point); });
 }
 
 // The pixels of an image canvas, two more on every side, in document pixels;
@@ -155,12 +166,11 @@ void StrokePainter::paint(QPainter& canvas, const Stroke& stroke) const {
     figure(stroke).paint(canvas);
 }
 
-// A solid outline is filled from the kept outline, only its pieces near a small
-// canvas; everything else is painted as its figure.
+// A freehand outline is filled, or its dashes are, from what is kept of it, only
+// the parts near a small canvas; everything else is painted as its figure.
 void StrokePainter::paintActive(QPainter& canvas, const Stroke& stroke) const {
     const bool isHighlight = stroke.tool == Tools::hightlight;
-    const bool dashed = !isHighlight && stroke.strokePattern == StrokePattern::dashed;
-    if (!isFreehand(stroke) || stroke.points.empty() || dashed) {
+    if (!isFreehand(stroke) || stroke.points.empty()) {
         paint(canvas, stroke);
         return;
     }
@@ -173,6 +183,10 @@ void StrokePainter::paintActive(QPainter& canvas, const Stroke& stroke) const {
         return;
     }
     const auto reach = reachOf(canvas);
+    if (!isHighlight && stroke.strokePattern == StrokePattern::dashed) {
+        canvas.fillPath(active.dashes(ends).path(reach), toQt(stroke.color));
+        return;
+    }
     canvas.fillPath(reach ? active.curvePathWithin(isHighlight, *reach)
                           : outlineCurvePath(active.outline(ends), isHighlight),
                     toQt(stroke.color));
@@ -253,8 +267,18 @@ void StrokePainter::_addFreehand(StrokeFigure& figure, const Stroke& stroke) con
     StrokeOptions ends;
     ends.start = _start;
     ends.end = _end;
-    const FreehandOutline shared = freehandOutline(stroke, ends);
-    const std::vector<PointVector>& outline = *shared;
+    const bool isHighlight = stroke.tool == Tools::hightlight;
+    const bool dashed = !isHighlight && stroke.strokePattern == StrokePattern::dashed;
+    std::optional<TurningOutline> turning;
+    FreehandOutline shared;
+    if (dashed) {
+        StrokeOptions options = ends;
+        options.size = stroke.strokeWidth;
+        turning = getTurningStroke(stroke.pointVectors(), options);
+    } else {
+        shared = freehandOutline(stroke, ends);
+    }
+    const std::vector<PointVector>& outline = dashed ? turning->points : *shared;
     if (outline.empty()) return;
     if (outline.size() == 1) {
         QPainterPath dot;
@@ -262,10 +286,10 @@ void StrokePainter::_addFreehand(StrokeFigure& figure, const Stroke& stroke) con
         figure.fills.push_back({dot, toQt(stroke.color)});
         return;
     }
-    const bool isHighlight = stroke.tool == Tools::hightlight;
-    if (!isHighlight && stroke.strokePattern == StrokePattern::dashed) {
-        addOutline(figure, dashPath(outlineCurvePath(outline, false), dashIntervals()),
-                   strokePen(stroke));
+    if (dashed) {
+        DashedOutline dashes;
+        dashes.update(OutlineView(outline, turning->turn), 0, 0, 0, stroke.strokeWidth);
+        figure.fills.push_back({dashes.path(), toQt(stroke.color)});
         return;
     }
     figure.outline = shared;
@@ -650,6 +674,109 @@ QPainterPath outlineCurvePathWithin(const OutlineView& outline, bool endWithLine
     return pathOfRunsWithin(outline, endWithLine, reach, {{0, pieces.count()}});
 }
 
+DashedOutline::DashedOutline() : _layout(dashIntervals()) {}
+
+// The part to the turn runs from the first point through the curves before
+// the turn; the part from the end runs from the last curve's end back through
+// the curves after it. A curve stays as it is while its three points do.
+void DashedOutline::_flatten(const OutlineView& outline, std::size_t settledFront,
+                             std::size_t settledBack, bool continued) {
+    const OutlinePieces pieces(outline, false);
+    const std::size_t curves = pieces.curveCount();
+    const std::size_t turn = std::min(outline.turn(), curves);
+
+    ContourMeasure& toTurn = _layout.toTurn();
+    const std::size_t keptToTurn = continued ? std::min(_settledToTurnCurves, turn) : 0;
+    _toTurnEnds.resize(keptToTurn);
+    toTurn.keep(keptToTurn > 0 ? _toTurnEnds.back() : 0);
+    if (keptToTurn == 0) toTurn.append(toQt(outline[0]));
+    for (std::size_t k = keptToTurn; k < turn; ++k) {
+        const OutlinePiece piece = pieces[k];
+        flattenQuad(piece.start, piece.control, piece.end,
+                    [&toTurn](const QPointF& point) { toTurn.append(point); });
+        _toTurnEnds.push_back(toTurn.vertexCount());
+    }
+    _settledToTurnCurves = std::min(settledFront > 0 ? settledFront - 1 : 0, turn);
+
+    ContourMeasure& fromEnd = _layout.fromEnd();
+    const std::size_t backCurves = curves - turn;
+    const std::size_t keptFromEnd = continued ? std::min(_settledFromEndCurves, backCurves) : 0;
+    _fromEndEnds.resize(keptFromEnd);
+    fromEnd.keep(keptFromEnd > 0 ? _fromEndEnds.back() : 0);
+    if (keptFromEnd == 0 && backCurves > 0) fromEnd.append(pieces[curves - 1].end);
+    std::vector<QPointF> forwards;
+    for (std::size_t m = keptFromEnd; m < backCurves; ++m) {
+        const OutlinePiece piece = pieces[curves - 1 - m];
+        forwards.assign(1, piece.start);
+        flattenQuad(piece.start, piece.control, piece.end,
+                    [&forwards](const QPointF& point) { forwards.push_back(point); });
+        // Its end is already there, as the start of the curve after it.
+        for (std::size_t i = forwards.size() - 1; i-- > 0;) fromEnd.append(forwards[i]);
+        _fromEndEnds.push_back(fromEnd.vertexCount());
+    }
+    _settledFromEndCurves = std::min(settledBack > 1 ? settledBack - 2 : 0, backCurves);
+}
+
+void DashedOutline::_stroke(double width) {
+    QPainterPathStroker stroker(edgePen(width));
+    const auto strokeFrom = [&stroker](const std::vector<QPainterPath>& dashes, std::size_t from,
+                                       std::vector<Stroked>& stroked) {
+        stroked.resize(from);
+        for (std::size_t i = from; i < dashes.size(); ++i) {
+            QPainterPath path = stroker.createStroke(dashes[i]);
+            const QRectF box = path.controlPointRect();
+            stroked.push_back({std::move(path), box});
+        }
+    };
+    strokeFrom(_layout.front(), _layout.keptFront(), _front);
+    strokeFrom(_layout.middle(), 0, _middle);
+    strokeFrom(_layout.back(), _layout.keptBack(), _back);
+}
+
+void DashedOutline::update(const OutlineView& outline, std::size_t settledFront,
+                           std::size_t settledBack, std::uint64_t generation, double width) {
+    const bool continued = _laidOut && generation == _outlineGeneration && width == _width;
+    if (!continued) ++_generation;
+    _flatten(outline, settledFront, settledBack, continued);
+    const auto settledVertices = [](const std::vector<std::size_t>& ends, std::size_t curves) {
+        return curves > 0 ? ends[curves - 1] : 0;
+    };
+    _layout.layOut(settledVertices(_toTurnEnds, _settledToTurnCurves),
+                   settledVertices(_fromEndEnds, _settledFromEndCurves), continued);
+    _outlineGeneration = generation;
+    _width = width;
+    _stroke(width);
+    // Dashes that vanish at once (a coordinate not finite) do not count as settled.
+    _laidOut = !(_front.empty() && _middle.empty() && _back.empty());
+}
+
+QPainterPath DashedOutline::path(const std::optional<QRectF>& reach) const {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const auto add = [&](const Stroked& dash) {
+        const QRectF& box = dash.box;
+        if (!reach ||
+            placeOf(box.left(), box.top(), box.right(), box.bottom(), *reach) == Place::within) {
+            path.addPath(dash.path);
+        }
+    };
+    for (const Stroked& dash : _front) add(dash);
+    for (const Stroked& dash : _middle) add(dash);
+    for (auto dash = _back.rbegin(); dash != _back.rend(); ++dash) add(*dash);
+    return path;
+}
+
+QRectF DashedOutline::boxBeyond(std::size_t front, std::size_t back) const {
+    QRectF box;
+    const auto add = [&box](const std::vector<Stroked>& dashes, std::size_t from) {
+        for (std::size_t i = from; i < dashes.size(); ++i) box |= dashes[i].box;
+    };
+    add(_front, front);
+    add(_middle, 0);
+    add(_back, back);
+    return box;
+}
+
 ActiveStrokeOutline& ActiveStrokeOutline::following(const Stroke& stroke) {
     thread_local ActiveStrokeOutline kept;
     kept._follow(stroke);
@@ -689,6 +816,7 @@ void ActiveStrokeOutline::_follow(const Stroke& stroke) {
         samePressures == stroke.pressures.size() && samePressures == _pressures.size()) {
         return;
     }
+    ++_changes;
     takeFrom(_points, stroke.points, samePoints);
     takeFrom(_pressures, stroke.pressures, samePressures);
     // A point beyond the pressures has pressure 0, as Stroke::pointVectors gives it.
@@ -730,6 +858,7 @@ OutlineView ActiveStrokeOutline::outline(const StrokeOptions& ends) {
     options.start = ends.start;
     options.end = ends.end;
     if (!(options == _outliner.options())) {
+        ++_changes;
         _outliner.reset(options);
         for (std::size_t i = 0; i < _points.size(); ++i) _outliner.append(_pointVector(i));
     }
@@ -849,6 +978,16 @@ QPainterPath ActiveStrokeOutline::curvePathWithin(bool endWithLine, const QRectF
     // The line to the last point and the closing line are looked at one by one.
     runs.push_back({std::min(curves, runs.empty() ? 0 : runs.back().end), pieces.count()});
     return pathOfRunsWithin(view, endWithLine, reach, runs);
+}
+
+const DashedOutline& ActiveStrokeOutline::dashes(const StrokeOptions& ends) {
+    const OutlineView view = outline(ends);
+    if (_dashedAt != _changes) {
+        _dashes.update(view, _outliner.settledFront(), _outliner.settledBack(),
+                       _outliner.generation(), _width);
+        _dashedAt = _changes;
+    }
+    return _dashes;
 }
 
 QRectF activePaintedBounds(const Stroke& stroke) {

@@ -4,12 +4,15 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "models/annotation.h"
 #include "models/tool_options.h"
+#include "utils/dashed_path.h"
 #include "utils/inkline/incremental_stroke.h"
 #include "utils/inkline/outline_view.h"
 #include "utils/inkline/stroke_options.h"
@@ -106,6 +109,60 @@ class SettledBoxes {
     std::vector<std::vector<Rect>> _levels;
 };
 
+// The dashed edge of a freehand outline: its curve path (without the line to
+// the last point) dashed from both ends towards the outline's turn at the
+// stroke's end (see TurningContourDashes), each dash stroked on its own with
+// the stroke's pen. Kept for the stroke being drawn, a new outline is taken in
+// by flattening, dashing and stroking again only what its unsettled points
+// reach; a filed stroke is taken in once. Either way the dashes are the same.
+class DashedOutline {
+  public:
+    DashedOutline();
+
+    // Takes in `outline` (two points or more), whose first `settledFront` and
+    // last `settledBack` points stay as they are in later outlines of its
+    // `generation` (see IncrementalStroke), dashed for a pen of `width`.
+    void update(const OutlineView& outline, std::size_t settledFront, std::size_t settledBack,
+                std::uint64_t generation, double width);
+    // The stroked dashes in contour order, as one path to fill; with a reach,
+    // those wholly outside it are left out (which changes no pixel within it).
+    QPainterPath path(const std::optional<QRectF>& reach = std::nullopt) const;
+    // Changes whenever the dashes are laid out from scratch; the settled
+    // dashes of one generation say nothing about the next.
+    std::uint64_t generation() const { return _generation; }
+    // How many dashes from the contour's start and end stay as they are in
+    // later updates of this generation.
+    std::size_t settledFront() const { return _layout.settledFront(); }
+    std::size_t settledBack() const { return _layout.settledBack(); }
+    // The box of every stroked dash but the first `front` and the last `back`.
+    QRectF boxBeyond(std::size_t front, std::size_t back) const;
+
+  private:
+    struct Stroked {
+        QPainterPath path;
+        QRectF box;
+    };
+    void _flatten(const OutlineView& outline, std::size_t settledFront, std::size_t settledBack,
+                  bool continued);
+    void _stroke(double width);
+
+    TurningContourDashes _layout;
+    // The vertex counts of the part to the turn after each of its curves, and of
+    // the part from the end after each of its curves counted from the end.
+    std::vector<std::size_t> _toTurnEnds;
+    std::vector<std::size_t> _fromEndEnds;
+    // How many curves of each part stay as they are in later outlines.
+    std::size_t _settledToTurnCurves = 0;
+    std::size_t _settledFromEndCurves = 0;
+    std::vector<Stroked> _front;
+    std::vector<Stroked> _middle;
+    std::vector<Stroked> _back;
+    bool _laidOut = false;
+    std::uint64_t _outlineGeneration = 0;
+    double _width = 0.0;
+    std::uint64_t _generation = 0;
+};
+
 // The stroke being drawn, followed from frame to frame on this thread. Each
 // time it is asked for, the stroke is compared with the copy kept of it (a
 // plain comparison of its points, far cheaper than outlining them), and only
@@ -126,6 +183,9 @@ class ActiveStrokeOutline {
     // outlineCurvePathWithin() of the last outline, skipping whole runs of
     // pieces far from `reach` by the boxes it keeps of the settled ones.
     QPainterPath curvePathWithin(bool endWithLine, const QRectF& reach);
+    // The dashed edge of outline(ends) for the stroke's pen, taken in anew only
+    // where the outline changed.
+    const DashedOutline& dashes(const StrokeOptions& ends);
 
   private:
     ActiveStrokeOutline() = default;
@@ -150,6 +210,10 @@ class ActiveStrokeOutline {
     SettledBoxes _front;
     SettledBoxes _back;
     std::uint64_t _boxedGeneration = 0;
+    DashedOutline _dashes;
+    // Counts the changes of the outline; the dashes were taken in at `_dashedAt`.
+    std::uint64_t _changes = 1;
+    std::uint64_t _dashedAt = 0;
 };
 
 // paintedBounds() of the stroke being drawn, its freehand box kept from frame to frame.

@@ -3,10 +3,14 @@
 # use, on the two-display virtual rig:
 #   - CPU time of the application and of the X server for the same drag of
 #     2,000 XTest moves (no XSync between them), drawn with each program's pen,
-#     and the application's time by thread;
+#     and the application's time by thread; Quorvel draws it once with its
+#     solid pen and once, started afresh, with its dashed pen;
 #   - wake-ups of Quorvel's main thread over 10 idle seconds.
 # Budgets: the application at most 1.5 times the peer's CPU, the X server at
-# most 2 times, fewer than 5 idle wake-ups a second. Prints the figures and
+# most 2 times, fewer than 5 idle wake-ups a second; the dashed pen as the solid
+# pen. DRAG_MOVES sets the number of moves (2,000 when unset). The machine's
+# load shows in the figures: pin the script to quiet cores (taskset) and run it
+# several times. Prints the figures and
 # whether each budget holds; exits 0 either way (a measurement, not a test).
 # Run by hand or by scripts/bench.sh after a build. Installs gromit-mpx and
 # xdotool when they are missing.
@@ -87,15 +91,17 @@ switches() {
   awk '/^(non)?voluntary_ctxt_switches/ { sum += $2 } END { print sum }' "/proc/$1/task/$1/status"
 }
 
-# The drag: a press, 2,000 moves along a loop over the upper half of the first
+moves=${DRAG_MOVES:-2000}
+
+# The drag: a press, $moves moves along a loop over the upper half of the first
 # display (the toolbar starts centred), 4 ms apart (a 250 Hz mouse), and a
 # release, all from one XTest client.
 drag_arguments() {
-  awk 'BEGIN {
+  awk -v moves="$moves" 'BEGIN {
     pi = atan2(0, -1)
     printf "mousemove 960 260 mousedown 1"
-    for (i = 1; i <= 2000; i++) {
-      t = 2 * pi * i / 2000
+    for (i = 1; i <= moves; i++) {
+      t = 2 * pi * i / moves
       printf " mousemove %d %d sleep 0.004", 960 + 600 * sin(2 * t), 260 + 180 * sin(3 * t)
     }
     printf " mouseup 1\n"
@@ -146,32 +152,92 @@ wait_for_line() {
   return 1
 }
 
-# --- Quorvel ---
-"$app" >"$work/quorvel.out" 2>&1 &
-quorvel=$!
-started+=("$quorvel")
-if ! wait_for_line "$work/quorvel.out" "[Main] Screenrostering initialized"; then
-  echo "side_by_side: Quorvel did not start:" >&2
-  tail -n 20 "$work/quorvel.out" >&2
-  exit 1
-fi
-sleep 2
-idle_before=$(switches "$quorvel")
-sleep 10
-idle_wakeups=$(($(switches "$quorvel") - idle_before))
+# The widest run of the toolbar's accent colour (a selected chip) in a row of
+# the screen below the toolbar: "<left> <right> <y>", or nothing.
+accent_chip_below() {
+  local shot=$work/card.rgb top=$1
+  ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
+    "$shot" >/dev/null 2>&1 || return 0
+  python3 - "$shot" "$(xdpyinfo | awk '/dimensions:/ { print $2 }')" "$top" <<'PY'
+import sys
+pixels = open(sys.argv[1], "rb").read()
+width = int(sys.argv[2].split("x")[0])
+top = int(sys.argv[3])
+best = None
+for y in range(top, min(top + 400, len(pixels) // 3 // width)):
+    row = pixels[3 * y * width:3 * (y + 1) * width]
+    run = 0
+    for x in range(width):
+        r, g, b = row[3 * x:3 * x + 3]
+        run = run + 1 if abs(r - 82) < 12 and abs(g - 80) < 12 and abs(b - 177) < 12 else 0
+        if run and (best is None or run > best[1] - best[0]):
+            best = (x - run + 1, x + 1, y)
+if best and best[1] - best[0] > 40:
+    print(*best)
+PY
+}
 
-# Picks the draw tool: the second toolbar button (8 pixels of margin, the
-# cursor button 32 wide, 4 of space).
-toolbar=$(xdotool search --name '^Quorvel Toolbar$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$toolbar")"
-xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
-sleep 1
-read -r quorvel_app quorvel_server quorvel_seconds < <(measure_drag "$quorvel" quorvel)
-quorvel_drew=no
-grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && quorvel_drew=yes
-kill "$quorvel"
-wait "$quorvel" 2>/dev/null || true
-sleep 1
+# Picks the draw tool's dashed pattern on its options card (opened by the draw
+# button's dropdown part, after its icon part and divider): the chip right of
+# the selected "Solid" one. Escape over the overlay closes the card.
+pick_dashed_pattern() {
+  local chip left right y
+  xdotool mousemove $((X + 8 + 32 + 4 + 28 + 10)) $((Y + HEIGHT / 2)) click 1
+  for _ in $(seq 1 50); do
+    chip=$(accent_chip_below $((Y + HEIGHT + 10)))
+    [[ -n $chip ]] && break
+    sleep 0.1
+  done
+  [[ -n $chip ]] || return 1
+  read -r left right y <<<"$chip"
+  xdotool mousemove $((right + (right - left) / 2 + 9)) "$y" click 1
+  sleep 0.5
+  xdotool mousemove 600 900 key Escape
+  sleep 0.5
+}
+
+# Starts Quorvel, measures its idle wake-ups, picks the draw tool (with the
+# dashed pattern when asked) and measures the drag; sets quorvel_<name>_app,
+# _server, _seconds, _drew and idle_<name>.
+measure_quorvel() {
+  local name=$1 pattern=$2 quorvel app_ticks server_ticks seconds drew=no idle_before
+  "$app" >"$work/quorvel.out" 2>&1 &
+  quorvel=$!
+  started+=("$quorvel")
+  if ! wait_for_line "$work/quorvel.out" "[Main] Screenrostering initialized"; then
+    echo "side_by_side: Quorvel did not start:" >&2
+    tail -n 20 "$work/quorvel.out" >&2
+    exit 1
+  fi
+  sleep 2
+  idle_before=$(switches "$quorvel")
+  sleep 10
+  printf -v "idle_${name}" %s "$(($(switches "$quorvel") - idle_before))"
+
+  # Picks the draw tool: the second toolbar button (8 pixels of margin, the
+  # cursor button 32 wide, 4 of space).
+  toolbar=$(xdotool search --name '^Quorvel Toolbar$' | head -n 1)
+  eval "$(xdotool getwindowgeometry --shell "$toolbar")"
+  xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
+  sleep 1
+  if [[ $pattern == dashed ]] && ! pick_dashed_pattern; then
+    echo "side_by_side: the draw tool's options card did not show" >&2
+    exit 1
+  fi
+  read -r app_ticks server_ticks seconds < <(measure_drag "$quorvel" "$name")
+  grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && drew=yes
+  kill "$quorvel"
+  wait "$quorvel" 2>/dev/null || true
+  sleep 1
+  printf -v "quorvel_${name}_app" %s "$app_ticks"
+  printf -v "quorvel_${name}_server" %s "$server_ticks"
+  printf -v "quorvel_${name}_seconds" %s "$seconds"
+  printf -v "quorvel_${name}_drew" %s "$drew"
+}
+
+# --- Quorvel, its solid pen, then its dashed pen ---
+measure_quorvel solid solid
+measure_quorvel dashed dashed
 
 # --- gromit-mpx, its pen switched on ---
 gromit-mpx >"$work/gromit.out" 2>&1 &
@@ -188,17 +254,29 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "inf"; else printf 
 ms() { awk -v t="$1" -v hz="$ticks_per_second" 'BEGIN { printf "%d", t * 1000 / hz }'; }
 verdict() { awk -v r="$1" -v limit="$2" 'BEGIN { print (r != "inf" && r <= limit) ? "within" : "OVER" }'; }
 
-app_ratio=$(ratio "$quorvel_app" "$gromit_app")
-server_ratio=$(ratio "$quorvel_server" "$gromit_server")
+app_ratio=$(ratio "$quorvel_solid_app" "$gromit_app")
+server_ratio=$(ratio "$quorvel_solid_server" "$gromit_server")
+dashed_ratio=$(ratio "$quorvel_dashed_app" "$gromit_app")
+dashed_server_ratio=$(ratio "$quorvel_dashed_server" "$gromit_server")
+dashed_to_solid=$(ratio "$quorvel_dashed_app" "$quorvel_solid_app")
+idle_wakeups=$idle_solid
 idle_rate=$(awk -v n="$idle_wakeups" 'BEGIN { printf "%.1f", n / 10 }')
-echo "Drag of 2,000 XTest moves on the first display (CPU time, ms):"
-printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
-  Quorvel "$(ms "$quorvel_app")" "$(ms "$quorvel_server")" "$quorvel_seconds" "$quorvel_drew"
-printf "  %-12s app %6s   X server %6s   over %ss   drew: %s\n" \
-  gromit-mpx "$(ms "$gromit_app")" "$(ms "$gromit_server")" "$gromit_seconds" "$gromit_drew"
-echo "  Quorvel by thread (ms):$(cat "$work/quorvel.threads")"
+echo "Drag of $moves XTest moves on the first display (CPU time, ms):"
+row() {
+  printf "  %-16s app %6s   X server %6s   over %ss   drew: %s\n" "$1" "$(ms "$2")" "$(ms "$3")" \
+    "$4" "$5"
+}
+row "Quorvel" "$quorvel_solid_app" "$quorvel_solid_server" "$quorvel_solid_seconds" \
+  "$quorvel_solid_drew"
+row "Quorvel dashed" "$quorvel_dashed_app" "$quorvel_dashed_server" "$quorvel_dashed_seconds" \
+  "$quorvel_dashed_drew"
+row "gromit-mpx" "$gromit_app" "$gromit_server" "$gromit_seconds" "$gromit_drew"
+echo "  Quorvel by thread (ms):$(cat "$work/solid.threads")"
+echo "  Quorvel dashed by thread (ms):$(cat "$work/dashed.threads")"
 echo "  gromit-mpx by thread (ms):$(cat "$work/gromit.threads")"
 echo "  app: ${app_ratio}x the peer's ($(verdict "$app_ratio" 1.5) the 1.5x budget)"
 echo "  X server: ${server_ratio}x the peer's ($(verdict "$server_ratio" 2) the 2x budget)"
+echo "  dashed pen: app ${dashed_ratio}x the peer's ($(verdict "$dashed_ratio" 1.5) the 1.5x" \
+  "budget), ${dashed_to_solid}x the solid pen's; X server ${dashed_server_ratio}x the peer's"
 idle_ok=$(awk -v r="$idle_rate" 'BEGIN { print (r < 5) ? "within" : "OVER" }')
 echo "Quorvel main thread, idle: $idle_wakeups wake-ups in 10 s, $idle_rate a second ($idle_ok the budget of 5)"

@@ -46,8 +46,10 @@ OutlineView IncrementalStroke::outline() {
 
 OutlineView IncrementalStroke::_outlineNow() {
     // One or two raw points are stood in for by others, so the walk begins at three.
-    if (!_followsEnd() || _raw.size() <= 2) return _whole(getStroke(_raw, _options));
-    if (!_walk || _changedFrom < _walkedRaw) _startOver();
+    if (!_followsEnd() || _raw.size() <= 2) return _whole(getTurningStroke(_raw, _options));
+    // The walk took every point it went over as not the last: once the last
+    // point is one of them, it starts over.
+    if (!_walk || _changedFrom < _walkedRaw || _raw.size() <= _walkedRaw) _startOver();
     _changedFrom = _raw.size();
     _smooth();
     return _outlineSides();
@@ -95,7 +97,9 @@ OutlineView IncrementalStroke::_outlineSides() {
     if (_sidedPoints > 0) _sidedPlace = _sides->place();
     const double radius = _sides->add(points, _sidedPoints, points.size(), radii);
     if (points.size() == 1 && !radii.tapered()) {
-        return _whole(dotOutline(points, radii.thin(points[0])));
+        std::vector<PointVector> dot = dotOutline(points, radii.thin(points[0]));
+        const std::size_t turn = dot.size();
+        return _whole({std::move(dot), turn});
     }
 
     std::vector<PointVector>& left = _sideLists.left;
@@ -111,11 +115,12 @@ OutlineView IncrementalStroke::_outlineSides() {
     return OutlineView(left, right, _startCap);
 }
 
-OutlineView IncrementalStroke::_whole(std::vector<PointVector> outline) {
-    _wholeOutline = std::move(outline);
+OutlineView IncrementalStroke::_whole(TurningOutline outline) {
+    _wholeOutline = std::move(outline.points);
+    _wholeTurn = outline.turn;
     _settledFront = _settledBack = 0;
     ++_generation;
-    return OutlineView(_wholeOutline);
+    return OutlineView(_wholeOutline, _wholeTurn);
 }
 
 }  // namespace quorvel

@@ -50,7 +50,7 @@ class IncrementalStroke {
     void _startOver();
     void _smooth();
     OutlineView _outlineSides();
-    OutlineView _whole(std::vector<PointVector> outline);
+    OutlineView _whole(TurningOutline outline);
     OutlineView _outlineNow();
 
     StrokeOptions _options;
@@ -75,6 +75,7 @@ class IncrementalStroke {
 
     std::vector<PointVector> _startCap;
     std::vector<PointVector> _wholeOutline;
+    std::size_t _wholeTurn = 0;
     std::size_t _settledFront = 0;
     std::size_t _settledBack = 0;
     std::uint64_t _generation = 0;

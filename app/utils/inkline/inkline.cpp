@@ -39,9 +39,17 @@ std::vector<PointVector> getStrokeOutlinePoints(const std::vector<StrokePoint>& 
 
 std::vector<PointVector> getStroke(const std::vector<PointVector>& points,
                                    const StrokeOptions& options) {
+    return getTurningStroke(points, options).points;
+}
+
+TurningOutline getTurningStroke(const std::vector<PointVector>& points,
+                                const StrokeOptions& options) {
     ScratchLists& scratch = scratchLists();
     smoothStrokePoints(points, options, scratch.strokePoints);
-    return outlineStrokePoints(scratch.strokePoints, options, scratch.sides);
+    TurningOutline outline;
+    outline.points =
+        outlineStrokePoints(scratch.strokePoints, options, scratch.sides, &outline.turn);
+    return outline;
 }
 
 }  // namespace quorvel

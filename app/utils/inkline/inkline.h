@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "utils/inkline/point_vector.h"
@@ -36,5 +37,15 @@ std::vector<PointVector> getStrokeOutlinePoints(const std::vector<StrokePoint>& 
 // lists are kept per thread between calls, so only the returned outline is allocated.
 std::vector<PointVector> getStroke(const std::vector<PointVector>& points,
                                    const StrokeOptions& options);
+
+// A freehand outline and where it turns back (see OutlineView::turn).
+struct TurningOutline {
+    std::vector<PointVector> points;
+    std::size_t turn = 0;
+};
+
+// getStroke, with where the outline turns back.
+TurningOutline getTurningStroke(const std::vector<PointVector>& points,
+                                const StrokeOptions& options);
 
 }  // namespace quorvel

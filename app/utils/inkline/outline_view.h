@@ -17,10 +17,14 @@ class OutlineView {
     OutlineView() = default;
     // A plain list is one forward run; it converts implicitly, so that a list
     // goes wherever a view does.
-    OutlineView(const std::vector<PointVector>& all) : _forward(all) {}
+    OutlineView(const std::vector<PointVector>& all) : _forward(all), _turn(all.size()) {}
+    // `turn`: see turn().
+    OutlineView(const std::vector<PointVector>& all, std::size_t turn)
+        : _forward(all), _turn(turn) {}
+    // The way back begins with the backward run.
     OutlineView(std::span<const PointVector> forward, std::span<const PointVector> backward,
                 std::span<const PointVector> closing)
-        : _forward(forward), _backward(backward), _closing(closing) {}
+        : _forward(forward), _backward(backward), _closing(closing), _turn(forward.size()) {}
 
     std::size_t size() const { return _forward.size() + _backward.size() + _closing.size(); }
     bool empty() const { return size() == 0; }
@@ -32,6 +36,11 @@ class OutlineView {
     }
     const PointVector& front() const { return (*this)[0]; }
     const PointVector& back() const { return (*this)[size() - 1]; }
+
+    // Where the freehand outline turns back at the stroke's end: the index of
+    // the first point of its way back (the right side's last); size() when
+    // not known.
+    std::size_t turn() const { return _turn; }
 
     std::vector<PointVector> toVector() const {
         std::vector<PointVector> all;
@@ -46,6 +55,7 @@ class OutlineView {
     std::span<const PointVector> _forward;
     std::span<const PointVector> _backward;
     std::span<const PointVector> _closing;
+    std::size_t _turn = 0;
 };
 
 }  // namespace quorvel

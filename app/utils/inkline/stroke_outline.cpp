@@ -241,14 +241,19 @@ void appendOutlineStart(std::vector<PointVector>& out, const std::vector<StrokeP
 
 std::vector<PointVector> outlineStrokePoints(const std::vector<StrokePoint>& points,
                                              const StrokeOptions& options,
-                                             OutlineSideLists& sideLists) {
+                                             OutlineSideLists& sideLists, std::size_t* turn) {
+    if (turn) *turn = 0;
     if (points.empty() || !(options.size > 0.0)) return {};
 
     const OutlineRadius radii(options, points.back().runningLength);
     OutlineSides sides(sideLists, options);
     sides.start(points.front(), points.size());
     const double radius = sides.add(points, 0, points.size(), radii);
-    if (points.size() == 1 && !radii.tapered()) return dotOutline(points, radii.thin(points[0]));
+    if (points.size() == 1 && !radii.tapered()) {
+        std::vector<PointVector> dot = dotOutline(points, radii.thin(points[0]));
+        if (turn) *turn = dot.size();
+        return dot;
+    }
 
     const std::vector<PointVector>& left = sideLists.left;
     const std::vector<PointVector>& right = sideLists.right;
@@ -258,6 +263,7 @@ std::vector<PointVector> outlineStrokePoints(const std::vector<StrokePoint>& poi
                     (radii.roundStart() ? startCapArc().count : 0));
     outline.insert(outline.end(), left.begin(), left.end());
     appendOutlineEnd(outline, points, radius, pointedEnd);
+    if (turn) *turn = outline.size();
     outline.insert(outline.end(), right.rbegin(), right.rend());
     if (radii.roundStart()) appendOutlineStart(outline, points, right.front());
     return outline;

@@ -15,9 +15,11 @@ struct OutlineSideLists {
 
 // The second step of the outline: the closed polygon around the stroke points,
 // as `getStrokeOutlinePoints` returns it. The contents of `sides` are replaced;
-// the result is allocated once, at its final size.
+// the result is allocated once, at its final size. `turn`, when given, becomes
+// the index of the first point of the outline's way back (see OutlineView::turn).
 std::vector<PointVector> outlineStrokePoints(const std::vector<StrokePoint>& points,
-                                             const StrokeOptions& options, OutlineSideLists& sides);
+                                             const StrokeOptions& options, OutlineSideLists& sides,
+                                             std::size_t* turn = nullptr);
 
 // The outline's half width at each stroke point, tapers included.
 class OutlineRadius {

@@ -153,23 +153,29 @@ struct Scene {
     Overlay overlay;
 };
 
-// A frame while a freehand stroke grows by one point, at the stroke's length.
+// A frame while a freehand stroke grows by one point, at the stroke's length,
+// with the solid pen (0) or the dashed pen (1). Counts the pixels repainted.
 void BM_FrameWhileDrawing(benchmark::State& bench) {
     Scene scene(1000);
     auto& [state, maker, overlay] = scene;
-    const Stroke path = maker.freehand(Tools::draw, static_cast<int>(bench.range(0)) + 400, 6,
-                                       {kWidth / 2.0, kHeight / 2.0});
+    Stroke path = maker.freehand(Tools::draw, static_cast<int>(bench.range(0)) + 400, 6,
+                                 {kWidth / 2.0, kHeight / 2.0});
+    if (bench.range(1) == 1) path.strokePattern = StrokePattern::dashed;
     auto active = std::make_shared<Stroke>(path);
     active->points.resize(bench.range(0));
     active->pressures.resize(bench.range(0));
     state.activeStroke = active;
     overlay.paint(state, overlay.activeDamage(state));
     std::size_t next = active->points.size();
+    double pixels = 0;
     for (auto _ : bench) {
         state.addPointToActiveStroke(path.points[next], 0.5);
         next = std::min(next + 1, path.points.size() - 1);
-        overlay.paint(state, overlay.activeDamage(state));
+        const QRegion damage = overlay.activeDamage(state);
+        pixels += damage.boundingRect().width() * damage.boundingRect().height();
+        overlay.paint(state, damage);
     }
+    bench.counters["repainted_px"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
 }
 
 // One step of the move tool dragging a filed stroke.
@@ -276,10 +282,8 @@ void BM_FileStroke(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_FrameWhileDrawing)
-    ->Arg(500)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->Arg(10000)
+    ->ArgNames({"points", "dashed"})
+    ->ArgsProduct({{500, 2000, 5000, 10000}, {0, 1}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

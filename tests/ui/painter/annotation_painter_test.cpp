@@ -670,12 +670,15 @@ TEST_F(AnnotationPainterTest, StrokeBeingDrawnShowsAFullRepaintAfterEveryFrame) 
         {"pen", Tools::draw, 6, kRed, std::nullopt, false, 160, 1},
         {"pen with pressure", Tools::draw, 9, Color(0xCC2196F3), StrokePattern::solid, true, 160,
          1},
-        {"dashed pen", Tools::draw, 5, kRed, StrokePattern::dashed, false, 80, 1},
+        {"dashed pen", Tools::draw, 5, kRed, StrokePattern::dashed, false, 160, 1},
+        {"dashed pen with pressure", Tools::draw, 9, Color(0xCC2196F3), StrokePattern::dashed, true,
+         160, 1},
         {"highlighter crossing itself", Tools::hightlight, 24, kHighlightYellow, std::nullopt,
          false, 160, 1},
         {"long scribble", Tools::draw, 4, kRed, std::nullopt, false, 2500, 241},
         {"long highlighter scribble", Tools::hightlight, 20, Color(0x5500C853), std::nullopt, true,
          2000, 199},
+        {"long dashed scribble", Tools::draw, 3, kRed, StrokePattern::dashed, false, 2500, 97},
     };
     for (const View& view : {displayAt1920(1, 1), displayAt1920(1.5, 2)}) {
         for (const auto& c : cases) {
@@ -693,8 +696,8 @@ TEST_F(AnnotationPainterTest, StrokeBeingDrawnShowsAFullRepaintAfterEveryFrame) 
             for (int i = 1; i < c.points; ++i) {
                 state.addPointToActiveStroke(points[i].first, points[i].second);
                 const QRectF damage = overlay.frame();
-                if (c.pattern != StrokePattern::dashed && i > 20) {
-                    // A solid stroke's frame repaints its end only.
+                if (i > 20) {
+                    // A frame repaints the stroke's end only.
                     ASSERT_LT(damage.width(), 80) << i;
                     ASSERT_LT(damage.height(), 80) << i;
                 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace quorvel {
 namespace {
@@ -171,6 +172,110 @@ TEST(DashPathTest, ATinyContourGetsOneShortDashWithoutWalkingTheWholePattern) {
     const std::vector<Dash> dashes = dashesOf(dashPath(line({0, 0}, {1e-9, 0}), kFiveFive));
     ASSERT_LE(dashes.size(), 1u);
     for (const Dash& dash : dashes) EXPECT_LE(dash.length, 1e-9);
+}
+
+// The dashes of TurningContourDashes in contour order, with their ends.
+std::vector<Dash> dashesOf(const TurningContourDashes& turning) {
+    QPainterPath all;
+    for (const QPainterPath& dash : turning.front()) all.addPath(dash);
+    for (const QPainterPath& dash : turning.middle()) all.addPath(dash);
+    for (auto dash = turning.back().rbegin(); dash != turning.back().rend(); ++dash)
+        all.addPath(*dash);
+    return dashesOf(all);
+}
+
+void fill(ContourMeasure& part, const std::vector<QPointF>& vertices) {
+    part.keep(0);
+    for (const QPointF& vertex : vertices) part.append(vertex);
+}
+
+TEST(TurningContourDashesTest, ExactCyclesRunFromBothEndsAndOnlyTheTurnIsFitted) {
+    // Out along y = 0 to the turn at (100, 0), then down and back along y = 10.
+    struct Case {
+        double back;
+        std::size_t backDashes;
+        std::size_t middleDashes;
+        double middleDash;
+    };
+    // With a way back of 110 the stretch around the turn is [90, 110], two whole
+    // cycles; with 107 it is [90, 117], 27 long, three cycles of 9.
+    for (const Case c : {Case{110, 10, 2, 5}, Case{107, 9, 3, 4.5}}) {
+        SCOPED_TRACE(c.back);
+        TurningContourDashes turning(kFiveFive);
+        fill(turning.toTurn(), {{0, 0}, {100, 0}});
+        fill(turning.fromEnd(), {{100 - (c.back - 10), 10}, {100, 10}, {100, 0}});
+        turning.layOut(0, 0, false);
+        ASSERT_EQ(turning.front().size(), 9u);
+        ASSERT_EQ(turning.middle().size(), c.middleDashes);
+        ASSERT_EQ(turning.back().size(), c.backDashes);
+        const std::vector<Dash> dashes = dashesOf(turning);
+        for (std::size_t i = 0; i < 9; ++i) {
+            expectNear(dashes[i].start, {10.0 * i, 0});
+            EXPECT_NEAR(dashes[i].length, 5, 1e-9);
+        }
+        expectNear(dashes[9].start, {90, 0});
+        for (std::size_t i = 9; i < 9 + c.middleDashes; ++i)
+            EXPECT_NEAR(dashes[i].length, c.middleDash, 1e-9);
+        // Counted from the contour's end, a gap of 5 and then a dash, drawn the
+        // contour's way.
+        const double end = 100 - (c.back - 10);
+        for (std::size_t k = 0; k < c.backDashes; ++k) {
+            const Dash& dash = dashes[dashes.size() - 1 - k];
+            expectNear(dash.start, {end + 10.0 + 10.0 * k, 10});
+            expectNear(dash.end, {end + 5.0 + 10.0 * k, 10});
+        }
+    }
+}
+
+// A contour growing at its turn, laid out after every step keeping what
+// settled, is dashed exactly as the same contour laid out afresh.
+TEST(TurningContourDashesTest, AGrowingContourKeepsItsSettledDashesBitForBit) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(-4.0, 6.0);
+    std::vector<QPointF> out{{0, 0}};
+    std::vector<QPointF> back{{0, 20}};
+    TurningContourDashes growing(kFiveFive);
+    std::size_t keptAtMost = 0;
+    // The last three vertices of each part still move; the rest stay.
+    constexpr std::size_t kMoving = 3;
+    for (int i = 0; i < 400; ++i) {
+        out.push_back(out.back() + QPointF(step(random), step(random)));
+        back.push_back(back.back() + QPointF(step(random), step(random)));
+        for (std::size_t k = 1; k < kMoving && k < out.size(); ++k) {
+            out[out.size() - 1 - k] += QPointF(0.25, -0.25);
+            back[back.size() - 1 - k] += QPointF(-0.25, 0.25);
+        }
+        std::vector<QPointF> fromEnd = back;
+        fromEnd.push_back(out.back());
+        const auto settled = [](const std::vector<QPointF>& part) {
+            return part.size() > kMoving + 1 ? part.size() - kMoving - 1 : 0;
+        };
+        fill(growing.fromEnd(), fromEnd);
+        fill(growing.toTurn(), out);
+        growing.layOut(settled(out), settled(fromEnd), true);
+        keptAtMost = std::max(keptAtMost, growing.keptFront() + growing.keptBack());
+
+        TurningContourDashes fresh(kFiveFive);
+        fill(fresh.toTurn(), out);
+        fill(fresh.fromEnd(), fromEnd);
+        fresh.layOut(0, 0, false);
+        ASSERT_EQ(growing.front(), fresh.front()) << i;
+        ASSERT_EQ(growing.middle(), fresh.middle()) << i;
+        ASSERT_EQ(growing.back(), fresh.back()) << i;
+    }
+    EXPECT_GT(keptAtMost, 100u);
+}
+
+TEST(TurningContourDashesTest, AContourOfNoLengthOrNotFiniteHasNoDashes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const QPointF end : {QPointF(0, 0), QPointF(nan, 3)}) {
+        TurningContourDashes turning(kFiveFive);
+        fill(turning.toTurn(), {{0, 0}, {0, 0}});
+        fill(turning.fromEnd(), {end, {0, 0}});
+        turning.layOut(2, 2, true);
+        EXPECT_TRUE(dashesOf(turning).empty());
+        EXPECT_EQ(turning.settledFront() + turning.settledBack(), 0u);
+    }
 }
 
 }  // namespace

@@ -78,10 +78,11 @@ std::vector<OptionCase> optionCases() {
 }
 
 void expectSameOutline(IncrementalStroke& incremental, const std::string& context) {
-    const std::vector<PointVector> expected =
-        getStroke(incremental.points(), incremental.options());
+    const TurningOutline whole = getTurningStroke(incremental.points(), incremental.options());
+    const std::vector<PointVector>& expected = whole.points;
     const std::vector<PointVector> actual = incremental.outline().toVector();
     ASSERT_EQ(actual.size(), expected.size()) << context;
+    ASSERT_EQ(incremental.outline().turn(), whole.turn) << context;
     for (std::size_t k = 0; k < expected.size(); ++k) {
         ASSERT_EQ(actual[k], expected[k]) << context << ", outline point " << k;
     }
@@ -145,6 +146,8 @@ TEST(IncrementalStrokeTest, FollowsReplacedAndRemovedPointsAndNewOptions) {
     expectSameOutline(incremental, "cut back to 60 points");
     for (std::size_t n = 60; n < 80; ++n) incremental.append(stream[n]);
     expectSameOutline(incremental, "grown again to 80");
+    incremental.truncate(79);
+    expectSameOutline(incremental, "the last point removed");
     incremental.truncate(2);
     expectSameOutline(incremental, "cut back to 2 points");
     incremental.append(stream[2]);
