@@ -35,6 +35,7 @@ using e2e::isRed;
 using e2e::isWhite;
 using e2e::kCursorButton;
 using e2e::kDrawButton;
+using e2e::kLineButton;
 using e2e::kTextButton;
 using e2e::kToolbar;
 using e2e::occurrences;
@@ -411,23 +412,21 @@ TEST_F(DrawingEndToEnd, OverTheOptionsCardTheArrowShowsInsteadOfTheToolsCursor) 
     EXPECT_TRUE(eventually([&] { return !greenSwatchIn(screen(), below).has_value(); }, 5000));
 }
 
-// The white outline of the tool's crosshair (the stroke itself is blue).
-int whiteIn(const QImage& image, const QRect& area) {
-    return pixelsIn(image, area, isWhite);
-}
-
+// A line follows the mouse into the second display and back and is released on the
+// first: the line itself stays on the first display, so anything red left on the
+// second is the crosshair that followed the mouse there.
 TEST_F(DrawingEndToEnd, AStrokeBackFromTheSecondDisplayLeavesNoCursorThere) {
-    const QRect secondDisplayPart(1921, 610, 240, 130);
-    ASSERT_EQ(whiteIn(screen(), secondDisplayPart), 0);
-    // From the cursor tool, a click on Draw always selects it.
+    const QRect secondDisplayPart(1920, 380, 220, 180);
+    const auto redIn = [](const QImage& image, const QRect& area) {
+        return pixelsIn(image, area, isRed);
+    };
+    ASSERT_EQ(redIn(screen(), secondDisplayPart), 0);
+    // From the cursor tool, a click on Line always selects it.
     ASSERT_TRUE(session->clickToolButton(kCursorButton));
-    ASSERT_TRUE(session->clickToolButton(kDrawButton));
-    // Into the second display and back, released on the first.
-    dragThrough({{1700, 650}, {2100, 650}, {1700, 700}});
-    EXPECT_TRUE(
-        eventually([&] { return pixelsIn(screen(), secondDisplayPart, isBlue) > 100; }, 5000))
-        << "the stroke shows on the second display";
-    EXPECT_TRUE(eventually([&] { return whiteIn(screen(), secondDisplayPart) == 0; }, 5000))
+    ASSERT_TRUE(session->clickToolButton(kLineButton));
+    dragThrough({{1700, 650}, {2100, 400}, {1700, 700}});
+    EXPECT_TRUE(eventuallyRedAt({{1700, 675}}, true)) << "the line on the first display";
+    EXPECT_TRUE(eventually([&] { return redIn(screen(), secondDisplayPart) == 0; }, 5000))
         << "no cursor is left on the display the pointer left";
 }
 
