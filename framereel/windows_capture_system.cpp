@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <thread>
 
 #include "media_foundation_sink.h"
 #include "nearest_monitor.h"
@@ -294,16 +295,29 @@ HRESULT WindowsCaptureSystem::factory(ComPtr<Factory>& cached, const wchar_t* cl
     return cached.CopyTo(result);
 }
 
+// Asked on a short-lived thread of its own, which enters and leaves the
+// multithreaded apartment: the caller's thread keeps the apartment it has or will
+// choose (a UI thread needs the single-threaded one for its dialogs, clipboard and
+// drag and drop).
 Outcome WindowsCaptureSystem::captureSupported(bool& supported) {
-    ensureComOnThisThread();
-    ComPtr<abi::ICaptureSessionStatics> statics;
-    HRESULT result = factory(_sessionStatics, abi::kCaptureSessionClass,
-                             abi::kIidCaptureSessionStatics, statics.GetAddressOf());
-    boolean answer = 0;
-    if (SUCCEEDED(result)) result = statics->IsSupported(&answer);
-    if (FAILED(result)) return Outcome::failure("IsSupported", result);
-    supported = answer != 0;
-    return Outcome::success();
+    Outcome outcome = Outcome::success();
+    std::thread([&] {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            ComPtr<abi::ICaptureSessionStatics> statics;
+            HRESULT result = activationFactory(abi::kCaptureSessionClass,
+                                               abi::kIidCaptureSessionStatics, out(statics));
+            boolean answer = 0;
+            if (SUCCEEDED(result)) result = statics->IsSupported(&answer);
+            if (FAILED(result)) {
+                outcome = Outcome::failure("IsSupported", result);
+            } else {
+                supported = answer != 0;
+            }
+        }
+        if (SUCCEEDED(com)) CoUninitialize();
+    }).join();
+    return outcome;
 }
 
 HMONITOR WindowsCaptureSystem::monitorNearest(std::int64_t x, std::int64_t y) {

@@ -45,7 +45,6 @@ class WindowsCaptureSystem : public CaptureSystem {
     Microsoft::WRL::ComPtr<IInspectable> _winrtDevice;
 
     std::mutex _factoryMutex;
-    Microsoft::WRL::ComPtr<abi::ICaptureSessionStatics> _sessionStatics;
     Microsoft::WRL::ComPtr<abi::ICaptureItemInterop> _itemInterop;
     Microsoft::WRL::ComPtr<abi::IFramePoolStatics2> _framePoolStatics;
 };

@@ -25,13 +25,18 @@ AnnotationPainter::AnnotationPainter(StrokeList strokes, std::shared_ptr<const S
       _filedLayer(filedLayer),
       _activeLayer(activeLayer) {}
 
-void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& region) const {
-    canvas.save();
+void AnnotationPainter::_toDocument(QPainter& canvas) const {
     canvas.setRenderHint(QPainter::Antialiasing);
     if (_globalOffset != Point{0, 0} || _scale != 1.0) {
         canvas.scale(1 / _scale, 1 / _scale);
         canvas.translate(-_globalOffset.x, -_globalOffset.y);
     }
+}
+
+void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& region,
+                              const std::function<void(QPainter&)>& paintPictures) const {
+    canvas.save();
+    _toDocument(canvas);
     const StrokeFallbacks fallbacks = StrokeFallbacks::from(_annotationState.toolOptions());
     const StrokePainter strokePainter(_options, fallbacks);
 
@@ -60,7 +65,15 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     } else if (_activeStroke) {
         strokePainter.paint(canvas, *_activeStroke);
     }
-    // Placed texts lie above every stroke.
+    canvas.restore();
+    if (paintPictures) {
+        canvas.save();
+        paintPictures(canvas);
+        canvas.restore();
+    }
+    // Placed texts lie above every stroke and picture.
+    canvas.save();
+    _toDocument(canvas);
     TextAnnotationPainter(_annotationState.texts, _displayBounds, _scale).paint(canvas);
     canvas.restore();
 }

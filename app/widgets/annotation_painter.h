@@ -2,6 +2,7 @@
 
 #include <QRegion>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,11 +19,11 @@ class ActiveStrokeLayer;
 class FiledStrokeLayer;
 class StrokePainter;
 
-// Paints an overlay's strokes: every filed stroke whose bounds meet the
-// overlay's display, then the stroke being drawn, then the placed texts. All are
-// in virtual-desktop physical pixels and are mapped onto the overlay's logical
-// canvas by one scale and one translation. Pictures are separate elements of the
-// layer.
+// Paints an overlay's drawing: every filed stroke whose bounds meet the
+// overlay's display, then the stroke being drawn, then the pictures that the
+// layer hands in, then the placed texts. Strokes and texts are in virtual-desktop
+// physical pixels and are mapped onto the overlay's logical canvas by one scale
+// and one translation.
 class AnnotationPainter {
   public:
     // With a `filedLayer` the filed strokes come from that cache, and with an
@@ -35,11 +36,14 @@ class AnnotationPainter {
                       ActiveStrokeLayer* activeLayer = nullptr);
 
     // `size` is the layer's logical size, `region` the part of it (logical
-    // pixels) that a frame repaints, none for all of it.
-    void paint(QPainter& canvas, QSizeF size, const QRegion& region = QRegion()) const;
+    // pixels) that a frame repaints, none for all of it. `paintPictures` draws the
+    // pictures in the layer's logical pixels, over the strokes and under the texts.
+    void paint(QPainter& canvas, QSizeF size, const QRegion& region = QRegion(),
+               const std::function<void(QPainter&)>& paintPictures = {}) const;
     bool shouldRepaint(const AnnotationPainter& old) const;
 
   private:
+    void _toDocument(QPainter& canvas) const;
     bool _meetsDisplay(const Stroke& stroke) const;
     void _paintFiled(QPainter& canvas, const StrokePainter& strokePainter) const;
 

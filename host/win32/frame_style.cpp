@@ -32,4 +32,12 @@ bool FrameStyle::refresh(HWND window) {
                SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
 }
 
+bool makeLayeredIfNeeded(HWND window) {
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if ((exStyle & WS_EX_LAYERED) != 0) return false;
+    SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
+    return true;
+}
+
 }  // namespace quorvel::host::win32

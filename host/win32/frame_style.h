@@ -31,4 +31,10 @@ class FrameStyle {
     int _mode = 0;
 };
 
+// The mouse passes through a window only when it is both transparent and layered.
+// A window that is not layered yet becomes so with full constant opacity; one that
+// paints itself with per-pixel alpha is layered already and keeps its own layering,
+// since constant attributes would freeze its content. True when it was made layered.
+bool makeLayeredIfNeeded(HWND window);
+
 }  // namespace quorvel::host::win32

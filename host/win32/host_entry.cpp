@@ -4,8 +4,11 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <ext/stdio_sync_filebuf.h>
+
 #include <cstdio>
 #include <iostream>
+#include <list>
 
 #include "base/log.h"
 #include "host/win32/win32_text.h"
@@ -22,17 +25,33 @@ bool isValidOutput(FILE* stream) {
     return handle != -1 && handle != -2;
 }
 
+// One output stream opened on the process's console when it is not valid;
+// redirected ones stay as they are. The runtime's own reopening comes first; a
+// runtime that refuses a stream which never had a descriptor (a GUI program's)
+// gets the console on the stream's descriptor, and the C++ stream writes there.
+void reopenOnConsole(FILE* stream, int descriptor, std::ostream& cppStream) {
+    if (isValidOutput(stream)) return;
+    if (freopen("CONOUT$", "w", stream) != nullptr) return;
+    FILE* console = fopen("CONOUT$", "w");
+    if (console == nullptr) return;
+    _dup2(_fileno(console), descriptor);
+    setvbuf(console, nullptr, _IONBF, 0);
+    // As long as the process: the C++ stream keeps writing through it.
+    static std::list<__gnu_cxx::stdio_sync_filebuf<char>> consoleBuffers;
+    cppStream.rdbuf(&consoleBuffers.emplace_back(console));
+}
+
+void reopenInvalidOutputsOnConsole() {
+    reopenOnConsole(stdout, 1, std::cout);
+    reopenOnConsole(stderr, 2, std::cerr);
+    std::ios::sync_with_stdio(true);
+}
+
 }  // namespace
 
 void openDebugConsole() {
     if (!AllocConsole()) return;
-    if (!isValidOutput(stdout) && freopen("CONOUT$", "w", stdout) == nullptr) {
-        _dup2(_fileno(stdout), 1);
-    }
-    if (!isValidOutput(stderr) && freopen("CONOUT$", "w", stderr) == nullptr) {
-        _dup2(_fileno(stdout), 2);
-    }
-    std::ios::sync_with_stdio(true);
+    reopenInvalidOutputsOnConsole();
 }
 
 ProjectDescription ProjectDescription::forDataFolder(const std::string& folder) {
@@ -54,7 +73,12 @@ std::vector<std::string> commandLineArgumentsUtf8(const wchar_t* commandLine) {
 }
 
 void applyConsoleRule() {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) openDebugConsole();
+    // A GUI program's runtime opened no output streams at its start, attached or not.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        reopenInvalidOutputsOnConsole();
+    } else if (IsDebuggerPresent()) {
+        openDebugConsole();
+    }
 }
 
 int runHost(HINSTANCE instance, const wchar_t* commandLine, const HostEntryParts& parts) {

@@ -44,9 +44,9 @@ struct HostEntryParts {
 // valid UTF-16 becomes an empty string.
 std::vector<std::string> commandLineArgumentsUtf8(const wchar_t* commandLine);
 
-// Started from a console: output goes there. Otherwise, under a debugger, a new
-// console takes the output streams that are not already valid (redirected ones
-// stay as they are).
+// Started from a console: the output streams that are not already valid are
+// opened on it. Otherwise, under a debugger, a new console takes them (redirected
+// streams stay as they are).
 void applyConsoleRule();
 // A new console for the output streams that are not already valid; nothing when
 // no console can be made.

@@ -1,6 +1,7 @@
 #include "host/win32/win32_window_backend.h"
 
 #include "host/host_log.h"
+#include "host/win32/frame_style.h"
 #include "host/win32/win32_text.h"
 #include "host/window_registry.h"
 
@@ -108,21 +109,15 @@ void Win32WindowBackend::requestClose(WindowHandle window) {
     PostMessageW(toHwnd(window), WM_CLOSE, 0, 0);
 }
 
-// A window that paints itself with per-pixel alpha is layered already; giving it
-// constant layered attributes would freeze its content, so only a window that
-// was not layered is made so (and made unlayered again afterwards).
+// A window made layered for the passthrough is made unlayered again afterwards.
 void Win32WindowBackend::setMousePassthrough(WindowHandle handle, bool passthrough) {
     HWND window = toHwnd(handle);
-    LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if (passthrough) {
-        const bool layered = (exStyle & WS_EX_LAYERED) != 0;
-        SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED | WS_EX_TRANSPARENT);
-        if (!layered) {
-            SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
-            _layeredForPassthrough.insert(window);
-        }
+        if (makeLayeredIfNeeded(window)) _layeredForPassthrough.insert(window);
+        SetWindowLongPtrW(window, GWL_EXSTYLE,
+                          GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
     } else {
-        exStyle &= ~WS_EX_TRANSPARENT;
+        LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE) & ~WS_EX_TRANSPARENT;
         if (_layeredForPassthrough.erase(window) > 0) exStyle &= ~WS_EX_LAYERED;
         SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle);
     }

@@ -1,6 +1,7 @@
 #include "host/win32/window_interceptor.h"
 
 #include "host/host_log.h"
+#include "host/win32/frame_style.h"
 #include "host/win32/win32_text.h"
 #include "host/win32/window_snapshot.h"
 #include "host/window_manager.h"
@@ -231,8 +232,8 @@ void WindowInterceptor::_setupSecondary(HWND window, std::int32_t displayIndex) 
         }
     }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);
-    // Click-through by the transparent style alone: the engine paints the overlay
-    // with per-pixel alpha, and constant layered attributes would stop that.
+    // Click-through, which the transparent style gives only to a layered window.
+    makeLayeredIfNeeded(window);
     SetWindowLongPtrW(
         window, GWL_EXSTYLE,
         GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT);

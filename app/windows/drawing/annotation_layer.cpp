@@ -1,5 +1,6 @@
 #include "windows/drawing/annotation_layer.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -44,16 +45,10 @@ QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
 void AnnotationLayer::paintEvent(QPaintEvent* event) {
     try {
         QPainter canvas(this);
-        _makePainter(&_filedStrokes, &_activeStroke).paint(canvas, QSizeF(size()), event->region());
+        _makePainter(&_filedStrokes, &_activeStroke)
+            .paint(canvas, QSizeF(size()), event->region(), _paintPictures);
     } catch (...) {
         // A frame that cannot be painted is skipped; the next one tries again.
-    }
-    if (!_paintPictures) return;
-    try {
-        QPainter canvas(this);
-        _paintPictures(canvas);
-    } catch (...) {
-        // As above: the next frame paints them again.
     }
 }
 
@@ -92,6 +87,10 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
             return;
     }
     event->accept();
+}
+
+void AnnotationLayer::enterEvent(QEnterEvent* event) {
+    deliver(_handlers.enter, Point{event->position().x(), event->position().y()});
 }
 
 void AnnotationLayer::leaveEvent(QEvent*) {

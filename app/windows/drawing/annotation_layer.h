@@ -23,10 +23,12 @@ struct PointerHandlers {
     std::function<void(const PointerEvent&)> cancel;
     // The pointer left the layer.
     std::function<void()> leave;
+    // The pointer came onto the layer, at this position.
+    std::function<void(const Point&)> enter;
 };
 
-// The overlay's annotation layer: the strokes of its display, under the later
-// elements (pictures, texts) that become its children. It is what a drawing
+// The overlay's annotation layer: the strokes, pictures and texts of its display,
+// in that order from the bottom, under the text field that is its child. It is what a drawing
 // capture renders, and it is the bottom of its window, so it paints its cached
 // filed strokes in replace mode and needs no clear before a frame.
 class AnnotationLayer : public QWidget {
@@ -44,7 +46,7 @@ class AnnotationLayer : public QWidget {
     // image's own ratio is 1), transparent where nothing is drawn.
     QImage renderToImage(qreal devicePixelRatio);
 
-    // Paints the pictures over the strokes, as a step of each frame of its own.
+    // Paints the pictures over the strokes and under the texts, in every frame.
     void setPicturePainter(std::function<void(QPainter&)> paintPictures) {
         _paintPictures = std::move(paintPictures);
     }
@@ -58,6 +60,7 @@ class AnnotationLayer : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 

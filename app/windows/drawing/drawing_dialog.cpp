@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "base/number_text.h"
 #include "engine/host_contract.h"
@@ -34,16 +35,6 @@ std::string offsetText(const std::optional<Point>& point) {
     return "Offset(" + formatDouble(point->x) + ", " + formatDouble(point->y) + ")";
 }
 
-// None when the range is empty: the screen cannot hold the card with its margins.
-std::optional<double> clampInto(double value, double low, double high) {
-    if (high < low) return std::nullopt;
-    return std::clamp(value, low, high);
-}
-
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
-}
-
 bool showsCard(std::optional<Tools> tool) {
     if (!tool) return false;
     switch (*tool) {
@@ -63,6 +54,15 @@ QEasingCurve easeOut() {
     return QEasingCurve(QEasingCurve::OutCubic);
 }
 
+// The room beside the toolbar on one side, and where the card stands there.
+struct SideRoom {
+    const char* side;
+    double space;
+    // The card's left (beside) or top (above, below) on that side.
+    double offset;
+    bool acrossX;
+};
+
 }  // namespace
 
 std::optional<DialogPlacement> calculateDialogPosition(const DialogPlacementInput& input) {
@@ -72,46 +72,44 @@ std::optional<DialogPlacement> calculateDialogPosition(const DialogPlacementInpu
         Rect::fromLTWH(input.toolbar.left - input.origin.x, input.toolbar.top - input.origin.y,
                        input.toolbar.width(), input.toolbar.height());
     const bool vertical = toolbar.height() > toolbar.width();
-    double x = 0.0, y = 0.0;
-    std::string side;
-    if (!vertical) {
-        const double spaceBelow = height - toolbar.bottom - kScreenMargin;
-        const double spaceAbove = toolbar.top - kScreenMargin;
-        const double needed = cardHeight + kToolbarGap;
-        side = spaceBelow >= needed || spaceAbove < needed ? "below" : "above";
-        y = side == "below" ? toolbar.bottom + kToolbarGap : toolbar.top - cardHeight - kToolbarGap;
-        x = input.anchor ? input.anchor->x - cardWidth / 2
-                         : toolbar.left + toolbar.width() / 2 - cardWidth / 2;
-    } else {
-        const double spaceRight = width - toolbar.right - kScreenMargin;
-        const double spaceLeft = toolbar.left - kScreenMargin;
-        const double needed = cardWidth + kToolbarGap;
-        side = spaceRight >= needed || spaceLeft < needed ? "right" : "left";
-        x = side == "right" ? toolbar.right + kToolbarGap : toolbar.left - cardWidth - kToolbarGap;
-        y = input.anchor ? input.anchor->y - cardHeight / 2
-                         : toolbar.top + toolbar.height() / 2 - cardHeight / 2;
+    const SideRoom below{"below", height - toolbar.bottom - kScreenMargin - kToolbarGap,
+                         toolbar.bottom + kToolbarGap, false};
+    const SideRoom above{"above", toolbar.top - kScreenMargin - kToolbarGap,
+                         toolbar.top - cardHeight - kToolbarGap, false};
+    const SideRoom right{"right", width - toolbar.right - kScreenMargin - kToolbarGap,
+                         toolbar.right + kToolbarGap, true};
+    const SideRoom left{"left", toolbar.left - kScreenMargin - kToolbarGap,
+                        toolbar.left - cardWidth - kToolbarGap, true};
+    // The sides along the toolbar first, then the ends; the first where the card
+    // fits wins. Where it fits nowhere it takes the side with the most room and
+    // runs off the screen there rather than lie under the toolbar.
+    const std::vector<SideRoom> order =
+        vertical ? std::vector{right, left, below, above} : std::vector{below, above, right, left};
+    const auto fits = [&](const SideRoom& room) {
+        return room.space >= (room.acrossX ? cardWidth : cardHeight);
+    };
+    auto chosen = std::find_if(order.begin(), order.end(), fits);
+    if (chosen == order.end()) {
+        chosen = std::max_element(
+            order.begin(), order.end(),
+            [](const SideRoom& a, const SideRoom& b) { return a.space < b.space; });
     }
     const double maxX = width - DrawingDialog::kCardWidth - kScreenMargin;
     const double maxY = height - cardHeight - kScreenMargin;
-    auto clampedX = clampInto(x, kScreenMargin, maxX);
-    auto clampedY = clampInto(y, kScreenMargin, maxY);
-    if (!clampedX || !clampedY) return std::nullopt;
-    x = *clampedX;
-    y = *clampedY;
-    const Rect card = Rect::fromLTWH(x, y, DrawingDialog::kCardWidth, cardHeight);
-    if (overlaps(card, toolbar)) {
-        // Clamping pushed the card onto the toolbar: it goes to the other side.
-        if (!vertical) {
-            y = y > toolbar.top ? toolbar.bottom + kToolbarGap
-                                : toolbar.top - cardHeight - kToolbarGap;
-            y = *clampInto(y, kScreenMargin, maxY);
-        } else {
-            x = x > toolbar.left ? toolbar.right + kToolbarGap
-                                 : toolbar.left - cardWidth - kToolbarGap;
-            x = *clampInto(x, kScreenMargin, maxX);
-        }
+    if (maxX < kScreenMargin || maxY < kScreenMargin) return std::nullopt;
+    // Across the chosen side the card stands beside the toolbar as it is; along it,
+    // it centres on the pressed button (or the toolbar) 16 inside the screen.
+    double x = chosen->offset, y = chosen->offset;
+    if (chosen->acrossX) {
+        const double centre =
+            vertical && input.anchor ? input.anchor->y : toolbar.top + toolbar.height() / 2;
+        y = std::clamp(centre - cardHeight / 2, kScreenMargin, maxY);
+    } else {
+        const double centre =
+            !vertical && input.anchor ? input.anchor->x : toolbar.left + toolbar.width() / 2;
+        x = std::clamp(centre - cardWidth / 2, kScreenMargin, maxX);
     }
-    return DialogPlacement{{x, y}, side};
+    return DialogPlacement{{x, y}, chosen->side};
 }
 
 // --- The layer ---
@@ -322,9 +320,12 @@ std::optional<Point> DrawingDialog::_calculateDialogPosition(const WindowFrame& 
     DialogPlacementInput input;
     input.toolbar = toolbar.toRect();
     input.anchor = _annotationState.toolOptionsAnchor();
+    // Every measurement is of this overlay, which need not be of the primary
+    // screen's size; the host's screen height serves only while its frame is unknown.
     input.screenWidth = _cachedDrawingWidth.value_or(
         _cachedDrawingFrame ? _cachedDrawingFrame->width : input.screenWidth);
-    input.screenHeight = _cachedScreenHeight.value_or(input.screenHeight);
+    input.screenHeight = _cachedDrawingFrame ? _cachedDrawingFrame->height
+                                             : _cachedScreenHeight.value_or(input.screenHeight);
     if (_cachedDrawingFrame) input.origin = {_cachedDrawingFrame->x, _cachedDrawingFrame->y};
     input.card =
         _layer->card() ? Size{kCardWidth, double(_layer->card()->contentHeight())} : _dialogSize;

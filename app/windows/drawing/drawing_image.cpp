@@ -274,23 +274,26 @@ void DrawingImages::_finishPicking() {
 QImage DrawingImages::_decode(const QString& path, QSize* naturalSize) const {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty()) {
+    // As stored in the file, before its orientation turns it.
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty()) {
         throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
                                  reader.errorString().toStdString());
     }
     // One copy per overlay, no larger than its display can show.
     const Rect display = _hooks.displayBounds();
     const QSize limit(std::max(1024, int(display.width())), std::max(1024, int(display.height())));
-    if (natural.width() > limit.width() || natural.height() > limit.height()) {
-        reader.setScaledSize(natural.scaled(limit, Qt::KeepAspectRatio));
+    if (stored.width() > limit.width() || stored.height() > limit.height()) {
+        reader.setScaledSize(stored.scaled(limit, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
     if (image.isNull()) {
         throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
                                  reader.errorString().toStdString());
     }
-    if (naturalSize) *naturalSize = natural;
+    // The picture as the user sees it: a quarter turn swaps its sides.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (naturalSize) *naturalSize = turned ? stored.transposed() : stored;
     return image;
 }
 

@@ -71,6 +71,10 @@ void DrawingText::dropInput() {
     _field->lineEdit().clearFocus();
 }
 
+void DrawingText::optionsChanged() {
+    if (inputOpen()) _field->applyOptions(_state.toolOptions().text());
+}
+
 void DrawingText::_open(const Point& p) {
     _inputPosition = p;
     _field->lineEdit().clear();

@@ -40,6 +40,8 @@ class DrawingText {
     void handleToolChange(std::optional<Tools> previous, std::optional<Tools> current);
     // Closes the field and drops what was typed.
     void dropInput();
+    // The text options changed: an open field shows the text as it will be placed.
+    void optionsChanged();
 
     bool inputOpen() const { return _inputPosition.has_value(); }
     // In overlay logical pixels; none while the field is closed.

@@ -1,6 +1,5 @@
 #include "windows/drawing/drawing_window.h"
 
-#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
@@ -110,6 +109,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
               .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
               .moveSoftwareCursor = [this](const Point& local) { _cursor.updatePosition(local); },
+              .hideSoftwareCursor = [this] { _cursor.pointerOnOtherDisplay(); },
               .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
           }),
       _annotationLayer(new AnnotationLayer(
@@ -125,7 +125,11 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
               [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
               [this](const PointerEvent& event) { _handlePointerHover(event); },
               [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
-              [this] { _pointer.handlePointerLeave(); },
+              [this] {
+                  _pointer.handlePointerLeave();
+                  _cursor.pointerLeft();
+              },
+              [this](const Point& local) { _cursor.pointerEntered(local); },
           },
           this)),
       _screenshot(new DrawingScreenshot(
@@ -161,7 +165,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
                       if (shape) {
                           _annotationLayer->setCursor(*shape);
                       } else {
-                          _annotationLayer->unsetCursor();
+                          _applyMouseMode();
                       }
                   },
           })),
@@ -283,8 +287,10 @@ void DrawingWindow::_listenToAnnotationState() {
     // The tool change runs before the stroke discard, which is registered after it.
     _listen(_annotationState.currentTool, [this] { _onToolChanged(); });
     _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
-    _listen(_annotationState.toolOptions,
-            [this] { _cursor.optionsChanged(_annotationState.toolOptions()); });
+    _listen(_annotationState.toolOptions, [this] {
+        _cursor.optionsChanged(_annotationState.toolOptions());
+        _text.optionsChanged();
+    });
     _listen(_annotationState.hideTextInput, [this] { _text.dropInput(); });
     _listen(_annotationState.strokeStore, [this] {
         _filedStrokesChanged = true;
@@ -394,8 +400,9 @@ void DrawingWindow::_discardActiveStroke() {
 void DrawingWindow::_applyMouseMode() {
     const bool drawing = takesMouse();
     setAttribute(Qt::WA_TransparentForMouseEvents, !drawing);
-    // With a drawing tool the software cursor is drawn instead.
-    setCursor(drawing ? Qt::BlankCursor : Qt::ArrowCursor);
+    // With a drawing tool the software cursor is drawn over the drawing instead; the
+    // options card keeps the arrow or its controls' own cursors.
+    _annotationLayer->setCursor(drawing ? Qt::BlankCursor : Qt::ArrowCursor);
 }
 
 QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
@@ -584,14 +591,6 @@ void DrawingWindow::resizeEvent(QResizeEvent*) {
     _captureOverlays->setGeometry(rect());
     _captureOverlays->rebuild();
     _coordinates.setCachedDrawingSize(width(), height());
-}
-
-void DrawingWindow::enterEvent(QEnterEvent* event) {
-    _cursor.pointerEntered({event->position().x(), event->position().y()});
-}
-
-void DrawingWindow::leaveEvent(QEvent*) {
-    _cursor.pointerLeft();
 }
 
 void DrawingWindow::showEvent(QShowEvent*) {

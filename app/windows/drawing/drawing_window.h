@@ -146,8 +146,6 @@ class DrawingWindow : public QWidget {
     // repaints neither.
     void focusInEvent(QFocusEvent*) override {}
     void focusOutEvent(QFocusEvent*) override {}
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);

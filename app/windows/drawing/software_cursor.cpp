@@ -57,6 +57,11 @@ void SoftwareCursor::pointerLeft() {
     ensureSystemCursorShownBestEffort();
 }
 
+void SoftwareCursor::pointerOnOtherDisplay() {
+    _movePending = false;
+    _setVisible(false);
+}
+
 void SoftwareCursor::updatePosition(const Point& local) {
     if (!enabled()) return;
     _position = local;

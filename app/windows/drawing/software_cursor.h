@@ -43,9 +43,14 @@ class SoftwareCursor {
     const FakeCursorOverlay& overlay() const { return *_overlay; }
     FakeCursorOverlay& overlay() { return *_overlay; }
 
-    // Pointer positions in the overlay's logical pixels.
+    // The pointer came onto or left the drawing (the annotation layer and the text
+    // field on it); over the options card and off the overlay the system cursor
+    // shows instead. Positions in the overlay's logical pixels.
     void pointerEntered(const Point& local);
     void pointerLeft();
+    // A stroke that continues on another display took the pointer off this one:
+    // the cursor is not drawn here, and the system cursor is that overlay's to set.
+    void pointerOnOtherDisplay();
     // The cursor follows the pointer while it is enabled.
     void updatePosition(const Point& local);
     // The overlay's frame: shows the cursor at the pointer's last position.

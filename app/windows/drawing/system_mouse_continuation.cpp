@@ -38,7 +38,12 @@ void SystemMouseContinuation::_continueSelection(
 
 void SystemMouseContinuation::_continueStroke(const WindowManagerService::CursorWatchEvent& event) {
     const Point p = event.position();
-    if (_hooks.displayBounds().contains(p)) _hooks.moveSoftwareCursor(_hooks.globalToLocal(p));
+    // The cursor shows on the display under the mouse only.
+    if (_hooks.displayBounds().contains(p)) {
+        _hooks.moveSoftwareCursor(_hooks.globalToLocal(p));
+    } else {
+        _hooks.hideSoftwareCursor();
+    }
     if (event.type == "move") {
         // Every overlay sees the event; only the one whose stroke has left it adds the point.
         if (_pointer.followsSystemMouse()) _pointer.continueActiveStroke(p);

@@ -17,6 +17,8 @@ struct SystemMouseHooks {
     std::function<Point(const Point&)> globalToLocal;
     std::function<void()> scheduleRepaint;
     std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
+    // The point lies on another display.
+    std::function<void()> hideSoftwareCursor = [] {};
     std::function<void()> stopCursorWatch;
 };
 

@@ -224,6 +224,8 @@ void ToolbarWindow::toggleTool(Tools tool) {
 void ToolbarWindow::handleDropdownTap(Tools tool, QWidget* dropdown) {
     _cancelCaptureModesForToolSwitch();
     if (selectedTool() == tool) {
+        // Every opening stands under the pressed button, on the toolbar's display.
+        if (!_annotationState.toolOptionsVisible()) updateButtonPositionForDialog(dropdown);
         _annotationState.toolOptionsVisible = !_annotationState.toolOptionsVisible();
         return;
     }
@@ -260,7 +262,37 @@ void ToolbarWindow::exitApplication() {
 }
 
 void ToolbarWindow::updateButtonPositionForDialog(QWidget* dropdown) {
+    // From the cached toolbar frame at once, so that the card opens in its place and
+    // on its display; the host is asked only while no frame is known.
+    if (_anchorDialogNow(dropdown)) return;
     detach(_anchorDialog(dropdown), "anchoring the options card");
+}
+
+Point ToolbarWindow::_dialogAnchor(const QWidget& dropdown, const WindowFrame& toolbar,
+                                   const Point& overlayOrigin) const {
+    const double r = _viewDevicePixelRatio();
+    const QRect box(dropdown.mapTo(dropdown.window(), QPoint(0, 0)), dropdown.size());
+    const double tx = toolbar.x / r, ty = toolbar.y / r;
+    const double tw = toolbar.width / r, th = toolbar.height / r;
+    const double ox = overlayOrigin.x / r, oy = overlayOrigin.y / r;
+    // The button's box is in the toolbar view's logical pixels already.
+    return toolbar.width >= toolbar.height
+               ? Point{box.left() + tx - ox + box.width() / 2.0, ty + th - oy}
+               : Point{tx + tw - ox, box.top() + ty - oy + box.height() / 2.0};
+}
+
+bool ToolbarWindow::_anchorDialogNow(QWidget* dropdown) {
+    const auto& toolbar = _windowService.cachedToolbarFrame();
+    if (!dropdown || !toolbar || !_overlayOfToolbarCentre(*toolbar, true) || !_toolbarDisplayId) {
+        return false;
+    }
+    const auto display = _coordinateService.getSystem(*_toolbarDisplayId);
+    if (!display) return false;
+    // The overlay covers its display.
+    _annotationState.toolOptionsAnchor =
+        _dialogAnchor(*dropdown, *toolbar, display->bounds().topLeft());
+    _annotationState.toolOptionsDisplayId = _toolbarDisplayId;
+    return true;
 }
 
 std::optional<WindowInfo> ToolbarWindow::_overlayOfToolbarCentre(const WindowFrame& toolbar,
@@ -292,24 +324,16 @@ QCoro::Task<> ToolbarWindow::_anchorDialog(QPointer<QWidget> dropdown) {
                       << std::endl;
             co_return;
         }
-        const double r = _viewDevicePixelRatio();
         if (!dropdown) co_return;
-        const QRect box(dropdown->mapTo(window(), QPoint(0, 0)), dropdown->size());
         const auto toolbar = co_await service.getToolbarWindowFrame();
         if (!self || !toolbar) co_return;
         auto overlay = _overlayOfToolbarCentre(*toolbar, true);
         if (!overlay) overlay = service.getDrawingWindow();
         if (!overlay) co_return;
         const auto origin = co_await service.getWindowFrameTopLeft(overlay->hwnd);
-        if (!self || !origin) co_return;
-        const double tx = toolbar->x / r, ty = toolbar->y / r;
-        const double tw = toolbar->width / r, th = toolbar->height / r;
-        const double ox = origin->x / r, oy = origin->y / r;
-        // The button's box is in the toolbar view's logical pixels already.
-        const Point anchor = toolbar->width >= toolbar->height
-                                 ? Point{box.left() + tx - ox + box.width() / 2.0, ty + th - oy}
-                                 : Point{tx + tw - ox, box.top() + ty - oy + box.height() / 2.0};
-        _annotationState.toolOptionsAnchor = anchor;
+        if (!self || !origin || !dropdown) co_return;
+        _annotationState.toolOptionsAnchor =
+            _dialogAnchor(*dropdown, *toolbar, Point{origin->x, origin->y});
         _annotationState.toolOptionsDisplayId = _toolbarDisplayId;
     } catch (const std::exception&) {
         // The card keeps the anchor it had.

@@ -193,6 +193,12 @@ class ToolbarWindow : public QWidget {
     // toolbar's display; none when no display holds it or it has no overlay.
     std::optional<WindowInfo> _overlayOfToolbarCentre(const WindowFrame& toolbar, bool logChange);
     QCoro::Task<> _anchorDialog(QPointer<QWidget> dropdown);
+    // Publishes the anchor from the cached toolbar frame; false while none is known.
+    bool _anchorDialogNow(QWidget* dropdown);
+    // The pressed dropdown's reference point in the overlay's logical pixels; the
+    // frame and the overlay's origin in physical pixels.
+    Point _dialogAnchor(const QWidget& dropdown, const WindowFrame& toolbar,
+                        const Point& overlayOrigin) const;
     QCoro::Task<std::optional<WindowInfo>> _getDrawingWindowForCurrentDisplay();
     void _clearTooltip();
     QCoro::Task<> _resizeOnceToolbarKnown(int width, int height);

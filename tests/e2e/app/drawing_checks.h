@@ -18,6 +18,8 @@ namespace e2e {
 // margin): Cursor is 32 wide, then 4 of space before each button.
 inline constexpr int kCursorButton = 16;
 inline constexpr int kDrawButton = 32 + 4 + 14;
+// Draw, Line, Shapes and Arrows are 52 apart with their space.
+inline constexpr int kLineButton = kDrawButton + 52;
 inline constexpr int kTextButton = 246 + 14;
 
 // The default pen colour.

@@ -35,6 +35,7 @@ using e2e::isRed;
 using e2e::isWhite;
 using e2e::kCursorButton;
 using e2e::kDrawButton;
+using e2e::kLineButton;
 using e2e::kTextButton;
 using e2e::kToolbar;
 using e2e::occurrences;
@@ -101,6 +102,17 @@ class EndToEndSession {
         return true;
     }
 
+    // Opens the draw tool's options card from the cursor tool: the Draw button's
+    // dropdown part selects the tool and opens its card.
+    bool openDrawCard() {
+        if (!clickToolButton(kCursorButton)) return false;
+        const auto toolbar = rig->geometry(rig->windowsNamed(kToolbar).front());
+        if (!toolbar) return false;
+        // After the icon part (28) and the divider.
+        rig->click(toolbar->x + 8 + 32 + 4 + 28 + 10, toolbar->y + toolbar->height / 2);
+        return true;
+    }
+
     // Whether the pointer shows no cursor: the server's current cursor image, which
     // every client gets, is fully transparent.
     bool systemCursorHidden() const {
@@ -155,6 +167,11 @@ class SessionTest : public ::testing::Test {
 
     static const std::string& output() { return session->app->output(); }
 
+    static void xdotool(const QStringList& arguments) {
+        ASSERT_TRUE(session->rig->run("xdotool", arguments).has_value())
+            << arguments.join(' ').toStdString();
+    }
+
     static inline std::unique_ptr<EndToEndSession> session;
 };
 
@@ -163,11 +180,6 @@ constexpr char kQuorvelPenFeed[] = "QuorvelPenFeed";
 
 class DrawingEndToEnd : public SessionTest<kQuorvel> {
   protected:
-    static void xdotool(const QStringList& arguments) {
-        ASSERT_TRUE(session->rig->run("xdotool", arguments).has_value())
-            << arguments.join(' ').toStdString();
-    }
-
     static void dragThrough(const std::vector<QPoint>& path) { xdotool(dragArguments(path)); }
 
     static QImage screen() { return session->screen(); }
@@ -238,17 +250,19 @@ bool isBlue(QRgb pixel) {
            std::abs(qBlue(pixel) - 0xF3) < 24;
 }
 
-// The centre of the first blue swatch in `area`: of the blue pixels around the
-// first 8 × 8 block of them.
-std::optional<QPoint> blueSwatchIn(const QImage& image, const QRect& area) {
+// The centre of the first swatch of a colour in `area`: of the pixels of that colour
+// around the first 8 × 8 block of them. A selected swatch, with its check mark, has
+// no such block.
+std::optional<QPoint> swatchIn(const QImage& image, const QRect& area,
+                               const std::function<bool(QRgb)>& isColour) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (pixelsIn(image, QRect(x, y, 8, 8), isBlue) != 64) continue;
+            if (pixelsIn(image, QRect(x, y, 8, 8), isColour) != 64) continue;
             QPoint sum;
             int count = 0;
             for (int sy = y - 4; sy < y + 28; ++sy) {
                 for (int sx = x - 14; sx < x + 18; ++sx) {
-                    if (image.valid(sx, sy) && isBlue(image.pixel(sx, sy))) {
+                    if (image.valid(sx, sy) && isColour(image.pixel(sx, sy))) {
                         sum += QPoint(sx, sy);
                         ++count;
                     }
@@ -258,6 +272,20 @@ std::optional<QPoint> blueSwatchIn(const QImage& image, const QRect& area) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<QPoint> blueSwatchIn(const QImage& image, const QRect& area) {
+    return swatchIn(image, area, isBlue);
+}
+
+// The palette's green, which no test chooses.
+bool isGreen(QRgb pixel) {
+    return std::abs(qRed(pixel) - 0x4C) < 24 && std::abs(qGreen(pixel) - 0xAF) < 24 &&
+           std::abs(qBlue(pixel) - 0x50) < 24;
+}
+
+std::optional<QPoint> greenSwatchIn(const QImage& image, const QRect& area) {
+    return swatchIn(image, area, isGreen);
 }
 
 // The centre of a slider's handle in `area`: the column of the accent colour that
@@ -283,8 +311,7 @@ std::optional<QPoint> sliderHandleIn(const QImage& image, const QRect& area) {
 TEST_F(DrawingEndToEnd, TheDrawCardsColourGoesIntoTheNextStroke) {
     const auto toolbar = session->rig->geometry(session->rig->windowsNamed(kToolbar).front());
     ASSERT_TRUE(toolbar.has_value());
-    // The draw button's dropdown part: after the icon part (28) and the divider.
-    session->rig->click(toolbar->x + 8 + 32 + 4 + 28 + 10, toolbar->y + toolbar->height / 2);
+    ASSERT_TRUE(session->openDrawCard());
     const QRect below(toolbar->x - 300, toolbar->y + toolbar->height, 900, 600);
     std::optional<QPoint> swatch;
     ASSERT_TRUE(
@@ -358,6 +385,75 @@ TEST_F(DrawingEndToEnd, TheTextToolPlacesTypedTextWhereClicked) {
     EXPECT_EQ(pixelsIn(shown, QRect(690, 760, 320, 40), isWhite), 0) << "nothing below the text";
 }
 
+TEST_F(DrawingEndToEnd, OverTheOptionsCardTheArrowShowsInsteadOfTheToolsCursor) {
+    ASSERT_TRUE(eventually([] { return session->rig->windowsNamed(kToolbar).size() == 1; }));
+    QRect below;
+    std::optional<QPoint> swatch;
+    // The toolbar settles at its place after start-up: a click that came too early is
+    // repeated.
+    for (int attempt = 0; attempt < 5 && !swatch; ++attempt) {
+        const auto toolbar = session->rig->geometry(session->rig->windowsNamed(kToolbar).front());
+        ASSERT_TRUE(toolbar.has_value());
+        // The card's height under the toolbar: the strokes further down stay out.
+        below = QRect(toolbar->x - 300, toolbar->y + toolbar->height, 900, 300);
+        ASSERT_TRUE(session->openDrawCard());
+        eventually([&] { return (swatch = greenSwatchIn(screen(), below)).has_value(); }, 3000);
+    }
+    ASSERT_TRUE(swatch.has_value()) << "the draw card should open below the toolbar";
+
+    xdotool({"mousemove", "--sync", QString::number(swatch->x()), QString::number(swatch->y())});
+    EXPECT_TRUE(eventually([] { return !session->systemCursorHidden(); }, 5000))
+        << "the system arrow over the card";
+    xdotool({"mousemove", "--sync", "600", "900"});
+    EXPECT_TRUE(eventually([] { return session->systemCursorHidden(); }, 5000))
+        << "the tool's own cursor over the drawing again";
+    // The cursor tool closes the card; the tests after this one select their tool.
+    ASSERT_TRUE(session->clickToolButton(kCursorButton));
+    EXPECT_TRUE(eventually([&] { return !greenSwatchIn(screen(), below).has_value(); }, 5000));
+}
+
+// A line follows the mouse into the second display and back and is released on the
+// first: the line itself stays on the first display, so anything red left on the
+// second is the crosshair that followed the mouse there.
+TEST_F(DrawingEndToEnd, AStrokeBackFromTheSecondDisplayLeavesNoCursorThere) {
+    const QRect secondDisplayPart(1920, 380, 220, 180);
+    const auto redIn = [](const QImage& image, const QRect& area) {
+        return pixelsIn(image, area, isRed);
+    };
+    ASSERT_EQ(redIn(screen(), secondDisplayPart), 0);
+    // From the cursor tool, a click on Line always selects it.
+    ASSERT_TRUE(session->clickToolButton(kCursorButton));
+    ASSERT_TRUE(session->clickToolButton(kLineButton));
+    dragThrough({{1700, 650}, {2100, 400}, {1700, 700}});
+    EXPECT_TRUE(eventuallyRedAt({{1700, 675}}, true)) << "the line on the first display";
+    EXPECT_TRUE(eventually([&] { return redIn(screen(), secondDisplayPart) == 0; }, 5000))
+        << "no cursor is left on the display the pointer left";
+}
+
+// The toolbar dragged near the bottom of the second display, which is lower than the
+// first: the card opens there, above the toolbar, with all of it on that display.
+TEST_F(DrawingEndToEnd, TheCardOpensInsideALowerSecondDisplay) {
+    const QString toolbarId = session->rig->windowsNamed(kToolbar).front();
+    const auto before = session->rig->geometry(toolbarId);
+    ASSERT_TRUE(before.has_value());
+    // By the toolbar's background, left of its buttons.
+    const QPoint grip(before->x + 3, before->y + before->height / 2);
+    const QPoint target(2100 + 3, 552 + before->height / 2);
+    dragThrough({grip, target});
+    std::optional<XRig::Geometry> moved;
+    ASSERT_TRUE(eventually([&] {
+        moved = session->rig->geometry(toolbarId);
+        return moved && moved->x > 1920 && std::abs(moved->y - 552) < 10;
+    })) << "the toolbar should follow the drag";
+
+    ASSERT_TRUE(session->openDrawCard());
+    // Above the toolbar, inside the second display.
+    const QRect above(1920, moved->y - 300, 1024, 300);
+    EXPECT_TRUE(eventually([&] { return greenSwatchIn(screen(), above).has_value(); }, 5000))
+        << "the card's colours should show on the second display";
+    xdotool({"mousemove", "--sync", "2400", "200", "key", "Escape"});
+}
+
 // Pen samples on the second display's overlay, fed to the host as tablet events (the
 // rig has no tablet device), reach the application on the stylus channel.
 class PenEndToEnd : public SessionTest<kQuorvelPenFeed> {
@@ -389,6 +485,32 @@ TEST_F(PenEndToEnd, PenSamplesDrawAPressureShapedStrokeOnTheirDisplay) {
     EXPECT_GE(redThickness(image, thickEnd), 2 * redThickness(image, thinEnd))
         << redThickness(image, thickEnd) << " against " << redThickness(image, thinEnd);
     EXPECT_FALSE(redNear(image, {160, 400})) << "nothing on the first display";
+}
+
+// A pen tap on the options card chooses a colour, as a click does.
+TEST_F(PenEndToEnd, APenTapOnTheCardChoosesTheColour) {
+    ASSERT_TRUE(eventually([] { return session->rig->windowsNamed(kToolbar).size() == 1; }));
+    ASSERT_TRUE(session->openDrawCard());
+    const auto toolbar = session->rig->geometry(session->rig->windowsNamed(kToolbar).front());
+    ASSERT_TRUE(toolbar.has_value());
+    const QRect below(toolbar->x - 300, toolbar->y + toolbar->height, 900, 600);
+    std::optional<QPoint> swatch;
+    ASSERT_TRUE(eventually(
+        [&] { return (swatch = blueSwatchIn(session->screen(), below)).has_value(); }, 5000));
+
+    // The first display's overlay lies at the origin with the ratio 1.
+    const std::string window = " Secondary Window (Display 1)\n";
+    const std::string at = std::to_string(swatch->x()) + " " + std::to_string(swatch->y());
+    session->app->write("hover " + at + " 0" + window + "press " + at + " 0.5" + window +
+                        "release " + at + " 0" + window);
+    xdotool({"mousemove", "--sync", "600", "900", "key", "Escape"});
+    ASSERT_TRUE(
+        eventually([&] { return !blueSwatchIn(session->screen(), below).has_value(); }, 5000));
+    penStroke();
+    EXPECT_TRUE(eventually(
+        [] { return pixelsIn(session->screen(), QRect(1920 + 480, 390, 40, 20), isBlue) > 20; },
+        5000))
+        << "the pen's stroke in the colour it chose";
 }
 
 }  // namespace

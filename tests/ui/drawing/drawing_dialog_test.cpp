@@ -57,6 +57,53 @@ TEST(DialogPlacementTest, RelativeToTheOverlaysOrigin) {
     EXPECT_EQ(placement->position, (Point{758, 78}));
 }
 
+TEST(DialogPlacementTest, NeverUnderTheToolbar) {
+    const Size tallCard{250, 560};
+    const struct {
+        const char* name;
+        Rect toolbar;
+        double screenWidth;
+        double screenHeight;
+        Point position;
+        std::string side;
+    } cases[] = {
+        // Neither above nor below a horizontal toolbar on a 720-pixel-high screen.
+        {"beside a horizontal toolbar",
+         Rect::fromLTWH(340, 300, 600, 50),
+         1280,
+         720,
+         {948, 45},
+         "right"},
+        {"left of it at the right edge",
+         Rect::fromLTWH(660, 300, 600, 50),
+         1280,
+         720,
+         {402, 45},
+         "left"},
+        // No side holds it: the side with the most room, off the screen there.
+        {"off the screen rather than under it",
+         Rect::fromLTWH(100, 200, 1080, 50),
+         1280,
+         600,
+         {515, 258},
+         "below"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placement = calculateDialogPosition({.toolbar = c.toolbar,
+                                                        .screenWidth = c.screenWidth,
+                                                        .screenHeight = c.screenHeight,
+                                                        .card = tallCard});
+        ASSERT_TRUE(placement.has_value());
+        EXPECT_EQ(placement->position, c.position);
+        EXPECT_EQ(placement->side, c.side);
+        const Rect card = Rect::fromLTWH(placement->position.x, placement->position.y,
+                                         tallCard.width, tallCard.height);
+        EXPECT_FALSE(card.left < c.toolbar.right && c.toolbar.left < card.right &&
+                     card.top < c.toolbar.bottom && c.toolbar.top < card.bottom);
+    }
+}
+
 TEST(DialogPlacementTest, AScreenTooSmallForTheCardHasNoPlacement) {
     const Rect toolbar = Rect::fromLTWH(10, 10, 100, 40);
     EXPECT_FALSE(calculateDialogPosition({.toolbar = toolbar, .screenWidth = 281}));
@@ -67,6 +114,23 @@ TEST(DialogPlacementTest, AScreenTooSmallForTheCardHasNoPlacement) {
 
 class TwoOverlaysTest : public testing::TwoOverlaysFixture {
   protected:
+    // Opens the line card with the toolbar at `toolbar` (physical pixels) on the
+    // right display, which has the ratio 1.5, and waits for its first placement.
+    void openLineCardBeside(const Rect& toolbar) {
+        rig.host.reply("getWindowPosition", engine::EncodableMap{{"x", 1920}, {"y", 0}});
+        rig.host.reply("getWindowSize", engine::EncodableMap{{"width", 1536}, {"height", 1152}});
+        // The host's screen height is the first display's.
+        rig.host.reply("getScreenHeight", 1080.0);
+        rig.host.sendWindowEvent(testing::windowEvent("moved", 0x100, "Quorvel Toolbar", toolbar));
+        ASSERT_TRUE(
+            processEventsUntil([this] { return rig.windows.cachedToolbarFrame().has_value(); }));
+        rig.state.setTool(Tools::line);
+        rig.state.toolOptionsDisplayId = *right->registeredDisplayId();
+        rig.state.toolOptionsVisible = true;
+        ASSERT_TRUE(
+            processEventsUntil([this] { return right->dialog().dialogPosition().has_value(); }));
+    }
+
     static bool cardVisible(const DrawingWindow& overlay) {
         return overlay.dialog().layer()->isVisible();
     }
@@ -94,19 +158,7 @@ TEST_F(TwoOverlaysTest, ShowsOnlyOnTheToolbarsDisplayAndFallsBackBesideTheAnchor
 }
 
 TEST_F(TwoOverlaysTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
-    rig.host.reply("getWindowPosition", engine::EncodableMap{{"x", 1920}, {"y", 0}});
-    rig.host.reply("getWindowSize", engine::EncodableMap{{"width", 1536}, {"height", 1152}});
-    rig.host.reply("getScreenHeight", 1152.0);
-    // The toolbar on the right display, which has the ratio 1.5.
-    rig.host.sendWindowEvent(
-        testing::windowEvent("moved", 0x100, "Quorvel Toolbar", Rect::fromLTWH(2400, 30, 900, 75)));
-    ASSERT_TRUE(
-        processEventsUntil([this] { return rig.windows.cachedToolbarFrame().has_value(); }));
-    rig.state.setTool(Tools::line);
-    rig.state.toolOptionsDisplayId = *right->registeredDisplayId();
-    rig.state.toolOptionsVisible = true;
-    ASSERT_TRUE(
-        processEventsUntil([this] { return right->dialog().dialogPosition().has_value(); }));
+    openLineCardBeside(Rect::fromLTWH(2400, 30, 900, 75));
     // Centred below the toolbar: x = (2400 - 1920) / 1.5 + 300 - 125, y = 70 + 8.
     EXPECT_EQ(right->dialog().dialogPosition()->x, 495);
     EXPECT_EQ(right->dialog().dialogPosition()->y, 78);
@@ -119,6 +171,21 @@ TEST_F(TwoOverlaysTest, FollowsTheToolbarFrameOfItsOwnOverlay) {
     rig.state.toolOptionsAnchor = Point{700, 70};
     EXPECT_EQ(right->dialog().dialogPosition()->x, 700 - 125);
     EXPECT_EQ(right->dialog().dialogPosition()->y, 78);
+}
+
+// A toolbar near the bottom of a display lower than the first one: the card goes
+// above it, inside this display.
+TEST_F(TwoOverlaysTest, MeasuresTheOverlayThatShowsTheCardNotTheFirstDisplay) {
+    openLineCardBeside(Rect::fromLTWH(2400, 750, 900, 75));
+    // The toolbar's top is at 750 / 1.5 = 500 in this overlay of 768, too low for the
+    // card below it; placed again once measured.
+    const DrawingDialog& dialog = right->dialog();
+    processEventsUntil([&] {
+        return dialog.dialogSize().height != 300.0 &&
+               dialog.dialogPosition()->y == 500 - 8 - dialog.dialogSize().height;
+    });
+    EXPECT_EQ(dialog.dialogSide(), "above");
+    EXPECT_EQ(dialog.dialogPosition()->y, 500 - 8 - dialog.dialogSize().height);
 }
 
 TEST_F(TwoOverlaysTest, EscapeAndASecondOpeningCloseAndReopen) {

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,57 @@ TEST_F(PicturesOnOverlaysTest, APictureAcrossTwoDisplaysShowsOnBoth) {
     EXPECT_TRUE(greenAt(left->captureDrawingToImage(), 1900, 200));
     // The right display has the scale 1.5: its part starts at its left edge.
     EXPECT_TRUE(greenAt(right->captureDrawingToImage(), 150, 200));
+}
+
+TEST_F(PicturesOnOverlaysTest, TextsLieOverPictures) {
+    rig.state.images.push_back(ImageAnnotation{pngPath.toStdString(), {100, 100}, Size{400, 200}});
+    rig.state.texts.push_back(TextAnnotation{.text = "Over",
+                                             .position = {200, 150},
+                                             .fontSize = 16,
+                                             .textColor = Color(0xFFFFFFFF),
+                                             .backgroundColor = Color(0xCC000000),
+                                             .size = {60, 30}});
+    rig.state.notifyAnnotationsChanged();
+    const QImage drawn = left->captureDrawingToImage();
+    EXPECT_TRUE(greenAt(drawn, 150, 150)) << "the picture around the text";
+    // The text's translucent black box darkens the picture under it.
+    const QColor boxCorner = drawn.pixelColor(202, 152);
+    EXPECT_LT(boxCorner.green(), 100) << "the text's box is under the picture";
+}
+
+TEST_F(PicturesOnOverlaysTest, APortraitPhotoTurnedByItsOrientationIsPlacedUpright) {
+    // Stored 400 × 200 and marked to be turned a quarter (EXIF orientation 6), as a
+    // camera held upright stores its photo.
+    QImage stored(400, 200, QImage::Format_RGB32);
+    stored.fill(QColor(0, 200, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(stored.save(&buffer, "jpeg"));
+    const char orientation[] = {
+        '\xFF', '\xE1', 0,  34, 'E', 'x', 'i', 'f', 0, 0,        // APP1 of 34 bytes
+        'I',    'I',    42, 0,  8,   0,   0,   0,                // the TIFF header, little-endian
+        1,      0,                                               // one entry:
+        0x12,   0x01,   3,  0,  1,   0,   0,   0,   6, 0, 0, 0,  // orientation, SHORT, 6
+        0,      0,      0,  0};                                  // no next directory
+    jpeg.insert(2, orientation, sizeof orientation);
+    const QString photo = scratch.filePath("portrait.jpg");
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    ASSERT_EQ(QImageReader(photo).transformation(), QImageIOHandler::TransformationRotate90)
+        << "the file carries the orientation";
+
+    pick(photo);
+    ASSERT_TRUE(left->images().pendingImagePath().has_value());
+    QTest::mouseClick(&layerOf(*left), Qt::LeftButton, {}, QPoint(300, 200));
+    ASSERT_EQ(rig.state.images.size(), 1u);
+    // A click places the shorter side at 50: 50 wide and 100 high, upright.
+    EXPECT_EQ(rig.state.images[0].bounds(), Rect::fromLTWH(300, 200, 50, 100));
+    const QImage drawn = left->captureDrawingToImage();
+    EXPECT_TRUE(greenAt(drawn, 310, 290)) << "the photo fills its box to the bottom";
+    EXPECT_TRUE(greenAt(drawn, 340, 210)) << "and to the right";
 }
 
 TEST_F(PicturesOnOverlaysTest, AnUnreadablePictureLeavesNothingPending) {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "overlay_input_rig.h"
+#include "widgets/option_controls.h"
 #include "windows/drawing/annotation_layer.h"
+#include "windows/drawing/drawing_dialog.h"
+#include "windows/drawing/drawing_window.h"
 
 namespace quorvel {
 namespace {
@@ -91,6 +94,36 @@ TEST_F(OverlayPenInputTest, SamplesDrawOnTheOverlayOfTheirWindowOnce) {
     rig.pen(stylusSample("down", 10, 20, 0.5, 0x999));
     rig.pen(stylusSample("up", 10, 20, 0.0, 0x999));
     EXPECT_EQ(rig.state.strokeStore.size(), 1u);
+}
+
+// The options card takes the pen as it takes the mouse: a tap on a swatch chooses
+// its colour, and a stroke begun on the drawing goes on drawing over the card.
+TEST_F(OverlayPenInputTest, APenTapWorksTheCardAndAStrokeKeepsDrawingOverIt) {
+    DrawingWindow& overlay = *rig.overlays.front();
+    rig.state.toolOptionsVisible = true;
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return overlay.dialog().layer()->card() && overlay.dialog().layer()->isVisible(); }));
+    ColorSwatch* green = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        for (ColorSwatch* swatch : overlay.dialog().layer()->findChildren<ColorSwatch*>()) {
+            if (swatch->color() == Color(0xFF4CAF50) && swatch->isVisible()) green = swatch;
+        }
+        return green != nullptr;
+    }));
+    const QPoint tap = green->mapTo(&overlay, green->rect().center());
+    rig.pen(stylusSample("down", tap.x(), tap.y(), 0.5, kLeftWindow));
+    rig.pen(stylusSample("up", tap.x(), tap.y(), 0.0, kLeftWindow));
+    EXPECT_EQ(rig.state.toolOptions().draw().color(), Color(0xFF4CAF50));
+    EXPECT_EQ(rig.state.strokeStore.size(), 0u) << "a tap on the card draws nothing";
+
+    // From the drawing across the card and back.
+    rig.pen(stylusSample("down", tap.x(), 900, 0.5, kLeftWindow));
+    rig.pen(stylusSample("update", tap.x(), tap.y(), 0.5, kLeftWindow));
+    rig.pen(stylusSample("update", tap.x() + 40, 900, 0.5, kLeftWindow));
+    rig.pen(stylusSample("up", tap.x() + 40, 900, 0.0, kLeftWindow));
+    ASSERT_EQ(rig.state.strokeStore.size(), 1u);
+    EXPECT_EQ(rig.state.strokeStore.list()->back().second->points.size(), 4u);
+    EXPECT_EQ(rig.state.toolOptions().draw().color(), Color(0xFF4CAF50));
 }
 
 }  // namespace

@@ -30,16 +30,17 @@ class PaintRecorder : public QObject {
     QRegion region;
 };
 
-// One overlay on the left display; the pointer enters, moves and leaves it.
+// One overlay on the left display; the pointer enters, moves over and leaves its
+// drawing.
 class SoftwareCursorTest : public ::testing::Test {
   protected:
     void enter(QPointF p) {
-        QEnterEvent event(p, p, overlay->mapToGlobal(p));
-        QCoreApplication::sendEvent(overlay, &event);
+        QEnterEvent event(p, p, layer->mapToGlobal(p));
+        QCoreApplication::sendEvent(layer, &event);
     }
     void leave() {
         QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(overlay, &event);
+        QCoreApplication::sendEvent(layer, &event);
     }
     void hover(QPointF p) {
         testing::sendMouse(*layer, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
@@ -71,7 +72,7 @@ TEST_F(SoftwareCursorTest, ADrawingToolDrawsItsCursorAtThePointerInsteadOfTheSys
     rig.state.setTool(Tools::draw);
     enter({200, 150});
     EXPECT_FALSE(systemCursorShown());
-    EXPECT_EQ(overlay->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(layer->cursor().shape(), Qt::BlankCursor);
     ASSERT_TRUE(cursorLayer().isVisible());
     // The crosshair's centre, (12, 12) of its box, is on the pointer.
     EXPECT_EQ(cursorLayer().pos(), QPoint(200 - 12, 150 - 12));
@@ -135,7 +136,7 @@ TEST_F(SoftwareCursorTest, TheCursorToolShowsTheSystemArrowAndNoSoftwareCursor) 
     rig.state.setTool(Tools::cursor);
     EXPECT_FALSE(cursorLayer().isVisible());
     EXPECT_TRUE(systemCursorShown());
-    EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(layer->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(SoftwareCursorTest, NoSequenceLeavesTheSystemCursorHiddenWhereItShouldShow) {

@@ -150,6 +150,33 @@ TEST_F(TextToolTest, TheFieldTypesAtTheOptionsSizeAndABoldTextMeasuresWithItsWei
     EXPECT_GT(bold.width, measureTextExtent("Wide", 24, false).width);
 }
 
+// The card's options change while the field is open: the field shows the text as
+// it will be placed.
+TEST_F(TextToolTest, TheOpenFieldFollowsTheOptionsChosenAfterItOpened) {
+    click({100, 40});
+    type("Later");
+    const ToolOptions defaults = ToolOptions::defaults();
+    rig.state.toolOptions =
+        defaults.copyWith({.text = defaults.text().copyWith({.fontSize = 40.0,
+                                                             .textColor = Color(0xFFFF0000),
+                                                             .backgroundColor = Color(0xFFFFEB3B),
+                                                             .isBold = true})});
+    EXPECT_EQ(lineEdit().font().pixelSize(), 40);
+    EXPECT_TRUE(lineEdit().font().bold());
+    EXPECT_EQ(lineEdit().text(), "Later") << "what was typed stays";
+    const QImage field = text().field().grab().toImage();
+    const QColor inside = field.pixelColor(field.width() - 10, field.height() / 2);
+    EXPECT_EQ(inside, QColor(0xFFFFEB3B)) << "the new background";
+    bool redLetters = false;
+    for (int y = 0; y < field.height(); ++y) {
+        for (int x = 0; x < field.width(); ++x) {
+            const QRgb p = field.pixel(x, y);
+            redLetters = redLetters || (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80);
+        }
+    }
+    EXPECT_TRUE(redLetters) << "the letters in the new colour";
+}
+
 TEST_F(TextToolTest, TheEmptyFieldShowsItsHintInHalfTheTextColour) {
     const ToolOptions defaults = ToolOptions::defaults();
     rig.state.toolOptions =

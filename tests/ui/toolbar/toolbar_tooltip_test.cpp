@@ -147,6 +147,48 @@ TEST_F(ToolbarOnDisplayTest, TheCardIsAnchoredAtTheDropdownsCentreOnTheToolbarsB
     EXPECT_EQ(state.toolOptionsDisplayId(), toolbar->toolbarDisplayId());
 }
 
+// Each opening, also a reopening of the selected tool's card and one after the
+// toolbar moved to another display, is anchored under the pressed button on the
+// toolbar's display from the moment the card opens.
+TEST_F(ToolbarOnDisplayTest, EveryOpeningIsAnchoredUnderThePressedButtonOnTheToolbarsDisplay) {
+    ASSERT_TRUE(
+        testing::processEventsUntil([this] { return service.cachedToolbarFrame().has_value(); }));
+    std::vector<std::optional<Point>> anchors;
+    std::vector<std::optional<std::string>> displayIds;
+    state.toolOptionsVisible.addListener([&] {
+        if (!state.toolOptionsVisible()) return;
+        anchors.push_back(state.toolOptionsAnchor());
+        displayIds.push_back(state.toolOptionsDisplayId());
+    });
+    const QWidget* dropdown = static_cast<ToolButton&>(entry("Line")).dropdownPart();
+    const auto anchorOn = [&](const Rect& display) {
+        const QPoint inToolbar = dropdown->mapTo(dropdown->window(), QPoint(0, 0));
+        return Point{toolbarFrame.left - display.left + inToolbar.x() + dropdown->width() / 2.0,
+                     toolbarFrame.bottom - display.top};
+    };
+
+    tapDropdown("Line");
+    tapDropdown("Line");
+    // The card clears its anchor once it has scaled out.
+    state.toolOptionsAnchor = std::nullopt;
+    tapDropdown("Line");
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(anchors[0], anchorOn(displays[0]));
+    EXPECT_EQ(anchors[1], anchorOn(displays[0])) << "the selected tool's card reopened";
+    EXPECT_EQ(displayIds[1], coordinates.displays().at(0).id());
+
+    // Dragged onto the second display, where the next opening stands.
+    tapDropdown("Line");
+    toolbarFrame = Rect::fromLTWH(2000, 300, toolbarFrame.width(), toolbarFrame.height());
+    host.sendWindowEvent(testing::windowEvent("moved", kToolbar, "Quorvel Toolbar", toolbarFrame));
+    ASSERT_TRUE(testing::processEventsUntil(
+        [this] { return service.cachedToolbarFrame()->x == toolbarFrame.left; }));
+    tapDropdown("Line");
+    ASSERT_EQ(anchors.size(), 3u);
+    EXPECT_EQ(displayIds[2], coordinates.displays().at(1).id());
+    EXPECT_EQ(anchors[2], anchorOn(displays[1]));
+}
+
 TEST_F(ToolbarOnDisplayTest, MovingToTheNextButtonKeepsTheTooltipAndLeavingHidesItLater) {
     std::vector<std::optional<std::string>> texts;
     state.tooltipText.addListener([&] { texts.push_back(state.tooltipText()); });

@@ -47,12 +47,17 @@ std::string utf8(const std::wstring& text) {
 TEST(WindowsCaptureSystemTest, SupportIsAnsweredOnThreadsWithAndWithoutCom) {
     bool fresh = false;
     bool singleThreaded = false;
-    // A thread that never initialised COM: the question initialises it itself.
+    HRESULT apartmentAfterwards = E_FAIL;
+    // A thread that asks before it sets up its own apartment, as a UI thread may:
+    // the question leaves it free to choose the single-threaded one afterwards.
     std::thread([&] {
         WindowsCaptureSystem system;
         Recorder recorder(system);
         fresh = recorder.isSupported();
+        apartmentAfterwards = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(apartmentAfterwards)) CoUninitialize();
     }).join();
+    EXPECT_EQ(apartmentAfterwards, S_OK);
     // A thread whose apartment is already of the other kind.
     std::thread([&] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

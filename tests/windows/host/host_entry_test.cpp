@@ -5,7 +5,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "base/dynamic_library.h"
 #include "host/win32/host_entry.h"
@@ -118,6 +122,66 @@ TEST(DebugConsole, KeepsRedirectedOutput) {
     openDebugConsole();
     EXPECT_EQ(_get_osfhandle(_fileno(stdout)), before);
     EXPECT_TRUE(FreeConsole()) << "a console was made";
+}
+
+constexpr char kConsoleChildVariable[] = "QUORVEL_CONSOLE_RULE_CHILD";
+constexpr char kConsoleMarker[] = "log line for the parent's console";
+
+// The whole text of the console's screen buffer.
+std::string consoleText() {
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return {};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::string text;
+    if (GetConsoleScreenBufferInfo(screen, &info)) {
+        std::vector<char> cells(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y);
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(screen, cells.data(), static_cast<DWORD>(cells.size()), {0, 0},
+                                    &read);
+        text.assign(cells.data(), read);
+    }
+    CloseHandle(screen);
+    return text;
+}
+
+// A GUI program started from a console has no valid output streams at its start;
+// attached to that console, its log must reach it.
+TEST(ConsoleRule, AProgramStartedFromAConsoleWritesItsLogThere) {
+    if (std::getenv(kConsoleChildVariable) != nullptr) {
+        // The child: started without output streams, as a GUI program is.
+        ASSERT_LT(_get_osfhandle(_fileno(stdout)), 0) << "the child has no output yet";
+        applyConsoleRule();
+        std::cout << kConsoleMarker << std::endl;
+        return;
+    }
+    // The parent: a console of its own, then the child started from it with no
+    // standard handles and no console of its own.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring commandLine =
+        L"\"" + std::wstring(program) +
+        L"\" --gtest_filter=ConsoleRule.AProgramStartedFromAConsoleWritesItsLogThere";
+    SetEnvironmentVariableA(kConsoleChildVariable, "1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE,
+                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA(kConsoleChildVariable, nullptr);
+    ASSERT_TRUE(started) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_THAT(consoleText(), HasSubstr(kConsoleMarker));
+    EXPECT_TRUE(FreeConsole());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/monitor_areas.h"
+#include "host/win32/win32_text.h"
 #include "host/window_registry.h"
 #include "win32_host_fixture.h"
 
@@ -99,8 +100,13 @@ TEST_F(Win32HostTest, ToolbarAndOverlaysAreSetUpByTitle) {
         EXPECT_EQ(styleOf(overlay) & (WS_POPUP | WS_THICKFRAME | WS_CAPTION), WS_POPUP);
         EXPECT_EQ(exStyleOf(overlay) & (WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST),
                   WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST);
-        // No constant layered attributes: they would stop per-pixel painting.
-        EXPECT_FALSE(exStyleOf(overlay) & WS_EX_LAYERED);
+        // Layered, fully opaque: the transparent style lets the mouse through only so.
+        EXPECT_TRUE(exStyleOf(overlay) & WS_EX_LAYERED);
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        EXPECT_TRUE(GetLayeredWindowAttributes(overlay, nullptr, &alpha, &flags));
+        EXPECT_EQ(alpha, 255);
+        EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
         EXPECT_TRUE(sameRect(rectOf(overlay), monitor));
     }
     // Wine cannot leave windows out of captures and says so.
@@ -115,6 +121,29 @@ TEST_F(Win32HostTest, ToolbarAndOverlaysAreSetUpByTitle) {
     EXPECT_EQ(registry.indexOf(handleOf(toolbar)), 0);
     EXPECT_EQ(registry.indexOf(handleOf(overlay1)), 1);
     EXPECT_EQ(registry.indexOf(handleOf(overlay2)), 2);
+}
+
+// A click on a set-up overlay reaches the window below it.
+TEST_F(Win32HostTest, APointOverASetUpOverlayReachesTheWindowBelow) {
+    // A static control that takes the mouse (SS_NOTIFY), below the overlay.
+    HWND below =
+        CreateWindowExW(0, L"STATIC", L"below", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 100, 100, 300,
+                        300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(below, nullptr);
+    HWND overlay = engine.createWindow(kOverlay1);
+    ASSERT_TRUE(awaitCreated(1));
+    ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(overlay) != FALSE; }, 5s));
+    RECT area{};
+    GetWindowRect(overlay, &area);
+    ASSERT_TRUE(area.left <= 200 && 200 < area.right && area.top <= 200 && 200 < area.bottom)
+        << "the overlay covers the window below";
+    EXPECT_LT(zPosition(overlay), zPosition(below));
+    HWND hit = WindowFromPoint({200, 200});
+    wchar_t className[64] = L"";
+    GetClassNameW(hit, className, 64);
+    EXPECT_EQ(hit, below) << "hit " << hit << " of class " << wideToUtf8(className) << ", overlay "
+                          << overlay << ", parent " << GetParent(hit);
+    DestroyWindow(below);
 }
 
 TEST_F(Win32HostTest, OnlyTopLevelWindowsOfTheEngineClassAreTracked) {
