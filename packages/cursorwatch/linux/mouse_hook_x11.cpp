@@ -295,8 +295,7 @@ void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
     XRecordFreeData(data);
 }
 
-// Never destroyed: at exit the process's connections close with it, and an X
-// failure that ends the process from the reader must not wait for the reader.
+// Never destroyed: at exit the process's connections close with it.
 std::unique_ptr<Recording>& recording = *new std::unique_ptr<Recording>();
 
 }  // namespace
