@@ -166,8 +166,10 @@ void MultipleWindowApp::_updateWindowsForDisplays(std::vector<DisplayInfo> displ
     } else if (newCount < oldCount) {
         _removeDrawingWindows(oldCount - 1, newCount);
     } else {
-        // Geometry and DPI changes are followed by the coordinate service and the overlays.
+        // A display that changed its resolution or place keeps its overlay, which
+        // takes the new entry and follows it.
         logMain("Display count unchanged, checking for configuration changes...");
+        _build();
     }
     logMain("Window update complete. Now have " + std::to_string(_windowManager->windows().size()) +
             " total window(s)");

@@ -9,6 +9,7 @@
 #include "host/qt/qt_window_backend.h"
 #include "host/quit_on_signals.h"
 #include "host/window_manager.h"
+#include "host/x11_display_loss.h"
 #include "host/x11_session.h"
 
 namespace quorvel::host {
@@ -36,6 +37,7 @@ int runHost(int argc, char** argv, const std::function<void()>& beforeLoop) {
 
     engine::Engine engine(argc, argv, std::move(project));
     const QuitOnSignals quitOnSignals;
+    quitInOrderOnX11DisplayLoss();
     registerPlugins(engine);
 
     const bool started = engine.run();

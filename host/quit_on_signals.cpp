@@ -38,6 +38,12 @@ void setHandler(void (*handler)(int)) {
 
 }  // namespace
 
+void quitInOrder(int exitCode) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
+        Qt::QueuedConnection);
+}
+
 QuitOnSignals::QuitOnSignals() {
     if (::pipe2(signalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "signal pipe");
@@ -47,7 +53,7 @@ QuitOnSignals::QuitOnSignals() {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) > 0) {
         }
-        QCoreApplication::exit(0);
+        quitInOrder(0);
     });
     setHandler(onQuitSignal);
 }

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace quorvel::host {
@@ -47,10 +48,15 @@ std::optional<std::string> x11DisplayProblem() {
     if (!usesX11(environmentValue(kPlatformVariable))) return std::nullopt;
     const std::string display(environmentValue("DISPLAY"));
     if (display.empty()) return displayProblemText("DISPLAY is not set");
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
+    const int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
-    if (opened) return std::nullopt;
+    if (error == 0) return std::nullopt;
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return displayProblemText("'" + display + "' names screen " + std::to_string(screen) +
+                                  ", which its X server does not have");
+    }
     return displayProblemText("cannot open '" + display + "'");
 }
 

@@ -153,8 +153,10 @@ EncodableValue readValue(ByteReader& reader, std::size_t depth) {
             return readNumberList<double>(reader);
         case TypeByte::list: {
             const std::size_t count = readElementCount(reader, 1);
+            // Grown as elements arrive, not reserved for the count: every nested list
+            // may announce nearly all the bytes left, and reserving for each would
+            // take the message's size times its depth times an element's size.
             EncodableList list;
-            list.reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
                 list.push_back(readValue(reader, depth + 1));
             }

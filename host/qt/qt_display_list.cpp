@@ -4,6 +4,7 @@
 
 #include "host/host_log.h"
 #include "host/qt/qt_window_lookup.h"
+#include "host/qt/x11_monitors.h"
 
 namespace quorvel::host {
 
@@ -89,8 +90,18 @@ QScreen* QtDisplayList::screenOf(MonitorHandle monitor) {
 std::optional<MonitorAreas> QtDisplayList::areasOf(MonitorHandle monitor) {
     const QScreen* screen = screenOf(monitor);
     if (screen == nullptr) return std::nullopt;
-    return MonitorAreas{toNativeRect(screen->geometry(), screen),
-                        toNativeRect(screen->availableGeometry(), screen)};
+    MonitorAreas areas{toNativeRect(screen->geometry(), screen),
+                       toNativeRect(screen->availableGeometry(), screen)};
+    if (const std::optional<ScreenRect> current = x11MonitorBounds(screen->name())) {
+        // The work area keeps its insets from the display's edges.
+        const ScreenRect& old = areas.bounds;
+        ScreenRect& work = areas.workArea;
+        work = {current->left + (work.left - old.left), current->top + (work.top - old.top),
+                current->width - (old.width - work.width),
+                current->height - (old.height - work.height)};
+        areas.bounds = *current;
+    }
+    return areas;
 }
 
 void QtDisplayList::_fillIfEmpty() {

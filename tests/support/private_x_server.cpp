@@ -48,6 +48,12 @@ bool PrivateXServer::setSecondDisplay(bool on) const {
                " >/dev/null 2>&1 && echo switched") == "switched\n";
 }
 
+void PrivateXServer::killServer() const {
+    // The rig lists the server's process first.
+    const std::string pids = _exported("QUORVEL_RIG_PIDS");
+    runCommand("kill -KILL " + pids.substr(0, pids.find(' ')) + " 2>&1");
+}
+
 // The value of an "export NAME=value" or "export NAME='value'" line of the rig.
 std::string PrivateXServer::_exported(const std::string& name) const {
     std::istringstream in(_output);

@@ -31,6 +31,8 @@ class PrivateXServer {
     std::string run(const std::string& command) const;
     // Switches the rig's second display; true when the rig says it did.
     bool setSecondDisplay(bool on) const;
+    // Kills the X server as a crash would; its clients lose their connections.
+    void killServer() const;
 
   private:
     std::string _exported(const std::string& name) const;

@@ -382,7 +382,8 @@ void DrawingDialog::_measureDialogContent() {
 bool DrawingDialog::_showsOnThisOverlay() const {
     const auto& wanted = _annotationState.toolOptionsDisplayId();
     const auto own = _hooks.registeredDisplayId();
-    return !(wanted && own && *wanted != *own);
+    // Until the overlay knows its display, the card may be meant for another one.
+    return own && (!wanted || *wanted == *own);
 }
 
 void DrawingDialog::_animateTo(const Point& target) {

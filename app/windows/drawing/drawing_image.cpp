@@ -1,7 +1,10 @@
 #include "windows/drawing/drawing_image.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -30,6 +33,30 @@ constexpr QRgb kHandleBorder = 0xFF2196F3;
 void log(const std::string& line) {
     std::cout << "[DrawingWindow] " << line << std::endl;
 }
+
+// Why a picture could not be read, in the words of the step that failed: opening
+// the file, recognising its format or decoding it. Qt's reader says only "Unknown
+// error" when a file of a known format cannot even be measured.
+std::string unreadableReason(const QImageReader& failed) {
+    QFile file(failed.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString().toStdString();
+    if (failed.error() != QImageReader::UnknownError) return failed.errorString().toStdString();
+    QImageReader decoder(failed.fileName());
+    if (decoder.read().isNull() && decoder.error() != QImageReader::UnknownError) {
+        return decoder.errorString().toStdString();
+    }
+    return "not a picture Quorvel can read";
+}
+
+// A picture file that cannot be read, and why.
+class UnreadablePicture : public std::runtime_error {
+  public:
+    UnreadablePicture(const QString& path, std::string why)
+        : std::runtime_error("Cannot read " + path.toStdString() + ": " + why),
+          reason(std::move(why)) {}
+
+    std::string reason;
+};
 
 void applyRatio(double& w, double& h, double ratio) {
     if (w > h) {
@@ -256,10 +283,25 @@ void DrawingImages::_onPicked(const QString& path) {
         } catch (const std::exception& error) {
             log(std::string("Error picking image: ") + error.what());
             _clearPending();
+            if (const auto* unreadable = dynamic_cast<const UnreadablePicture*>(&error)) {
+                _tellUnreadable(QFileInfo(path).fileName(), unreadable->reason);
+            }
         }
     }
     _finishPicking();
     _hooks.scheduleRepaint();
+}
+
+void DrawingImages::_tellUnreadable(const QString& fileName, const std::string& reason) {
+    auto* message =
+        new QMessageBox(QMessageBox::Warning, "Picture not added",
+                        "Cannot read " + fileName + ": " + QString::fromStdString(reason),
+                        QMessageBox::Ok, _overlay->window());
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    // Above the overlays, which stay above every other window.
+    message->setWindowFlag(Qt::WindowStaysOnTopHint);
+    _unreadableMessage = message;
+    message->open();
 }
 
 void DrawingImages::_finishPicking() {
@@ -277,8 +319,7 @@ QImage DrawingImages::_decode(const QString& path, QSize* naturalSize) const {
     // As stored in the file, before its orientation turns it.
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) {
-        throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                 reader.errorString().toStdString());
+        throw UnreadablePicture(path, unreadableReason(reader));
     }
     // One copy per overlay, no larger than its display can show.
     const Rect display = _hooks.displayBounds();
@@ -288,8 +329,7 @@ QImage DrawingImages::_decode(const QString& path, QSize* naturalSize) const {
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                 reader.errorString().toStdString());
+        throw UnreadablePicture(path, unreadableReason(reader));
     }
     // The picture as the user sees it: a quarter turn swaps its sides.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

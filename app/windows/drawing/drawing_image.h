@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,8 @@ class DrawingImages : public QObject {
     void onToolChanged(std::optional<Tools> previous, std::optional<Tools> current);
     bool pickerOpen() const { return _pickerOpen; }
     QFileDialog* dialog() const { return _dialog; }
+    // What the user was told about the last picture that could not be read, while shown.
+    QMessageBox* unreadableMessage() const { return _unreadableMessage; }
     const std::optional<QString>& pendingImagePath() const { return _pendingImagePath; }
 
     // The images tool's gesture; positions in the overlay's logical pixels.
@@ -93,6 +96,7 @@ class DrawingImages : public QObject {
 
   private:
     void _onPicked(const QString& path);
+    void _tellUnreadable(const QString& fileName, const std::string& reason);
     void _finishPicking();
     QCoro::Task<> _openDialog();
     QCoro::Task<> _cancelHostPicker();
@@ -121,6 +125,7 @@ class DrawingImages : public QObject {
     std::optional<Rect> _moveStartRect;
 
     QPointer<QFileDialog> _dialog;
+    QPointer<QMessageBox> _unreadableMessage;
     bool _pickerOpen = false;
     bool _restoreActive = false;
 };

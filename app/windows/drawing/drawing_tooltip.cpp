@@ -100,7 +100,8 @@ QFont TooltipLayer::_font() const {
 void TooltipLayer::buildTooltipOverlay() {
     const auto& displayId = _annotationState.tooltipDisplayId();
     const auto own = _registeredDisplayId();
-    if (!_shownTooltipText || !_shownTooltipPosition || !displayId || (own && *own != *displayId)) {
+    // Until the overlay knows its display, the tooltip may be meant for another one.
+    if (!_shownTooltipText || !_shownTooltipPosition || !displayId || !own || *own != *displayId) {
         hide();
         return;
     }

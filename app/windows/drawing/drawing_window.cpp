@@ -545,8 +545,17 @@ QScreen* DrawingWindow::_displayScreen() const {
 void DrawingWindow::_fitToDisplay() {
     QScreen* screen = _displayScreen();
     if (!screen) return;
+    // The display's record, not Qt's screen: Qt can keep a screen's old resolution
+    // after a mode change. Qt keeps the top-left in native pixels, the size logical.
+    QRect target = screen->geometry();
+    if (const auto& info = _coordinates.displayInfo()) {
+        const double ratio = screen->devicePixelRatio();
+        target = QRect(static_cast<int>(info->bounds.left), static_cast<int>(info->bounds.top),
+                       static_cast<int>(std::lround(info->bounds.width() / ratio)),
+                       static_cast<int>(std::lround(info->bounds.height() / ratio)));
+    }
     QWidget* topLevel = window();
-    if (topLevel->geometry() != screen->geometry()) topLevel->setGeometry(screen->geometry());
+    if (topLevel->geometry() != target) topLevel->setGeometry(target);
     _coordinates.setCachedDrawingSize(width(), height());
 }
 

@@ -1,5 +1,8 @@
 #include "windows/toolbar/toolbar_utils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "base/errors.h"
 
@@ -53,13 +57,30 @@ std::string screenshotFileName(const std::string& stamp) {
     return "quorvel_screenshot_" + stamp + ".png";
 }
 
+namespace {
+
+// The home folder as a path Qt can hold. Qt turns a name that is not valid UTF-8
+// into one with U+FFFD in it, a sibling folder; such a home is reached through a
+// descriptor of this process instead, which the kernel resolves to the folder
+// itself, for this process and for the programs it starts.
+QString homeFolder(const QByteArray& home) {
+    const QString decoded = QFile::decodeName(home);
+    if (QFile::encodeName(decoded) == home) return decoded;
+    static std::map<QByteArray, int> descriptors;
+    auto [entry, added] = descriptors.try_emplace(home, -1);
+    if (added) entry->second = ::open(home.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (entry->second < 0) return decoded;
+    return QString("/proc/%1/fd/%2").arg(::getpid()).arg(entry->second);
+}
+
+}  // namespace
+
 std::vector<QString> screenshotFolders() {
     std::vector<QString> folders;
     QByteArray home = qgetenv("HOME");
     if (home.isEmpty()) home = qgetenv("USERPROFILE");
     if (!home.isEmpty()) {
-        // The file system's own encoding of the name, so that any home folder works.
-        const QDir homeDir(QFile::decodeName(home));
+        const QDir homeDir(homeFolder(home));
         folders.push_back(homeDir.filePath("Pictures/Quorvel"));
         folders.push_back(homeDir.filePath("Documents/Quorvel"));
     }

@@ -34,6 +34,7 @@
 #include "cursorwatch.h"
 #include "mouse_hook.h"
 #include "native_log.h"
+#include "x_connection_loss.h"
 
 namespace cursorwatch {
 namespace {
@@ -101,7 +102,14 @@ class Recording {
 
   private:
     Recording(Display* control, Display* data, XRecordContext context)
-        : _control(control), _data(data), _context(context) {}
+        : _control(control),
+          _data(data),
+          _context(context),
+          _controlLoss(control),
+          _dataLoss(data) {}
+
+    // The server has gone: nothing more will be recorded.
+    bool _lost() const { return _controlLoss.lost() || _dataLoss.lost(); }
 
     void _selectRawPointerEvents(bool selected);
     // Waits until either connection has something to read; false when the time
@@ -120,6 +128,8 @@ class Recording {
     std::mutex _controlLock;
     Display* _data;
     XRecordContext _context;
+    x11::ConnectionLoss _controlLoss;
+    x11::ConnectionLoss _dataLoss;
     std::thread _reader;
     bool _started = false;
     // False while start-up waits for the server on the calling thread, which holds
@@ -178,6 +188,9 @@ Recording::~Recording() {
         disable();
         finishDisable();
     }
+    // Closing a connection that the reader found broken would wait for ever; the
+    // process that lost its server ends soon and takes the connections with it.
+    if (_lost()) return;
     if (_context != 0) XRecordFreeContext(_control, _context);
     XCloseDisplay(_data);
     XCloseDisplay(_control);
@@ -209,7 +222,7 @@ bool Recording::enable() {
     // data, so its start-of-data reply is the sign that recording has begun.
     XFlush(_data);
     while (!_started) {
-        if (!_waitForInput(kStartTimeoutMs)) return false;
+        if (!_waitForInput(kStartTimeoutMs) || _lost()) return false;
         _answerDoorbell();
         _processRecordedData();
     }
@@ -221,6 +234,8 @@ bool Recording::enable() {
 void Recording::disable() {
     if (std::exchange(_disabled, true)) return;
     const std::lock_guard guard(_controlLock);
+    // A request on a connection the reader found broken would wait for ever.
+    if (_lost()) return;
     // Not read until the next start: raw events would pile up in the server.
     _selectRawPointerEvents(false);
     XRecordDisableContext(_control, _context);
@@ -230,7 +245,7 @@ void Recording::disable() {
 void Recording::finishDisable() {
     if (!_reader.joinable()) return;
     _reader.join();
-    XSync(_control, True);  // drops the raw events that came before the deselection
+    if (!_lost()) XSync(_control, True);  // drops the raw events that came before the deselection
 }
 
 bool Recording::_waitForInput(int timeoutMs) {
@@ -263,7 +278,7 @@ void Recording::_read() {
     do {
         _answerDoorbell();
         _processRecordedData();
-    } while (!_ended && _waitForInput(-1));
+    } while (!_ended && !_lost() && _waitForInput(-1));
 }
 
 void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
@@ -280,8 +295,7 @@ void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
     XRecordFreeData(data);
 }
 
-// Never destroyed: at exit the process's connections close with it, and an X
-// failure that ends the process from the reader must not wait for the reader.
+// Never destroyed: at exit the process's connections close with it.
 std::unique_ptr<Recording>& recording = *new std::unique_ptr<Recording>();
 
 }  // namespace

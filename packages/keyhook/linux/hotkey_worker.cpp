@@ -5,6 +5,7 @@
 
 #include "hotkey_grabs.h"
 #include "hotkey_id_table.h"
+#include "x_connection_loss.h"
 #include "x_error_trap.h"
 
 namespace keyhook {
@@ -13,9 +14,10 @@ namespace {
 class HotkeyWorker {
   public:
     HotkeyWorker(const WorkerContext& context, Display* display)
-        : _context(context), _display(display), _grabs(display) {}
+        : _context(context), _display(display), _loss(display), _grabs(display) {}
 
-    [[noreturn]] void run() {
+    // Until the server goes.
+    void run() {
         const int connection = ConnectionNumber(_display);
         for (;;) {
             while (XPending(_display) > 0) {
@@ -23,6 +25,7 @@ class HotkeyWorker {
                 XNextEvent(_display, &event);
                 handleEvent(event);
             }
+            if (_loss.lost()) return;
             pollfd watched[] = {{connection, POLLIN, 0}, {_context.requests.readFd(), POLLIN, 0}};
             if (poll(watched, 2, -1) <= 0) continue;  // interrupted
             Request request;
@@ -70,6 +73,7 @@ class HotkeyWorker {
 
     const WorkerContext& _context;
     Display* _display;
+    x11::ConnectionLoss _loss;
     HotkeyGrabs _grabs;
     HotkeyIdTable _ids;
 };
@@ -84,9 +88,14 @@ void runHotkeyWorker(const WorkerContext& context) {
     }
     x11::XErrorTrap::trap(display);
     XkbSetDetectableAutoRepeat(display, True, nullptr);
-    HotkeyWorker worker(context, display);
-    context.state.store(WorkerState::ready);
-    worker.run();
+    {
+        HotkeyWorker worker(context, display);
+        context.state.store(WorkerState::ready);
+        worker.run();
+    }
+    // The server has gone: registrations are taken as before, and nobody reads them.
+    x11::XErrorTrap::release(display);
+    XCloseDisplay(display);
 }
 
 }  // namespace keyhook

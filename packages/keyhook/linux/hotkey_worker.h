@@ -15,7 +15,8 @@ struct WorkerContext {
     std::atomic<WorkerState>& state;
 };
 
-// Runs until the process ends; returns at once, state stopped, when no X display opens.
+// Runs until the process ends or the X server goes; returns at once, state
+// stopped, when no X display opens.
 void runHotkeyWorker(const WorkerContext& context);
 
 }  // namespace keyhook

@@ -37,6 +37,7 @@ XConnection::XConnection() : _display(XOpenDisplay(nullptr)) {
     if (!_display) return;
     tl_openConnection = this;
     keepErrorsOnConnection(_display);
+    _loss = std::make_unique<x11::ConnectionLoss>(_display);
 }
 
 XConnection::~XConnection() {

@@ -6,7 +6,10 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
+
+#include "x_connection_loss.h"
 
 namespace screengrab {
 
@@ -22,6 +25,8 @@ class XConnection {
     explicit operator bool() const { return _display != nullptr; }
     Window root() const { return DefaultRootWindow(_display); }
     std::string openError() const;
+    // The server has gone: every call on the connection fails at once.
+    bool lost() const { return _loss && _loss->lost(); }
 
     // Waits for the server to process every request so far; false when one of
     // them failed since the last check. The first failure is then described by
@@ -35,6 +40,7 @@ class XConnection {
     friend struct ErrorRouting;
 
     Display* _display = nullptr;
+    std::unique_ptr<x11::ConnectionLoss> _loss;
     unsigned char _errorCode = 0;
     unsigned char _requestCode = 0;
     unsigned long _resource = 0;

@@ -19,6 +19,7 @@
 
 #include "common/display_roster.h"
 #include "screenroster.h"
+#include "x_connection_loss.h"
 #include "x_error_trap.h"
 
 namespace {
@@ -123,7 +124,8 @@ void enumerate_displays(Display* display, bool monitorsListed, DisplayRoster& di
 
 class WorkerLoop {
   public:
-    WorkerLoop(Display* display, const Worker& worker) : _display(display), _worker(worker) {
+    WorkerLoop(Display* display, const Worker& worker)
+        : _display(display), _worker(worker), _loss(display) {
         int major = 0;
         int minor = 0;
         const bool randr = XRRQueryExtension(_display, &_randrEventBase, &_randrErrorBase) &&
@@ -149,10 +151,12 @@ class WorkerLoop {
             report);
     }
 
-    // Until the mailbox says quit. Change events that arrive together are one change.
+    // Until the mailbox says quit or the server goes. Change events that arrive
+    // together are one change.
     void run() {
         for (;;) {
             if (const auto report = takeDisplayChanges()) enumerate(*report);
+            if (_loss.lost()) return;
             pollfd sources[] = {{ConnectionNumber(_display), POLLIN, 0},
                                 {_worker.mailboxRead, POLLIN, 0}};
             if (poll(sources, 2, -1) < 0) continue;
@@ -192,6 +196,7 @@ class WorkerLoop {
 
     Display* _display;
     const Worker& _worker;
+    x11::ConnectionLoss _loss;
     bool _randrEvents = false;
     bool _monitorsListed = false;
     int _randrEventBase = 0;

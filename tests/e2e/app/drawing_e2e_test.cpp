@@ -456,6 +456,35 @@ TEST_F(DrawingEndToEnd, TheCardOpensInsideALowerSecondDisplay) {
 
 // Pen samples on the second display's overlay, fed to the host as tablet events (the
 // rig has no tablet device), reach the application on the stylus channel.
+// A session of its own: the second display changes its resolution while it stays on.
+class DisplayChangeEndToEnd : public DrawingEndToEnd {
+  protected:
+    static void xrandr(const QStringList& arguments) {
+        ASSERT_TRUE(session->rig->run("xrandr", arguments).has_value())
+            << arguments.join(' ').toStdString();
+    }
+};
+
+TEST_F(DisplayChangeEndToEnd, AStrokeAtTheNewBottomEdgeOfAResizedDisplayIsThere) {
+    const QString overlay = "Secondary Window (Display 2)";
+    ASSERT_TRUE(eventually([&] { return session->rig->windowsNamed(overlay).size() == 1; }));
+    // From 1024x768 to 1280x1024: the new bottom rows lie below the old overlay.
+    xrandr({"--newmode", "1280x1024_t", "108.00", "1280", "1328", "1440", "1688", "1024", "1025",
+            "1028", "1066", "+hsync", "+vsync"});
+    xrandr({"--addmode", "DUMMY1", "1280x1024_t"});
+    xrandr({"--output", "DUMMY1", "--mode", "1280x1024_t"});
+    const XRig::Geometry resized{1920, 0, 1280, 1024};
+    EXPECT_TRUE(eventually([&] {
+        const QStringList windows = session->rig->windowsNamed(overlay);
+        return windows.size() == 1 && session->rig->geometry(windows.front()) == resized;
+    })) << "the overlay should cover the whole resized display";
+
+    ASSERT_TRUE(session->selectDrawToolAndDraw([] {
+        dragThrough({{2100, 1010}, {2900, 1010}});
+    })) << output();
+    EXPECT_TRUE(eventuallyRedAt({{2200, 1010}, {2500, 1010}, {2800, 1010}}, true));
+}
+
 class PenEndToEnd : public SessionTest<kQuorvelPenFeed> {
   protected:
     // A pen stroke from (100, 400) to (900, 400) of the second display whose pressure

@@ -72,4 +72,39 @@ TEST(StartupEndToEnd, EveryWindowIsFirstShownAtItsFinalPlaceAndSize) {
     EXPECT_THAT(quorvel.output(), Not(HasSubstr("Failed to")));
 }
 
+// The X server killed under the running program, as a crash or a dropped remote
+// session does: one message of the program's own, an exit code that is no crash.
+TEST(StartupEndToEnd, LosingTheXServerEndsTheProgramOnceWithItsOwnMessage) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
+    e2e::QuorvelProcess quorvel(rig.environment());
+    ASSERT_TRUE(quorvel.waitForOutput("[Main] Screenrostering initialized"))
+        << quorvel.output() << quorvel.errors();
+
+    rig.killServer();
+    EXPECT_EQ(quorvel.waitForExit(), 1) << quorvel.output() << quorvel.errors();
+    const std::string errors = quorvel.errors();
+    const std::string message = "Quorvel lost its X11 display " + rig.display().toStdString() +
+                                " (the X server ended or the connection to it broke); quitting.";
+    EXPECT_EQ(e2e::occurrences(errors, message), 1u) << errors;
+    EXPECT_THAT(errors, Not(HasSubstr("X connection to"))) << "Xlib's own end of the process";
+    EXPECT_THAT(errors, Not(HasSubstr("The X11 connection broke"))) << "Qt's own end";
+}
+
+TEST(StartupEndToEnd, AScreenTheServerDoesNotHaveIsRefusedWithTheProgramsOwnMessage) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
+    QProcessEnvironment environment = rig.environment();
+    const QString display = rig.display() + ".5";
+    environment.insert("DISPLAY", display);
+    e2e::QuorvelProcess quorvel(environment);
+
+    EXPECT_EQ(quorvel.waitForExit(), 1) << quorvel.output();
+    EXPECT_THAT(quorvel.errors(),
+                HasSubstr("Quorvel needs an X11 display: '" + display.toStdString() +
+                          "' names screen 5, which its X server does not have"));
+}
+
 }  // namespace

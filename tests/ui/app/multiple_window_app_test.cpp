@@ -141,10 +141,14 @@ class FakeContents final : public WindowContents {
         overlaysMade.push_back({displayIndex, info ? std::optional(info->id) : std::nullopt});
         return new QLabel(QString("overlay %1").arg(displayIndex));
     }
-    void updateDrawingWindow(QWidget*, std::optional<DisplayInfo>) override { ++updates; }
+    void updateDrawingWindow(QWidget* content, std::optional<DisplayInfo> info) override {
+        ++updates;
+        if (info) updatedBounds[content] = info->bounds;
+    }
 
     std::vector<std::pair<int, std::optional<std::int64_t>>> overlaysMade;
     int updates = 0;
+    std::map<QWidget*, Rect> updatedBounds;
 };
 
 void runEventLoopFor(int milliseconds) {
@@ -255,6 +259,23 @@ TEST_F(MultipleWindowAppTest, DisplayChangesAddAndRemoveOverlaysByTitle) {
         EXPECT_EQ(destroyed, testCase.destroyed);
         EXPECT_FALSE(app->isUpdatingWindows());
     }
+}
+
+TEST_F(MultipleWindowAppTest, AnOverlayFollowsItsDisplaysNewResolutionAndPlace) {
+    // The second display came back mirrored on the first and was then moved right of
+    // it at a new resolution: the same count of displays, each overlay with its own.
+    const auto app = start(2);
+    environment.hostDisplays[1].bounds = Rect::fromLTWH(1920, 0, 1280, 1024);
+    environment.displayChanges.add(DisplayChangedEvent{});
+    settleDisplayChange();
+
+    const auto& created = environment.facility.created;
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ(contents.updatedBounds[created[2]->widget()->findChild<QLabel*>()],
+              Rect::fromLTWH(1920, 0, 1280, 1024));
+    EXPECT_EQ(contents.updatedBounds[created[1]->widget()->findChild<QLabel*>()],
+              display(0).bounds);
+    EXPECT_EQ(app->displays()[1].bounds, Rect::fromLTWH(1920, 0, 1280, 1024));
 }
 
 TEST_F(MultipleWindowAppTest, UpdateLogsTheCountsAndTheAddedWindow) {

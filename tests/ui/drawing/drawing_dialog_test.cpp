@@ -210,6 +210,27 @@ TEST_F(TwoOverlaysTest, EscapeAndASecondOpeningCloseAndReopen) {
     EXPECT_TRUE(left->dialog().layer()->card()->isVisible());
 }
 
+TEST_F(TwoOverlaysTest, AnOverlayThatDoesNotKnowItsDisplayYetShowsNoCardAndNoTooltip) {
+    // A display switched off and on again quickly: its new overlay has no host
+    // window to register with yet.
+    const auto unregistered = rig.makeOverlay(2, testing::rightDisplay());
+    rig.showAndPaint(*unregistered);
+    const std::string shownOn = *right->registeredDisplayId();
+    rig.state.setTool(Tools::draw);
+    rig.state.toolOptionsDisplayId = shownOn;
+    rig.state.toolOptionsVisible = true;
+    rig.state.tooltipDisplayId = shownOn;
+    rig.state.tooltipText = std::string("Draw");
+    rig.state.tooltipPosition = Point{100, 80};
+    rig.state.tooltipSide = std::string("below");
+    ASSERT_TRUE(processEventsUntil([this] { return cardVisible(*right); }));
+    EXPECT_TRUE(right->tooltip().isVisible());
+
+    EXPECT_FALSE(unregistered->registeredDisplayId().has_value());
+    EXPECT_FALSE(cardVisible(*unregistered));
+    EXPECT_FALSE(unregistered->tooltip().isVisible());
+}
+
 TEST_F(TwoOverlaysTest, TooltipScalesInOnceMovesBetweenButtonsAndHidesAtOnce) {
     const auto show = [this](const std::string& text, Point position) {
         rig.state.tooltipDisplayId = *right->registeredDisplayId();

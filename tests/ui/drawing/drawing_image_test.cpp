@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -21,6 +22,7 @@ namespace quorvel {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::output;
 using testing::processEventsUntil;
 
@@ -182,17 +184,41 @@ TEST_F(PicturesOnOverlaysTest, APortraitPhotoTurnedByItsOrientationIsPlacedUprig
     EXPECT_TRUE(greenAt(drawn, 340, 210)) << "and to the right";
 }
 
-TEST_F(PicturesOnOverlaysTest, AnUnreadablePictureLeavesNothingPending) {
-    const QString broken = scratch.filePath("broken.png");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
-    const std::string log = output([&] { pick(broken); });
-    EXPECT_THAT(log, HasSubstr("[DrawingWindow] Error picking image: "));
-    EXPECT_FALSE(left->images().pendingImagePath().has_value());
-    EXPECT_FALSE(rig.windows.filePickerActive());
-    EXPECT_FALSE(rig.windows.passthroughOverrideActive());
+TEST_F(PicturesOnOverlaysTest, AnUnreadablePictureIsExplainedToTheUserAndLeavesNothingPending) {
+    QFile green(pngPath);
+    ASSERT_TRUE(green.open(QIODevice::ReadOnly));
+    const QByteArray png = green.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"words.png", "not a picture"},
+        // A PNG signature and a cut-off header: Qt's reader alone says "Unknown error".
+        {"head.png", png.left(20)},
+        {"empty.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratch.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        const std::string log = output([&] { pick(path); });
+        EXPECT_THAT(log, HasSubstr("[DrawingWindow] Error picking image: Cannot read "));
+        EXPECT_FALSE(left->images().pendingImagePath().has_value());
+        EXPECT_FALSE(rig.windows.filePickerActive());
+        EXPECT_FALSE(rig.windows.passthroughOverrideActive());
+
+        QMessageBox* message = left->images().unreadableMessage();
+        ASSERT_NE(message, nullptr) << "the user is told, not only the log";
+        const std::string text = message->text().toStdString();
+        EXPECT_THAT(text, HasSubstr(std::string("Cannot read ") + c.name + ": "));
+        EXPECT_THAT(text, Not(HasSubstr("Unknown error")));
+        message->close();
+        ASSERT_TRUE(processEventsUntil([this] { return !left->images().unreadableMessage(); }));
+        rig.state.setTool(Tools::cursor);
+    }
 }
 
 TEST_F(PicturesOnOverlaysTest, AnOverlayGoingAwayWithTheDialogOpenRestoresThePassthrough) {

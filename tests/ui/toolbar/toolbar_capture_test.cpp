@@ -2,6 +2,7 @@
 // desktop and the drawing in virtual-desktop coordinates, the PNG file and its
 // folders, the message, and a guard that never stays set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,26 @@ TEST(ScreenshotFoldersTest, PicturesThenDocumentsOfTheHomeThenTheTemporaryFolder
     const ScopedEnv relative("TMPDIR", "tmp");
     EXPECT_EQ(screenshotFolders(), std::vector<QString>{"/tmp/Quorvel"})
         << "never a folder relative to the working folder";
+}
+
+TEST(ScreenshotFoldersTest, AHomeWhoseNameIsNotUtf8GetsTheFilesItself) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray home = QFile::encodeName(scratch.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    const ScopedEnv homeVariable("HOME", home);
+
+    const std::string written = writePngToDisk("png", screenshotFolders(), "shot.png");
+    struct stat file {};
+    EXPECT_EQ(::stat((home + "/Pictures/Quorvel/shot.png").constData(), &file), 0) << written;
+    EXPECT_EQ(file.st_size, 3);
+    const std::filesystem::path folder(QFile::encodeName(scratch.path()).toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no sibling folder with a replacement character in its name";
+    // Qt cannot remove a name it cannot hold.
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStored) {

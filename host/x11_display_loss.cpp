@@ -1,0 +1,107 @@
+#include "host/x11_display_loss.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "host/quit_on_signals.h"
+
+// Last: Xlib defines macros that Qt's headers use as names.
+#include "x_connection_loss.h"
+
+namespace quorvel::host {
+namespace {
+
+std::string g_displayName;
+
+void reportLoss() {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    std::cerr << x11DisplayLossMessage(g_displayName) << std::endl;
+    quitInOrder(kDisplayLostExitCode);
+}
+
+// Qt's Xlib connection, used for little beside its xcb one, may meet the loss first.
+void onXlibConnectionLost(Display*, void*) {
+    reportLoss();
+}
+
+// Qt's X11 platform reads its connection on a thread of its own and hands the
+// events to the UI thread through an event source of the UI loop; dispatching
+// that source on a broken connection ends the process. The source is kept, with
+// a dispatch that first looks at the connection.
+xcb_connection_t* g_qtConnection = nullptr;
+const GSourceFuncs* g_qtSourceFuncs = nullptr;
+GSourceFuncs g_guardedSourceFuncs{};
+
+gboolean dispatchUnlessLost(GSource* source, GSourceFunc callback, gpointer data) {
+    if (xcb_connection_has_error(g_qtConnection) != 0) {
+        reportLoss();
+        return G_SOURCE_CONTINUE;
+    }
+    return g_qtSourceFuncs->dispatch(source, callback, data);
+}
+
+bool belongsToQtX11Platform(const GSourceFuncs* funcs) {
+    Dl_info library{};
+    return funcs && funcs->dispatch &&
+           dladdr(reinterpret_cast<void*>(funcs->dispatch), &library) != 0 && library.dli_fname &&
+           std::string_view(library.dli_fname).find("XcbQpa") != std::string_view::npos;
+}
+
+GSource* qtX11EventSource() {
+    GMainContext* context = g_main_context_default();
+    // Source ids count up within a context, so a new source's id bounds the ones in use.
+    GSource* probe = g_idle_source_new();
+    const guint nextId = g_source_attach(probe, context);
+    g_source_destroy(probe);
+    g_source_unref(probe);
+    for (guint id = 1; id < nextId; ++id) {
+        GSource* source = g_main_context_find_source_by_id(context, id);
+        if (source && belongsToQtX11Platform(source->source_funcs)) return source;
+    }
+    return nullptr;
+}
+
+void guardQtEventSource(xcb_connection_t* connection) {
+    GSource* source = qtX11EventSource();
+    if (!source) {
+        // Qt's own loop without GLib: it still ends the process alone, from the UI thread.
+        std::cout << "[Host] Qt's X11 event source not found: losing the display ends the "
+                     "program at once"
+                  << std::endl;
+        return;
+    }
+    g_qtConnection = connection;
+    g_qtSourceFuncs = source->source_funcs;
+    g_guardedSourceFuncs = *g_qtSourceFuncs;
+    g_guardedSourceFuncs.dispatch = dispatchUnlessLost;
+    source->source_funcs = &g_guardedSourceFuncs;
+}
+
+}  // namespace
+
+void quitInOrderOnX11DisplayLoss() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    const char* display = std::getenv("DISPLAY");
+    g_displayName = display ? display : "";
+    x11::leaveConnectionLossToExitHandlers();
+    if (Display* xlibDisplay = x11->display()) {
+        XSetIOErrorExitHandler(xlibDisplay, onXlibConnectionLost, nullptr);
+    }
+    guardQtEventSource(x11->connection());
+}
+
+std::string x11DisplayLossMessage(const std::string& display) {
+    return "Quorvel lost its X11 display " + display +
+           " (the X server ended or the connection to it broke); quitting.";
+}
+
+}  // namespace quorvel::host
