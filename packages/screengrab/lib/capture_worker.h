@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,5 +23,11 @@ struct CaptureWorkerOutcome {
 // (worker) thread. It loads the library itself and shares nothing with the UI
 // thread's binding: its own init, exclude list and dispose.
 CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds);
+
+// The same capture handed to `use` over the library's own frame, with no copy of
+// the picture; `use` must not keep it. Raises what Screengrab::captureAsync
+// raises, and what `use` raises.
+void useCaptureInWorker(std::vector<std::int64_t> excludedHwnds,
+                        const std::function<void(const CaptureResult&)>& use);
 
 }  // namespace quorvel
