@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    std::vector<unsigned char> packed;
+    std::unique_ptr<unsigned char[]> packed;  // not cleared: deflate fills what is used
+    std::size_t packedBytes = 0;
     uLong adler = 1;
     uLong inputBytes = 0;
     uLong crc = 0;
@@ -83,24 +85,28 @@ void deflateBand(Band& band, std::size_t rowBytes, const Settings& settings,
     const std::size_t lineBytes = rowBytes + 1;
     const uLong input =
         static_cast<uLong>(lineBytes) * static_cast<uLong>(band.endRow - band.firstRow);
-    band.packed.resize(deflateBound(&stream, input) + 16);
-    stream.next_out = band.packed.data();
-    stream.avail_out = static_cast<uInt>(band.packed.size());
+    // The bound, and room for the marker that ends the band on a byte boundary.
+    const uLong capacity = deflateBound(&stream, input) + 16;
+    band.packed = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    stream.next_out = band.packed.get();
+    stream.avail_out = static_cast<uInt>(capacity);
 
-    std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes), line(lineBytes);
+    const bool up = settings.filter == kFilterUp;
+    std::vector<std::uint8_t> previous(up ? rowBytes : 0, 0), current(up ? rowBytes : 0);
+    std::vector<std::uint8_t> line(lineBytes);
+    line[0] = static_cast<std::uint8_t>(settings.filter);
     // The "up" filter of the band's first row needs the row above it.
-    if (settings.filter == kFilterUp && band.firstRow > 0) rows(band.firstRow - 1, previous.data());
+    if (up && band.firstRow > 0) rows(band.firstRow - 1, previous.data());
     bool ok = true;
     for (int y = band.firstRow; y < band.endRow && ok; ++y) {
-        rows(y, current.data());
-        line[0] = static_cast<std::uint8_t>(settings.filter);
-        if (settings.filter == kFilterUp) {
+        if (up) {
+            rows(y, current.data());
             for (std::size_t i = 0; i < rowBytes; ++i) {
                 line[i + 1] = static_cast<std::uint8_t>(current[i] - previous[i]);
             }
             previous.swap(current);
         } else {
-            std::memcpy(line.data() + 1, current.data(), rowBytes);
+            rows(y, line.data() + 1);  // unfiltered: the row goes in as it is made
         }
         band.adler = adler32(band.adler, line.data(), static_cast<uInt>(lineBytes));
         stream.next_in = line.data();
@@ -110,10 +116,10 @@ void deflateBand(Band& band, std::size_t rowBytes, const Settings& settings,
         const int status = deflate(&stream, flush);
         ok = status == (flush == Z_FINISH ? Z_STREAM_END : Z_OK) && stream.avail_in == 0;
     }
-    band.packed.resize(band.packed.size() - stream.avail_out);
+    band.packedBytes = capacity - stream.avail_out;
     deflateEnd(&stream);
     band.inputBytes = input;
-    band.crc = crc32(0, band.packed.data(), static_cast<uInt>(band.packed.size()));
+    band.crc = crc32(0, band.packed.get(), static_cast<uInt>(band.packedBytes));
     band.ok = ok;
 }
 
@@ -141,7 +147,7 @@ QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
     std::size_t packedBytes = 0;
     for (const Band& band : bands) {
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.inputBytes));
-        packedBytes += band.packed.size();
+        packedBytes += band.packedBytes;
     }
     const std::size_t idatBytes = sizeof kZlibHeader + packedBytes + 4;
     if (idatBytes > 0x7FFFFFFFu) return {};  // a PNG chunk holds at most 2^31 - 1 bytes
@@ -164,9 +170,9 @@ QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
     png.append(lead);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(lead.constData()), 6);
     for (const Band& band : bands) {
-        png.append(reinterpret_cast<const char*>(band.packed.data()),
-                   static_cast<qsizetype>(band.packed.size()));
-        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.packed.size()));
+        png.append(reinterpret_cast<const char*>(band.packed.get()),
+                   static_cast<qsizetype>(band.packedBytes));
+        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.packedBytes));
     }
     QByteArray trailer;
     putBigEndian(trailer, static_cast<std::uint32_t>(adler));
@@ -180,13 +186,18 @@ QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
 }  // namespace
 
 void PngEncoder::rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8_t* row) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = pixels[x];
-        row[0] = static_cast<std::uint8_t>(pixel >> 16);
-        row[1] = static_cast<std::uint8_t>(pixel >> 8);
-        row[2] = static_cast<std::uint8_t>(pixel);
+    if (width <= 0) return;
+    // Four bytes stored per pixel (R, G, B and a byte the next pixel overwrites):
+    // one store instead of three. The last pixel is stored as its three bytes.
+    for (int x = 0; x < width - 1; ++x) {
+        const std::uint32_t bytes = __builtin_bswap32(pixels[x] << 8);  // R G B 0 in memory
+        std::memcpy(row, &bytes, 4);
         row += 3;
     }
+    const std::uint32_t last = pixels[width - 1];
+    row[0] = static_cast<std::uint8_t>(last >> 16);
+    row[1] = static_cast<std::uint8_t>(last >> 8);
+    row[2] = static_cast<std::uint8_t>(last);
 }
 
 QByteArray PngEncoder::encode(int width, int height, Channels channels, const RowSource& rows) {

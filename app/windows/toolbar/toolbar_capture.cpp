@@ -221,8 +221,8 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
                 ? std::optional(_coordinateService.virtualScreenBounds())
                 : std::nullopt;
         QFuture<SaveOutcome> saving =
-            QtConcurrent::run(captureAndSave, excludedWindows(), drawingRequest, displays,
-                              cropRegion, screenshotFileName(fileTimeStampNow()));
+            QtConcurrent::run(&captureThread(), captureAndSave, excludedWindows(), drawingRequest,
+                              displays, cropRegion, screenshotFileName(fileTimeStampNow()));
         const SaveOutcome saved = co_await saving;
         if (saved.error) std::rethrow_exception(saved.error);
         if (!self) co_return;

@@ -1,5 +1,7 @@
 #include "capture_worker.h"
 
+#include <QThreadPool>
+
 #include "base/errors.h"
 #include "capture_exception.h"
 #include "native_exclude_list.h"
@@ -45,6 +47,26 @@ CaptureWorkerOutcome captureWith(const std::vector<std::int64_t>& excludedHwnds,
 }
 
 }  // namespace
+
+QThreadPool& captureThread() {
+    static QThreadPool* const pool = [] {
+        auto* single = new QThreadPool;  // left to the end of the process, like its thread
+        single->setMaxThreadCount(1);
+        single->setExpiryTimeout(-1);
+        return single;
+    }();
+    return *pool;
+}
+
+void prepareCapture() {
+    captureThread().start([] {
+        try {
+            captureWith({}, [](auto&, auto*, auto&) {});
+        } catch (...) {
+            // Left to the capture that meets it.
+        }
+    });
+}
 
 CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds) {
     try {

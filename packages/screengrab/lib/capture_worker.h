@@ -9,7 +9,19 @@
 
 #include "capture_result.h"
 
+class QThreadPool;
+
 namespace quorvel {
+
+// The one thread the captures run on. The library keeps a frame buffer for each
+// thread that captures, so one thread keeps one buffer, reused by every capture.
+QThreadPool& captureThread();
+
+// On the capture thread, what the first capture would do anyway: the library
+// loaded, the windows' redirection begun and the frame buffer made, so that the
+// first screenshot costs what later ones do. Failures are left to the capture that
+// meets them.
+void prepareCapture();
 
 // How a capture on the worker ended: a result, an error text, or a failure to
 // load the library that reaches the caller as it is.
