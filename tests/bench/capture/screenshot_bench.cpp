@@ -10,6 +10,7 @@
 // the faster tool's time, start-up under 300 ms, memory back within 20 MB after
 // the screenshots. A measurement, not a test: it exits 0 whatever the figures.
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,29 @@ double residentMegabytes(qint64 pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0.0;
+}
+
+// User and system CPU time of a running process, in seconds.
+double cpuSeconds(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the parenthesised name: state is the first, utime the 12th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 1; index <= 13 && fields >> field; ++index) {
+        if (index >= 12) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// User and system CPU time of the ended child processes so far, in seconds.
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string loadAverage() {
@@ -110,6 +135,12 @@ class PngFolderWatch {
 class Bench {
   public:
     Bench() : _probe(_server.display()) {}
+    ~Bench() {
+        _ffplay.terminate();
+        _ffplay.waitForFinished(5000);
+    }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
 
     bool prepare() {
         if (!_server.started() || !_server.hasTwoDisplays() || !_probe.valid()) {
@@ -126,17 +157,21 @@ class Bench {
         std::printf("load average at the start: %s (8 cores shared with other work)\n",
                     loadAverage().c_str());
         std::vector<double> quorvelStart, gromitStart, firstShot, laterShot, scrot, maim;
+        std::vector<double> laterCpu, scrotCpu, maimCpu;
         std::vector<double> memoryBefore, memoryAfter;
         for (int run = 1; run <= runs; ++run) {
             const double gromit = _gromitStart();
-            const double scrotTime = _toolShot("scrot", {"-o", scratch() + "/scrot.png"});
-            const double maimTime = _toolShot("maim", {scratch() + "/maim.png"});
+            const Shot scrotShot = _toolShot("scrot", {"-o", scratch() + "/scrot.png"});
+            const Shot maimShot = _toolShot("maim", {scratch() + "/maim.png"});
+            const double scrotTime = scrotShot.seconds, maimTime = maimShot.seconds;
             const Session session = _quorvelSession();
             std::printf(
                 "run %d: start Quorvel %.3f s, gromit-mpx %.3f s; first shot %.3f s, later %.3f "
-                "s; scrot %.3f s, maim %.3f s; memory %.1f MB -> %.1f MB\n",
-                run, session.start, gromit, session.firstShot, session.laterShot, scrotTime,
-                maimTime, session.memoryBefore, session.memoryAfter);
+                "s (CPU %.3f s); scrot %.3f s (CPU %.3f s), maim %.3f s (CPU %.3f s); memory "
+                "%.1f MB -> %.1f MB\n",
+                run, session.start, gromit, session.firstShot, session.laterShot, session.laterCpu,
+                scrotTime, scrotShot.cpu, maimTime, maimShot.cpu, session.memoryBefore,
+                session.memoryAfter);
             std::fflush(stdout);
             quorvelStart.push_back(session.start);
             gromitStart.push_back(gromit);
@@ -144,6 +179,9 @@ class Bench {
             laterShot.push_back(session.laterShot);
             scrot.push_back(scrotTime);
             maim.push_back(maimTime);
+            laterCpu.push_back(session.laterCpu);
+            scrotCpu.push_back(scrotShot.cpu);
+            maimCpu.push_back(maimShot.cpu);
             memoryBefore.push_back(session.memoryBefore);
             memoryAfter.push_back(session.memoryAfter);
         }
@@ -153,6 +191,10 @@ class Bench {
         _printShot("first shot after start", median(firstShot), median(scrot), median(maim),
                    fastest);
         _printShot("later shots", median(laterShot), median(scrot), median(maim), fastest);
+        // The program's own CPU per shot (its threads, not the X server's work), which
+        // a busy machine changes less than the times.
+        std::printf("  CPU per later shot:       Quorvel %.3f s, scrot %.3f s, maim %.3f s\n",
+                    median(laterCpu), median(scrotCpu), median(maimCpu));
         const double start = median(quorvelStart);
         std::printf(
             "  start to mapped toolbar:  Quorvel %.3f s, gromit-mpx window %.3f s (%s the "
@@ -168,7 +210,8 @@ class Bench {
 
   private:
     struct Session {
-        double start = 0, firstShot = 0, laterShot = 0, memoryBefore = 0, memoryAfter = 0;
+        double start = 0, firstShot = 0, laterShot = 0, laterCpu = 0, memoryBefore = 0,
+               memoryAfter = 0;
     };
 
     QString pictures() const { return _home.filePath("Pictures/Quorvel"); }
@@ -224,17 +267,23 @@ class Bench {
         return mapped ? secondsSince(start, *mapped) : -1.0;
     }
 
+    struct Shot {
+        double seconds = -1.0;
+        double cpu = 0.0;
+    };
+
     // A tool started from here: to its complete file.
-    double _toolShot(const QString& program, const QStringList& arguments) {
+    Shot _toolShot(const QString& program, const QStringList& arguments) {
         QFile::remove(arguments.last());
         PngFolderWatch watch(scratch());
         QProcess tool;
         tool.setProcessEnvironment(_environment());
+        const double cpuBefore = childrenCpuSeconds();
         const auto start = Clock::now();
         tool.start(program, arguments);
         const auto done = watch.waitForComplete(20000);
         tool.waitForFinished(20000);
-        return done ? secondsSince(start, *done) : -1.0;
+        return {done ? secondsSince(start, *done) : -1.0, childrenCpuSeconds() - cpuBefore};
     }
 
     bool _logHas(const char* text) const {
@@ -260,21 +309,24 @@ class Bench {
         }
         QThread::msleep(2000);  // a user's first key comes later than that
         session.memoryBefore = residentMegabytes(quorvel.processId());
-        std::vector<double> later;
+        std::vector<double> later, laterCpu;
         for (int shot = 0; shot < kShotsPerRun; ++shot) {
             PngFolderWatch watch(pictures());
+            const double cpuBefore = cpuSeconds(quorvel.processId());
             const auto pressed = Clock::now();
             _probe.pressHotkey('1');
             const auto saved = watch.waitForComplete(20000);
             const double seconds = saved ? secondsSince(pressed, *saved) : -1.0;
+            QThread::msleep(1000);  // the flow ends and its message goes
             if (shot == 0) {
                 session.firstShot = seconds;
             } else {
                 later.push_back(seconds);
+                laterCpu.push_back(cpuSeconds(quorvel.processId()) - cpuBefore);
             }
-            QThread::msleep(1000);  // the flow ends and its message goes
         }
         session.laterShot = median(later);
+        session.laterCpu = median(laterCpu);
         QThread::msleep(2000);
         session.memoryAfter = residentMegabytes(quorvel.processId());
         quorvel.terminate();
