@@ -479,9 +479,7 @@ QCoro::Task<> ToolbarWindow::doResize(std::int64_t hwnd, int width, int height) 
                                              static_cast<int>(std::round(topLeft.y)), width,
                                              height);
         }
-        // Before the first showing nothing is on screen to settle: the host has
-        // applied the size when it answers, so the toolbar shows without the wait.
-        if (_windowShown) co_await sleepFor(kFrameSettleDelay);
+        co_await sleepFor(kFrameSettleDelay);
         if (!self) co_return;
         // The overlays place the tooltip and the options card from the new frame.
         co_await service.refreshToolbarWindowFrameCache();
