@@ -3,6 +3,7 @@
 // creates the toolbar and one overlay per display.
 
 #include <QCoroTask>
+#include <QTimer>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "application_environment.h"
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "capture_worker.h"
 #include "engine/qt/engine_context.h"
 #include "multiple_window_app.h"
 #include "services/stylus_event_service.h"
@@ -40,6 +42,8 @@ struct Application {
 };
 
 Application application;
+
+constexpr std::chrono::milliseconds kCapturePreparationDelay{1000};
 
 void logDisplays(const std::vector<DisplayInfo>& displays) {
     std::cout << "[Main] Found " << displays.size() << " display(s) for multi-display support"
@@ -72,6 +76,8 @@ QCoro::Task<> start(engine::EngineContext& context) {
             context, *application.windowService, *application.stylusService);
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
+        // Once the windows are up, so that it does not compete with them.
+        QTimer::singleShot(kCapturePreparationDelay, [] { prepareCapture(); });
     } catch (const std::exception& error) {
         std::cout << "[Main] Start-up failed: " << quorvel::errorText(error) << std::endl;
         context.requestExit(1);

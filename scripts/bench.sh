@@ -4,12 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
-# The screenshot benchmark compares with the X11 tools a user would pick instead.
-for tool in scrot maim; do
-  if ! command -v "$tool" >/dev/null; then
+# The screenshot benchmark compares with the X11 tools a user would pick instead
+# (scrot, maim) and the start-up with gromit-mpx's; ffplay shows its desktop.
+for tool in scrot:scrot maim:maim gromit-mpx:gromit-mpx ffplay:ffmpeg; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
     sudo_cmd=()
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "$tool" >/dev/null
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${tool#*:}" >/dev/null
   fi
 done
 cmake --preset linux >/dev/null
@@ -18,7 +19,11 @@ export QT_QPA_PLATFORM=offscreen
 for bench in build/linux/bench/*; do
   [[ -x "$bench" ]] || continue
   echo "=== $(basename "$bench")"
-  "$bench" --benchmark_min_time=0.2 "$@"
+  case $(basename "$bench") in
+    # Its own program: whole runs of other processes on its own rig, medians of five.
+    screenshot_bench) "$bench" ;;
+    *) "$bench" --benchmark_min_time=0.2 "$@" ;;
+  esac
 done
 echo "=== side by side with gromit-mpx (virtual displays)"
 bash tests/bench/side_by_side.sh

@@ -1,85 +1,239 @@
 #include "utils/png_encoder.h"
 
-#include <spng.h>
 #include <zlib.h>
 
+#include <QtConcurrent>
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
 
-struct ContextDeleter {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+constexpr int kFilterNone = 0;
+constexpr int kFilterUp = 2;
+// Bands smaller than this many rows cost more to start than they save.
+constexpr int kMinRowsPerBand = 32;
+constexpr int kMaxBands = 16;
+
+struct Settings {
+    int level;
+    int strategy;
+    int filter;
 };
+
+// One band of rows, deflated as a raw stream that ends on a byte boundary (the
+// last band ends the whole stream), with the Adler-32 of its input and the CRC-32
+// of its output so that the joined file needs no second pass over the data.
+struct Band {
+    int firstRow = 0;
+    int endRow = 0;
+    bool last = false;
+    std::unique_ptr<unsigned char[]> packed;  // not cleared: deflate fills what is used
+    std::size_t packedBytes = 0;
+    uLong adler = 1;
+    uLong inputBytes = 0;
+    uLong crc = 0;
+    bool ok = false;
+};
+
+void putBigEndian(QByteArray& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+// A whole chunk whose data is small and at hand.
+void putChunk(QByteArray& out, const char* type, const QByteArray& data) {
+    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.constData() + start);
+    putBigEndian(out,
+                 static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(4 + data.size()))));
+}
 
 // Whether deflate would gain anything: a few rows spread over the picture are
 // compressed as a sample. Noise, photographs of noise and the like are not.
-bool worthCompressing(const QImage& rows, std::size_t rowBytes) {
+bool worthCompressing(int height, std::size_t rowBytes, const PngEncoder::RowSource& rows) {
     constexpr int kSampleRows = 16;
-    QByteArray sample;
-    const int step = std::max(1, rows.height() / kSampleRows);
-    for (int y = 0; y < rows.height(); y += step) {
-        sample.append(reinterpret_cast<const char*>(rows.constScanLine(y)),
-                      static_cast<qsizetype>(rowBytes));
+    const int step = std::max(1, height / kSampleRows);
+    std::vector<Bytef> sample;
+    for (int y = 0; y < height; y += step) {
+        sample.resize(sample.size() + rowBytes);
+        rows(y, sample.data() + sample.size() - rowBytes);
     }
     uLongf packedSize = compressBound(static_cast<uLong>(sample.size()));
-    QByteArray packed(static_cast<qsizetype>(packedSize), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(sample.constData()),
-                  static_cast<uLong>(sample.size()), 1) != Z_OK) {
+    std::vector<Bytef> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, sample.data(), static_cast<uLong>(sample.size()),
+                  1) != Z_OK) {
         return true;
     }
-    return packedSize < static_cast<uLongf>(sample.size()) * 9 / 10;
+    return packedSize < sample.size() * 9 / 10;
+}
+
+void deflateBand(Band& band, std::size_t rowBytes, const Settings& settings,
+                 const PngEncoder::RowSource& rows) {
+    z_stream stream{};
+    if (deflateInit2(&stream, settings.level, Z_DEFLATED, -MAX_WBITS, 8, settings.strategy) !=
+        Z_OK) {
+        return;
+    }
+    const std::size_t lineBytes = rowBytes + 1;
+    const uLong input =
+        static_cast<uLong>(lineBytes) * static_cast<uLong>(band.endRow - band.firstRow);
+    // The bound, and room for the marker that ends the band on a byte boundary.
+    const uLong capacity = deflateBound(&stream, input) + 16;
+    band.packed = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    stream.next_out = band.packed.get();
+    stream.avail_out = static_cast<uInt>(capacity);
+
+    const bool up = settings.filter == kFilterUp;
+    std::vector<std::uint8_t> previous(up ? rowBytes : 0, 0), current(up ? rowBytes : 0);
+    std::vector<std::uint8_t> line(lineBytes);
+    line[0] = static_cast<std::uint8_t>(settings.filter);
+    // The "up" filter of the band's first row needs the row above it.
+    if (up && band.firstRow > 0) rows(band.firstRow - 1, previous.data());
+    bool ok = true;
+    for (int y = band.firstRow; y < band.endRow && ok; ++y) {
+        if (up) {
+            rows(y, current.data());
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                line[i + 1] = static_cast<std::uint8_t>(current[i] - previous[i]);
+            }
+            previous.swap(current);
+        } else {
+            rows(y, line.data() + 1);  // unfiltered: the row goes in as it is made
+        }
+        band.adler = adler32(band.adler, line.data(), static_cast<uInt>(lineBytes));
+        stream.next_in = line.data();
+        stream.avail_in = static_cast<uInt>(lineBytes);
+        const bool lastRow = y + 1 == band.endRow;
+        const int flush = !lastRow ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+        const int status = deflate(&stream, flush);
+        ok = status == (flush == Z_FINISH ? Z_STREAM_END : Z_OK) && stream.avail_in == 0;
+    }
+    band.packedBytes = capacity - stream.avail_out;
+    deflateEnd(&stream);
+    band.inputBytes = input;
+    band.crc = crc32(0, band.packed.get(), static_cast<uInt>(band.packedBytes));
+    band.ok = ok;
+}
+
+std::vector<Band> bandsFor(int height) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = std::clamp(height / kMinRowsPerBand, 1, std::min(cores, kMaxBands));
+    std::vector<Band> bands(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bands[static_cast<std::size_t>(i)].firstRow =
+            static_cast<int>(static_cast<qint64>(height) * i / count);
+        bands[static_cast<std::size_t>(i)].endRow =
+            static_cast<int>(static_cast<qint64>(height) * (i + 1) / count);
+    }
+    bands.back().last = true;
+    return bands;
+}
+
+// The PNG file: signature, header, one IDAT chunk holding the zlib stream (its
+// header, the bands in order, the Adler-32 of all of them) and the end.
+QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
+                   const std::vector<Band>& bands) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    static const char kZlibHeader[] = {0x78, 0x01};  // deflate, 32 KiB window, fastest
+    uLong adler = 1;
+    std::size_t packedBytes = 0;
+    for (const Band& band : bands) {
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.inputBytes));
+        packedBytes += band.packedBytes;
+    }
+    const std::size_t idatBytes = sizeof kZlibHeader + packedBytes + 4;
+    if (idatBytes > 0x7FFFFFFFu) return {};  // a PNG chunk holds at most 2^31 - 1 bytes
+
+    QByteArray header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header.append(static_cast<char>(8));  // bits per sample
+    header.append(static_cast<char>(channels == PngEncoder::Channels::rgb ? 2 : 6));
+    header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+
+    QByteArray png;
+    png.reserve(static_cast<qsizetype>(idatBytes + 64));
+    png.append(kSignature, 8);
+    putChunk(png, "IHDR", header);
+
+    putBigEndian(png, static_cast<std::uint32_t>(idatBytes));
+    QByteArray lead("IDAT");
+    lead.append(kZlibHeader, 2);
+    png.append(lead);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(lead.constData()), 6);
+    for (const Band& band : bands) {
+        png.append(reinterpret_cast<const char*>(band.packed.get()),
+                   static_cast<qsizetype>(band.packedBytes));
+        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.packedBytes));
+    }
+    QByteArray trailer;
+    putBigEndian(trailer, static_cast<std::uint32_t>(adler));
+    png.append(trailer);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.constData()), 4);
+    putBigEndian(png, static_cast<std::uint32_t>(crc));
+    putChunk(png, "IEND", {});
+    return png;
 }
 
 }  // namespace
 
-QByteArray PngEncoder::encode(const QImage& image) {
-    if (image.isNull()) return {};
-    // libspng takes bytes in PNG order: RGB, or non-premultiplied RGBA.
-    const QImage rows = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888
-                                                                      : QImage::Format_RGB888);
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(rows.width()) * (rows.format() == QImage::Format_RGB888 ? 3 : 4);
-    const std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!context) return {};
-    spng_ctx* png = context.get();
-    spng_set_option(png, SPNG_ENCODE_TO_BUFFER, 1);
-    if (worthCompressing(rows, rowBytes)) {
-        spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 1);
-        spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
-        spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
-    } else {
-        // Stored: the same size deflate would reach, without its search.
-        spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 0);
-        spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+void PngEncoder::rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8_t* row) {
+    if (width <= 0) return;
+    // Four bytes stored per pixel (R, G, B and a byte the next pixel overwrites):
+    // one store instead of three. The last pixel is stored as its three bytes.
+    for (int x = 0; x < width - 1; ++x) {
+        const std::uint32_t bytes = __builtin_bswap32(pixels[x] << 8);  // R G B 0 in memory
+        std::memcpy(row, &bytes, 4);
+        row += 3;
     }
-    spng_ihdr header{};
-    header.width = static_cast<uint32_t>(rows.width());
-    header.height = static_cast<uint32_t>(rows.height());
-    header.bit_depth = 8;
-    header.color_type = rows.format() == QImage::Format_RGB888 ? SPNG_COLOR_TYPE_TRUECOLOR
-                                                               : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_ihdr(png, &header) != 0) return {};
-    // Row by row, straight from the image's scan lines (they may be padded).
-    if (spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG,
-                          SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0) {
+    const std::uint32_t last = pixels[width - 1];
+    row[0] = static_cast<std::uint8_t>(last >> 16);
+    row[1] = static_cast<std::uint8_t>(last >> 8);
+    row[2] = static_cast<std::uint8_t>(last);
+}
+
+QByteArray PngEncoder::encode(int width, int height, Channels channels, const RowSource& rows) {
+    if (width <= 0 || height <= 0) return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<int>(channels);
+    const Settings settings = worthCompressing(height, rowBytes, rows)
+                                  ? Settings{1, Z_RLE, kFilterUp}
+                                  // Stored: the same size deflate would reach, without its search.
+                                  : Settings{0, Z_DEFAULT_STRATEGY, kFilterNone};
+    std::vector<Band> bands = bandsFor(height);
+    QtConcurrent::blockingMap(bands,
+                              [&](Band& band) { deflateBand(band, rowBytes, settings, rows); });
+    if (!std::all_of(bands.begin(), bands.end(), [](const Band& band) { return band.ok; })) {
         return {};
     }
-    int status = 0;
-    for (int y = 0; y < rows.height() && status == 0; ++y) {
-        status = spng_encode_row(png, rows.constScanLine(y), rowBytes);
+    return joinPng(width, height, channels, bands);
+}
+
+QByteArray PngEncoder::encode(const QImage& image) {
+    if (image.isNull()) return {};
+    if (image.format() == QImage::Format_RGB32) {
+        return encode(
+            image.width(), image.height(), Channels::rgb, [&image](int y, std::uint8_t* row) {
+                rgbFromRgb32(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)),
+                             image.width(), row);
+            });
     }
-    if (status != SPNG_EOI) return {};
-    std::size_t length = 0;
-    int error = 0;
-    void* buffer = spng_get_png_buffer(png, &length, &error);
-    if (!buffer) return {};
-    QByteArray bytes(static_cast<const char*>(buffer), static_cast<qsizetype>(length));
-    std::free(buffer);
-    return bytes;
+    // Other formats in PNG order first: RGB, or non-premultiplied RGBA.
+    const bool alpha = image.hasAlphaChannel();
+    const QImage ordered =
+        image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const std::size_t rowBytes = static_cast<std::size_t>(ordered.width()) * (alpha ? 4 : 3);
+    return encode(ordered.width(), ordered.height(), alpha ? Channels::rgba : Channels::rgb,
+                  [&ordered, rowBytes](int y, std::uint8_t* row) {
+                      std::memcpy(row, ordered.constScanLine(y), rowBytes);
+                  });
 }
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "capture_worker.h"
 #include "screengrab_binding.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -33,21 +34,55 @@ struct SaveOutcome {
     std::exception_ptr error;
 };
 
-// Composites, crops, encodes and writes: everything after the two pictures are in.
-SaveOutcome saveScreenshot(const CaptureResult& capture, const QImage& drawing,
-                           const Rect& virtualBounds, const std::optional<Rect>& cropRegion,
-                           const std::string& fileName) {
+// Captures, composites, crops, encodes and writes, all on one worker: the UI
+// thread only answers the drawing request, while the screen is captured. The
+// library's frame is encoded where it lies, without a copy. Displays unknown:
+// the picture is all there is, its top-left at the origin.
+SaveOutcome captureAndSave(const std::vector<std::int64_t>& excludedHwnds,
+                           QFuture<QImage> drawingRequest, const std::optional<Rect>& displays,
+                           const std::optional<Rect>& cropRegion, const std::string& fileName) {
     SaveOutcome outcome;
     try {
-        QImage output = ScreenshotComposer::composite(capture.toImage(), drawing, virtualBounds);
-        if (cropRegion) output = ScreenshotComposer::crop(output, *cropRegion, virtualBounds);
-        const QByteArray png = PngEncoder::encode(output);
-        if (png.isEmpty()) throw StateError("Failed to encode composited screenshot as PNG");
-        outcome.path = writePngToDisk(png, screenshotFolders(), fileName);
+        useCaptureInWorker(excludedHwnds, [&](const CaptureResult& capture) {
+            const QImage drawing = drawingRequest.result();
+            const QImage desktop = capture.toImage();
+            const Rect virtualBounds =
+                displays.value_or(Rect::fromLTWH(0, 0, capture.width(), capture.height()));
+            const QByteArray png =
+                cropRegion ? PngEncoder::encode(ScreenshotComposer::crop(
+                                 ScreenshotComposer::composite(desktop, drawing, virtualBounds),
+                                 *cropRegion, virtualBounds))
+                           : ScreenshotComposer::encodeComposite(desktop, drawing, virtualBounds);
+            if (png.isEmpty()) throw StateError("Failed to encode composited screenshot as PNG");
+            outcome.path = writePngToDisk(png, screenshotFolders(), fileName);
+        });
     } catch (...) {
         outcome.error = std::current_exception();
     }
     return outcome;
+}
+
+// Qt's product of each 8-bit channel of a colour and a factor, exactly as its
+// source-over computes it.
+quint32 byteMul(quint32 colour, quint32 factor) {
+    quint32 redBlue = (colour & 0xff00ff) * factor;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 alphaGreen = ((colour >> 8) & 0xff00ff) * factor;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
+// Where the drawing's top-left lands on the desktop image when it is drawn there
+// pixel for pixel; none when the place or the scale leaves whole pixels.
+std::optional<QPoint> wholePixelPlace(const QImage& desktop, const QImage& drawing,
+                                      const Rect& virtualBounds) {
+    const QPointF scale = scaleOf(desktop.size(), virtualBounds);
+    const double x = drawing.offset().x() - virtualBounds.left;
+    const double y = drawing.offset().y() - virtualBounds.top;
+    if (scale.x() != 1.0 || scale.y() != 1.0 || x != std::floor(x) || y != std::floor(y)) {
+        return std::nullopt;
+    }
+    return QPoint(static_cast<int>(x), static_cast<int>(y));
 }
 
 // The wait before the capture that starts a selection, so the overlay activated
@@ -91,6 +126,37 @@ QImage ScreenshotComposer::cut(const QImage& image, const QRectF& area) {
     QPainter painter(&result);
     painter.drawImage(QRectF(0, 0, area.width(), area.height()), image, area);
     return result;
+}
+
+QByteArray ScreenshotComposer::encodeComposite(const QImage& desktop, const QImage& drawing,
+                                               const Rect& virtualBounds) {
+    const std::optional<QPoint> place =
+        drawing.isNull() ? QPoint() : wholePixelPlace(desktop, drawing, virtualBounds);
+    const bool opaqueRows =
+        desktop.format() == QImage::Format_RGB32 || desktop.format() == QImage::Format_ARGB32;
+    if (desktop.isNull() || !place || !opaqueRows) {
+        return PngEncoder::encode(composite(desktop, drawing, virtualBounds));
+    }
+    const QImage layer = drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect inked = QRect(*place, layer.size()).intersected(desktop.rect());
+    const int width = desktop.width();
+    return PngEncoder::encode(
+        width, desktop.height(), PngEncoder::Channels::rgb, [&](int y, std::uint8_t* row) {
+            // A captured desktop is opaque: its ARGB32 rows are read as RGB32.
+            const auto* pixels = reinterpret_cast<const quint32*>(desktop.constScanLine(y));
+            PngEncoder::rgbFromRgb32(pixels, width, row);
+            if (y < inked.top() || y > inked.bottom()) return;
+            const auto* ink = reinterpret_cast<const quint32*>(layer.constScanLine(y - place->y()));
+            for (int x = inked.left(); x <= inked.right(); ++x) {
+                const quint32 source = ink[x - place->x()];
+                if (source == 0) continue;
+                const quint32 over = source + byteMul(pixels[x], qAlpha(~source));
+                std::uint8_t* out = row + 3 * static_cast<std::size_t>(x);
+                out[0] = static_cast<std::uint8_t>(over >> 16);
+                out[1] = static_cast<std::uint8_t>(over >> 8);
+                out[2] = static_cast<std::uint8_t>(over);
+            }
+        });
 }
 
 QImage ScreenshotComposer::crop(const QImage& composite, const Rect& region,
@@ -150,14 +216,13 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
         // The drawing is asked for at once, so the overlays render it while the
         // worker captures the screen.
         QFuture<QImage> drawingRequest = _annotationState.requestDrawingCapture();
-        QCoro::Task<CaptureResult> screenCapture = Screengrab::captureAsync(excludedWindows());
-        const CaptureResult capture = co_await std::move(screenCapture);
-        const QImage drawing = co_await drawingRequest;
-        if (!self) throw StateError("The toolbar closed during the screenshot");
-        const Rect virtualBounds = _virtualBounds(capture);
+        const std::optional<Rect> displays =
+            _coordinateService.displayCount() > 0
+                ? std::optional(_coordinateService.virtualScreenBounds())
+                : std::nullopt;
         QFuture<SaveOutcome> saving =
-            QtConcurrent::run(saveScreenshot, capture, drawing, virtualBounds, cropRegion,
-                              screenshotFileName(fileTimeStampNow()));
+            QtConcurrent::run(&captureThread(), captureAndSave, excludedWindows(), drawingRequest,
+                              displays, cropRegion, screenshotFileName(fileTimeStampNow()));
         const SaveOutcome saved = co_await saving;
         if (saved.error) std::rethrow_exception(saved.error);
         if (!self) co_return;

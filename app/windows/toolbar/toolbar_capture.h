@@ -40,6 +40,11 @@ class ScreenshotComposer {
                                           const Rect& virtualBounds);
     // That area of the image, as an image of its rounded size.
     static QImage cut(const QImage& image, const QRectF& area);
+    // The composite as PNG, made row by row as it is encoded: no copy of the whole
+    // picture, the drawing blended only where it has pixels. The pixels are
+    // composite()'s. Empty when the encoder fails.
+    static QByteArray encodeComposite(const QImage& desktop, const QImage& drawing,
+                                      const Rect& virtualBounds);
 };
 
 // The toolbar's full-screen screenshot: the virtual screen captured without the

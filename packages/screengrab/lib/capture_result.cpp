@@ -31,6 +31,14 @@ CaptureResult CaptureResult::copyFrom(const CaptureFrame& frame) {
     return CaptureResult(std::move(copy), bytes, frame.width, frame.height, frame.stride);
 }
 
+CaptureResult CaptureResult::viewOf(const CaptureFrame& frame) {
+    checkFields(frame.width, frame.height, frame.stride);
+    const std::size_t bytes = frameBytes(frame.stride, frame.height);
+    // Not owned: the library frees its frame itself.
+    std::shared_ptr<const std::uint8_t[]> view(frame.data, [](const std::uint8_t*) {});
+    return CaptureResult(std::move(view), bytes, frame.width, frame.height, frame.stride);
+}
+
 CaptureResult::CaptureResult(std::shared_ptr<const std::uint8_t[]> pixels, std::size_t byteCount,
                              int width, int height, int stride)
     : _pixels(std::move(pixels)),

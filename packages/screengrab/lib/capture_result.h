@@ -18,6 +18,9 @@ class CaptureResult {
     // Raises CaptureException for negative fields or a stride below 4 × width; a
     // frame without rows or columns gives an empty result.
     static CaptureResult copyFrom(const CaptureFrame& frame);
+    // The same over the frame's own bytes, without a copy: valid only as long as the
+    // library keeps the frame (until the same thread captures again).
+    static CaptureResult viewOf(const CaptureFrame& frame);
 
     // The empty result.
     CaptureResult() = default;

@@ -1,5 +1,7 @@
 #include "capture_worker.h"
 
+#include <QThreadPool>
+
 #include "base/errors.h"
 #include "capture_exception.h"
 #include "native_exclude_list.h"
@@ -7,8 +9,13 @@
 #include "screengrab_bindings.h"
 
 namespace quorvel {
+namespace {
 
-CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds) {
+// Loads the library, captures and hands the frame to `use` (which sets the
+// outcome's result or consumes the frame); `use` may raise.
+CaptureWorkerOutcome captureWith(const std::vector<std::int64_t>& excludedHwnds,
+                                 const std::function<void(ScreengrabBindings&, const CaptureFrame*,
+                                                          CaptureWorkerOutcome&)>& use) {
     CaptureWorkerOutcome outcome;
     std::optional<ScreengrabBindings> bindings;
     try {
@@ -28,15 +35,73 @@ CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds) {
     }
     try {
         const NativeExcludeList excludeList(excludedHwnds);
-        outcome.result = takeFrame(*bindings, bindings->capture_frame_ex(excludeList.get(), 0),
-                                   "Capture failed", "Capture returned null data");
+        use(*bindings, bindings->capture_frame_ex(excludeList.get(), 0), outcome);
     } catch (const CaptureException& error) {
         outcome.error = error.message();
-    } catch (const std::exception& error) {
-        outcome.error = errorText(error);
+    } catch (...) {
+        bindings->capture_dispose();
+        throw;
     }
     bindings->capture_dispose();
     return outcome;
+}
+
+}  // namespace
+
+QThreadPool& captureThread() {
+    static QThreadPool* const pool = [] {
+        auto* single = new QThreadPool;  // left to the end of the process, like its thread
+        single->setMaxThreadCount(1);
+        single->setExpiryTimeout(-1);
+        return single;
+    }();
+    return *pool;
+}
+
+void prepareCapture() {
+    captureThread().start([] {
+        try {
+            captureWith({}, [](auto&, auto*, auto&) {});
+        } catch (...) {
+            // Left to the capture that meets it.
+        }
+    });
+}
+
+CaptureWorkerOutcome captureInWorker(std::vector<std::int64_t> excludedHwnds) {
+    try {
+        return captureWith(
+            excludedHwnds, [](ScreengrabBindings& bindings, const CaptureFrame* frame,
+                              CaptureWorkerOutcome& outcome) {
+                outcome.result =
+                    takeFrame(bindings, frame, "Capture failed", "Capture returned null data");
+            });
+    } catch (const std::exception& error) {
+        CaptureWorkerOutcome outcome;
+        outcome.error = errorText(error);
+        return outcome;
+    }
+}
+
+void useCaptureInWorker(std::vector<std::int64_t> excludedHwnds,
+                        const std::function<void(const CaptureResult&)>& use) {
+    bool captured = false;
+    std::exception_ptr useFailure;  // reaches the caller as it is, whatever its type
+    CaptureWorkerOutcome outcome = captureWith(
+        excludedHwnds,
+        [&](ScreengrabBindings& bindings, const CaptureFrame* frame, CaptureWorkerOutcome&) {
+            const CaptureResult view =
+                viewFrame(bindings, frame, "Capture failed", "Capture returned null data");
+            captured = true;
+            try {
+                use(view);
+            } catch (...) {
+                useFailure = std::current_exception();
+            }
+        });
+    if (outcome.loadFailure) std::rethrow_exception(outcome.loadFailure);
+    if (useFailure) std::rethrow_exception(useFailure);
+    if (!captured) throw CaptureException(outcome.error);
 }
 
 }  // namespace quorvel

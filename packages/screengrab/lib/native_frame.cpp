@@ -4,11 +4,26 @@
 
 namespace quorvel {
 
-CaptureResult takeFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
-                        const std::string& failureLead, const std::string& nullDataMessage) {
+namespace {
+
+const CaptureFrame& checkedFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
+                                 const std::string& failureLead,
+                                 const std::string& nullDataMessage) {
     if (!frame) throw CaptureException(failureLead + ": " + bindings.errorTextOrUnknown());
     if (!frame->data) throw CaptureException(nullDataMessage);
-    return CaptureResult::copyFrom(*frame);
+    return *frame;
+}
+
+}  // namespace
+
+CaptureResult takeFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
+                        const std::string& failureLead, const std::string& nullDataMessage) {
+    return CaptureResult::copyFrom(checkedFrame(bindings, frame, failureLead, nullDataMessage));
+}
+
+CaptureResult viewFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
+                        const std::string& failureLead, const std::string& nullDataMessage) {
+    return CaptureResult::viewOf(checkedFrame(bindings, frame, failureLead, nullDataMessage));
 }
 
 }  // namespace quorvel

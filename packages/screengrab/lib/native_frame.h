@@ -13,5 +13,9 @@ namespace quorvel {
 // before anything else is called); a frame without data raises `nullDataMessage`.
 CaptureResult takeFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
                         const std::string& failureLead, const std::string& nullDataMessage);
+// As takeFrame, but over the frame's own bytes (CaptureResult::viewOf), for a
+// caller that is done with it before its thread captures again.
+CaptureResult viewFrame(ScreengrabBindings& bindings, const CaptureFrame* frame,
+                        const std::string& failureLead, const std::string& nullDataMessage);
 
 }  // namespace quorvel

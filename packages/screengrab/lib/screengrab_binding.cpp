@@ -108,7 +108,7 @@ QCoro::Task<CaptureResult> Screengrab::captureAsync(std::vector<std::int64_t> ex
     // Named, not a temporary of the co_await expression: g++ 12 destroys such
     // temporaries twice.
     QFuture<CaptureWorkerOutcome> worker =
-        QtConcurrent::run(captureInWorker, std::move(excludedHwnds));
+        QtConcurrent::run(&captureThread(), captureInWorker, std::move(excludedHwnds));
     CaptureWorkerOutcome outcome = co_await worker;
     if (outcome.loadFailure) std::rethrow_exception(outcome.loadFailure);
     if (!outcome.result) throw CaptureException(outcome.error);

@@ -1,87 +1,289 @@
-// A full-screen screenshot from the hotkey to the complete PNG on disk, on a
-// two-display desktop covered by a window of random full-colour pixels: Quorvel
-// against scrot and maim writing the same screen, in the same run. Quorvel's
-// budget is half the time of the faster of the two.
-#include <benchmark/benchmark.h>
+// What a user waits for, measured from outside the program on the two-display
+// rig, with the peers in the same run:
+//   - start to a mapped toolbar, beside gromit-mpx's start to its window;
+//   - Ctrl+Alt+Shift+1 (pressed with XTest from this process) to the complete PNG
+//     in the folder, the first shot after start and the later ones, beside scrot
+//     and maim started from here, timed to their complete files the same way;
+//   - the program's memory before and after its screenshots.
+// The desktop is a still picture of random full-colour pixels over both displays,
+// shown by ffplay. Prints each run and the medians; budgets: the shot at most half
+// the faster tool's time, start-up under 300 ms, memory back within 20 MB after
+// the screenshots. A measurement, not a test: it exits 0 whatever the figures.
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <poll.h>
-#include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "noise_window.h"
+#include "desktop_probe.h"
 #include "private_x_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = DesktopProbe::Clock;
 constexpr int kWidth = 1920 + 1024;
 constexpr int kHeight = 1080;
-constexpr int kRuns = 8;
+constexpr int kShotsPerRun = 5;
 
-// The rig, the noise and a running Quorvel with its home in a temporary folder,
-// made once for all the benchmarks.
-class Session {
+double secondsSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
+    return std::chrono::duration<double>(end - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Resident memory of a process, in MB.
+double residentMegabytes(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// User and system CPU time of a running process, in seconds.
+double cpuSeconds(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the parenthesised name: state is the first, utime the 12th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 1; index <= 13 && fields >> field; ++index) {
+        if (index >= 12) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// User and system CPU time of the ended child processes so far, in seconds.
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five;
+    in >> one >> five;
+    return one + " " + five;
+}
+
+// Whether a PNG file is complete: it ends with the IEND chunk.
+bool isCompletePng(const QString& path) {
+    static const QByteArray iend("IEND\xAE\x42\x60\x82", 8);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 8 && file.seek(file.size() - 8) &&
+           file.read(8) == iend;
+}
+
+// A folder watched for PNG files; the clock stops when one is complete in it.
+class PngFolderWatch {
   public:
-    static Session& get() {
-        static Session session;
-        return session;
+    explicit PngFolderWatch(const QString& folder)
+        : _folder(folder), _watch(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(_watch, folder.toLocal8Bit().constData(),
+                          IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~PngFolderWatch() { close(_watch); }
+
+    std::optional<Clock::time_point> waitForComplete(int timeoutMs) {
+        alignas(inotify_event) char buffer[4096];
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            pollfd ready{_watch, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t length = read(_watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
+                if (!name.endsWith(".png")) continue;
+                const auto seen = Clock::now();
+                if (isCompletePng(QDir(_folder).filePath(name))) return seen;
+            }
+        }
+        return std::nullopt;
     }
 
-    bool ready() const { return _ready; }
-    const std::string& problem() const { return _problem; }
-    QProcessEnvironment environment() const {
+  private:
+    QString _folder;
+    int _watch;
+};
+
+class Bench {
+  public:
+    Bench() : _probe(_server.display()) {}
+    ~Bench() {
+        _ffplay.terminate();
+        _ffplay.waitForFinished(5000);
+    }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    bool prepare() {
+        if (!_server.started() || !_server.hasTwoDisplays() || !_probe.valid()) {
+            std::fprintf(stderr, "screenshot_bench: no two-display rig: %s\n",
+                         _server.startOutput().c_str());
+            return false;
+        }
+        QDir().mkpath(pictures());
+        QDir().mkpath(scratch());
+        return _showNoise();
+    }
+
+    void run(int runs) {
+        std::printf("load average at the start: %s (8 cores shared with other work)\n",
+                    loadAverage().c_str());
+        std::vector<double> quorvelStart, gromitStart, firstShot, laterShot, scrot, maim;
+        std::vector<double> laterCpu, scrotCpu, maimCpu;
+        std::vector<double> memoryBefore, memoryAfter;
+        for (int run = 1; run <= runs; ++run) {
+            const double gromit = _gromitStart();
+            const Shot scrotShot = _toolShot("scrot", {"-o", scratch() + "/scrot.png"});
+            const Shot maimShot = _toolShot("maim", {scratch() + "/maim.png"});
+            const double scrotTime = scrotShot.seconds, maimTime = maimShot.seconds;
+            const Session session = _quorvelSession();
+            std::printf(
+                "run %d: start Quorvel %.3f s, gromit-mpx %.3f s; first shot %.3f s, later %.3f "
+                "s (CPU %.3f s); scrot %.3f s (CPU %.3f s), maim %.3f s (CPU %.3f s); memory "
+                "%.1f MB -> %.1f MB\n",
+                run, session.start, gromit, session.firstShot, session.laterShot, session.laterCpu,
+                scrotTime, scrotShot.cpu, maimTime, maimShot.cpu, session.memoryBefore,
+                session.memoryAfter);
+            std::fflush(stdout);
+            quorvelStart.push_back(session.start);
+            gromitStart.push_back(gromit);
+            firstShot.push_back(session.firstShot);
+            laterShot.push_back(session.laterShot);
+            scrot.push_back(scrotTime);
+            maim.push_back(maimTime);
+            laterCpu.push_back(session.laterCpu);
+            scrotCpu.push_back(scrotShot.cpu);
+            maimCpu.push_back(maimShot.cpu);
+            memoryBefore.push_back(session.memoryBefore);
+            memoryAfter.push_back(session.memoryAfter);
+        }
+        const double fastest = std::min(median(scrot), median(maim));
+        std::printf("medians of %d runs (load average at the end: %s):\n", runs,
+                    loadAverage().c_str());
+        _printShot("first shot after start", median(firstShot), median(scrot), median(maim),
+                   fastest);
+        _printShot("later shots", median(laterShot), median(scrot), median(maim), fastest);
+        // The program's own CPU per shot (its threads, not the X server's work), which
+        // a busy machine changes less than the times.
+        std::printf("  CPU per later shot:       Quorvel %.3f s, scrot %.3f s, maim %.3f s\n",
+                    median(laterCpu), median(scrotCpu), median(maimCpu));
+        const double start = median(quorvelStart);
+        std::printf(
+            "  start to mapped toolbar:  Quorvel %.3f s, gromit-mpx window %.3f s (%s the "
+            "0.300 s budget)\n",
+            start, median(gromitStart), start < 0.3 ? "within" : "OVER");
+        const double growth = median(memoryAfter) - median(memoryBefore);
+        std::printf(
+            "  memory:                   Quorvel %.1f MB before %d shots, %.1f MB after "
+            "(+%.1f MB, %s the 20 MB budget)\n",
+            median(memoryBefore), kShotsPerRun, median(memoryAfter), growth,
+            growth <= 20.0 ? "within" : "OVER");
+    }
+
+  private:
+    struct Session {
+        double start = 0, firstShot = 0, laterShot = 0, laterCpu = 0, memoryBefore = 0,
+               memoryAfter = 0;
+    };
+
+    QString pictures() const { return _home.filePath("Pictures/Quorvel"); }
+    QString scratch() const { return _home.filePath("tools"); }
+
+    QProcessEnvironment _environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(_server.display()));
         environment.insert("HOME", _home.path());
         environment.insert("QT_QPA_PLATFORM", "xcb");
         return environment;
     }
-    QString pictures() const { return _home.filePath("Pictures/Quorvel"); }
-    QString scratch() const { return _home.filePath("tools"); }
-    NoiseWindow& noise() { return *_noise; }
-    QByteArray log() const {
-        QFile log(_home.filePath("quorvel.log"));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+
+    static Clock::time_point _in(int seconds) {
+        return Clock::now() + std::chrono::seconds(seconds);
     }
 
-  private:
-    Session() {
-        if (!_server.started() || !_server.hasTwoDisplays()) {
-            _problem = "no two-display rig: " + _server.startOutput();
-            return;
+    // ffplay shows a still picture of random pixels over both displays.
+    bool _showNoise() {
+        QImage noise(kWidth, kHeight, QImage::Format_RGB32);
+        std::mt19937 random(42);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) row[x] = random() | 0xFF000000u;
         }
-        _noise = std::make_unique<NoiseWindow>(_server.display(), kWidth, kHeight);
-        QDir().mkpath(pictures());
-        QDir().mkpath(scratch());
-        _quorvel.setProcessEnvironment(environment());
-        // A file, not a pipe: nobody reads the log while the benchmark runs.
-        _quorvel.setStandardOutputFile(_home.filePath("quorvel.log"));
-        _quorvel.start(QString(QUORVEL_BUNDLE_DIR) + "/Quorvel", {});
-        QDeadlineTimer deadline(20000);
-        while (!_logHas("[Main] Screenrostering initialized") && !deadline.hasExpired()) {
-            QThread::msleep(100);
+        const QString path = _home.filePath("noise.png");
+        noise.save(path);
+        _probe.forgetMaps();
+        _ffplay.setProcessEnvironment(_environment());
+        _ffplay.setStandardOutputFile(QProcess::nullDevice());
+        _ffplay.setStandardErrorFile(QProcess::nullDevice());
+        _ffplay.start("ffplay", {"-loglevel", "error", "-noborder", "-left", "0", "-top", "0", "-x",
+                                 QString::number(kWidth), "-y", QString::number(kHeight), path});
+        if (!_probe.waitForMap(path.toStdString(), kWidth, _in(30))) {
+            std::fprintf(stderr, "screenshot_bench: ffplay showed no picture\n");
+            return false;
         }
-        if (!_logHas("[Main] Screenrostering initialized")) {
-            _problem = "Quorvel did not start";
-            return;
-        }
-        QThread::msleep(2000);  // the toolbar and the overlays settle
-        _ready = true;
+        QThread::msleep(1000);  // its first frame drawn
+        return true;
     }
-    ~Session() {
-        _quorvel.kill();
-        _quorvel.waitForFinished();
+
+    double _gromitStart() {
+        _probe.forgetMaps();
+        QProcess gromit;
+        gromit.setProcessEnvironment(_environment());
+        gromit.setStandardOutputFile(QProcess::nullDevice());
+        gromit.setStandardErrorFile(QProcess::nullDevice());
+        const auto start = Clock::now();
+        gromit.start("gromit-mpx", {});
+        const auto mapped = _probe.waitForMap("gromit-mpx", 100, _in(20));
+        gromit.terminate();
+        gromit.waitForFinished(5000);
+        return mapped ? secondsSince(start, *mapped) : -1.0;
+    }
+
+    struct Shot {
+        double seconds = -1.0;
+        double cpu = 0.0;
+    };
+
+    // A tool started from here: to its complete file.
+    Shot _toolShot(const QString& program, const QStringList& arguments) {
+        QFile::remove(arguments.last());
+        PngFolderWatch watch(scratch());
+        QProcess tool;
+        tool.setProcessEnvironment(_environment());
+        const double cpuBefore = childrenCpuSeconds();
+        const auto start = Clock::now();
+        tool.start(program, arguments);
+        const auto done = watch.waitForComplete(20000);
+        tool.waitForFinished(20000);
+        return {done ? secondsSince(start, *done) : -1.0, childrenCpuSeconds() - cpuBefore};
     }
 
     bool _logHas(const char* text) const {
@@ -89,104 +291,73 @@ class Session {
         return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
     }
 
+    // One start of Quorvel: its toolbar, then its screenshots.
+    Session _quorvelSession() {
+        Session session;
+        _probe.forgetMaps();
+        QProcess quorvel;
+        quorvel.setProcessEnvironment(_environment());
+        // A file, not a pipe: nobody reads the log while the benchmark runs.
+        quorvel.setStandardOutputFile(_home.filePath("quorvel.log"));
+        const auto start = Clock::now();
+        quorvel.start(QString(QUORVEL_BUNDLE_DIR) + "/Quorvel", {});
+        const auto mapped = _probe.waitForMap("Quorvel Toolbar", 1, _in(20));
+        session.start = mapped ? secondsSince(start, *mapped) : -1.0;
+        const auto deadline = _in(20);
+        while (!_logHas("[Main] Screenrostering initialized") && Clock::now() < deadline) {
+            QThread::msleep(50);
+        }
+        QThread::msleep(2000);  // a user's first key comes later than that
+        session.memoryBefore = residentMegabytes(quorvel.processId());
+        std::vector<double> later, laterCpu;
+        for (int shot = 0; shot < kShotsPerRun; ++shot) {
+            PngFolderWatch watch(pictures());
+            const double cpuBefore = cpuSeconds(quorvel.processId());
+            const auto pressed = Clock::now();
+            _probe.pressHotkey('1');
+            const auto saved = watch.waitForComplete(20000);
+            const double seconds = saved ? secondsSince(pressed, *saved) : -1.0;
+            QThread::msleep(1000);  // the flow ends and its message goes
+            if (shot == 0) {
+                session.firstShot = seconds;
+            } else {
+                later.push_back(seconds);
+                laterCpu.push_back(cpuSeconds(quorvel.processId()) - cpuBefore);
+            }
+        }
+        session.laterShot = median(later);
+        session.laterCpu = median(laterCpu);
+        QThread::msleep(2000);
+        session.memoryAfter = residentMegabytes(quorvel.processId());
+        quorvel.terminate();
+        if (!quorvel.waitForFinished(5000)) quorvel.kill();
+        quorvel.waitForFinished();
+        QDir(pictures()).removeRecursively();
+        QDir().mkpath(pictures());
+        return session;
+    }
+
+    static void _printShot(const char* what, double quorvel, double scrot, double maim,
+                           double fastest) {
+        const double share = fastest > 0 ? quorvel / fastest : 0.0;
+        std::printf(
+            "  %-25s Quorvel %.3f s, scrot %.3f s, maim %.3f s: %.2fx the faster (%s the "
+            "0.5x budget)\n",
+            what, quorvel, scrot, maim, share, share <= 0.5 ? "within" : "OVER");
+    }
+
     quorvel::testing::PrivateXServer _server;
     QTemporaryDir _home;
-    std::unique_ptr<NoiseWindow> _noise;
-    QProcess _quorvel;
-    bool _ready = false;
-    std::string _problem;
+    DesktopProbe _probe;
+    QProcess _ffplay;
 };
 
-// The fastest tool's mean time per shot, for the budget.
-double fastestToolSeconds = 0.0;
-
-void noteToolTime(double seconds) {
-    if (fastestToolSeconds == 0.0 || seconds < fastestToolSeconds) fastestToolSeconds = seconds;
-}
-
-// One shot of an external tool: from its start to its exit, when its file is complete.
-void runTool(benchmark::State& state, const QString& program, const QStringList& arguments) {
-    Session& session = Session::get();
-    if (!session.ready()) return state.SkipWithError(session.problem().c_str());
-    double total = 0.0;
-    for (auto _ : state) {
-        QProcess tool;
-        tool.setProcessEnvironment(session.environment());
-        const auto start = Clock::now();
-        tool.start(program, arguments);
-        const bool done = tool.waitForFinished(20000) && tool.exitCode() == 0;
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (!done) return state.SkipWithError((program + " failed").toStdString().c_str());
-        state.SetIterationTime(elapsed.count());
-        total += elapsed.count();
-    }
-    noteToolTime(total / static_cast<double>(state.iterations()));
-}
-
-void BM_Scrot(benchmark::State& state) {
-    runTool(state, "scrot", {"-o", Session::get().scratch() + "/scrot.png"});
-}
-
-void BM_Maim(benchmark::State& state) {
-    runTool(state, "maim", {Session::get().scratch() + "/maim.png"});
-}
-
-// Waits for a .png to be complete in the watched folder: written and closed, or
-// renamed into place.
-// Waits until a .png is complete in the watched folder: linked into it (a file
-// written unnamed first), written and closed, or renamed into place.
-bool waitForPng(int watch, int timeoutMs) {
-    alignas(inotify_event) char buffer[4096];
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) continue;
-        const ssize_t length = read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            const std::string name = event->len ? event->name : "";
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) return true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    return false;
-}
-
-void BM_QuorvelHotkey(benchmark::State& state) {
-    Session& session = Session::get();
-    if (!session.ready()) return state.SkipWithError(session.problem().c_str());
-    const int watch = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(watch, session.pictures().toLocal8Bit().constData(),
-                      IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
-    // The first shot loads the capture library; it is not what a user waits for twice.
-    session.noise().pressHotkey('1');
-    waitForPng(watch, 20000);
-    QThread::msleep(500);
-    double total = 0.0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        session.noise().pressHotkey('1');
-        const bool saved = waitForPng(watch, 20000);
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (!saved) {
-            close(watch);
-            fprintf(stderr, "%s\n", session.log().right(3000).constData());
-            return state.SkipWithError("no screenshot was saved");
-        }
-        state.SetIterationTime(elapsed.count());
-        total += elapsed.count();
-        QThread::msleep(300);  // the flow's clean-up after the file
-    }
-    close(watch);
-    const double mean = total / static_cast<double>(state.iterations());
-    if (fastestToolSeconds > 0.0) {
-        state.counters["budget_ms"] = fastestToolSeconds * 500.0;
-        state.counters["share_of_fastest_tool"] = mean / fastestToolSeconds;
-    }
-}
-
-BENCHMARK(BM_Scrot)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Maim)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuorvelHotkey)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    Bench bench;
+    if (!bench.prepare()) return 0;
+    bench.run(5);
+    return 0;
+}

@@ -122,6 +122,9 @@ TEST_F(DrawingCaptureTest, SeveralDisplaysEachDrawingAtItsPlace) {
     EXPECT_GT(qAlpha(image.pixel(3000, 1000)), 0);
     EXPECT_EQ(image.copy(0, 0, 1920, 1080), paintedDirectly(kLeftBounds, 1.0));
     EXPECT_EQ(image.copy(1920, 0, 1536, 1152), paintedDirectly(kRightBounds, 1.5));
+    QImage uncovered(1920, 1152 - 1080, QImage::Format_ARGB32_Premultiplied);
+    uncovered.fill(Qt::transparent);
+    EXPECT_EQ(image.copy(0, 1080, 1920, 1152 - 1080), uncovered) << "below the shorter display";
 }
 
 TEST_F(DrawingCaptureTest, LayerThatIsNotMountedFails) {

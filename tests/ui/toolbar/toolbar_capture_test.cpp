@@ -3,6 +3,7 @@
 // folders, the message, and a guard that never stays set.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <spng.h>
 
 #include <QDir>
 #include <QFile>
@@ -82,25 +83,77 @@ TEST(ScreenshotFoldersTest, AHomeWhoseNameIsNotUtf8GetsTheFilesItself) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStored) {
-    QImage flat = filled(300, 200, kDesktop).convertToFormat(QImage::Format_RGB32);
-    QPainter(&flat).fillRect(10, 10, 50, 5, QColor::fromRgba(kInk));
-    QImage noise(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y) {
-        for (int x = 0; x < noise.width(); ++x) {
-            noise.setPixel(x, y, 0xFF000000u | ((x * 2654435761u) ^ (y * 40503u)));
+// Decoded by libspng, which checks every chunk's CRC and the stream's Adler-32;
+// a null image when it finds a fault.
+QImage decodeStrictly(const QByteArray& png) {
+    spng_ctx* context = spng_ctx_new(0);
+    spng_set_png_buffer(context, png.constData(), static_cast<std::size_t>(png.size()));
+    spng_ihdr header{};
+    std::size_t bytes = 0;
+    QImage image;
+    if (spng_get_ihdr(context, &header) == 0 &&
+        spng_decoded_image_size(context, SPNG_FMT_RGBA8, &bytes) == 0) {
+        image = QImage(static_cast<int>(header.width), static_cast<int>(header.height),
+                       QImage::Format_RGBA8888);
+        if (spng_decode_image(context, image.bits(), bytes, SPNG_FMT_RGBA8, 0) != 0) image = {};
+    }
+    spng_ctx_free(context);
+    return image;
+}
+
+QImage noise(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, 0xFF000000u | ((x * 2654435761u) ^ (y * 40503u)));
         }
     }
+    return image;
+}
+
+TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStoredInOneBandOrMany) {
+    QImage flat = filled(300, 200, kDesktop).convertToFormat(QImage::Format_RGB32);
+    QPainter(&flat).fillRect(10, 10, 50, 5, QColor::fromRgba(kInk));
+    // Tall enough for a band per core, with rows that differ from band to band.
+    QImage tallFlat = filled(97, 1003, kDesktop).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < tallFlat.height(); y += 7) tallFlat.setPixel(y % 97, y, kInk);
     QImage translucent = filled(40, 30, qRgba(255, 0, 0, 128));
-    for (const QImage& image : {flat, noise, translucent}) {
+    QImage tallTranslucent = filled(31, 700, qRgba(0, 90, 255, 77));
+    QPainter(&tallTranslucent).fillRect(3, 300, 20, 200, QColor::fromRgba(kInk));
+    for (const QImage& image : {flat, noise(300, 200), tallFlat, noise(301, 777), translucent,
+                                tallTranslucent, filled(5, 1, kInk), noise(1, 65)}) {
+        SCOPED_TRACE(::testing::Message() << image.width() << "x" << image.height());
         const QByteArray png = PngEncoder::encode(image);
         ASSERT_FALSE(png.isEmpty());
-        const QImage decoded = QImage::fromData(png, "PNG");
-        EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32),
-                  image.convertToFormat(QImage::Format_ARGB32));
+        const QImage expected = image.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(decodeStrictly(png).convertToFormat(QImage::Format_ARGB32), expected);
+        EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32), expected);
     }
     EXPECT_LT(PngEncoder::encode(flat).size(), 2000) << "flat screens compress";
+    EXPECT_LT(PngEncoder::encode(tallFlat).size(), 20000) << "in every band";
     EXPECT_TRUE(PngEncoder::encode(QImage()).isEmpty());
+}
+
+TEST(ScreenshotComposerTest, TheEncodedCompositeHasTheCompositesPixels) {
+    const Rect virtualBounds = Rect::fromLTWH(-1280, -200, 1600, 900);
+    const QImage desktop = noise(1600, 900).convertToFormat(QImage::Format_ARGB32);
+    // Ink, half-transparent ink and an empty part; the layer runs off the desktop.
+    QImage drawing = filled(700, 500, Qt::transparent);
+    {
+        QPainter painter(&drawing);
+        painter.fillRect(0, 0, 100, 50, QColor::fromRgba(kInk));
+        painter.fillRect(50, 20, 600, 300, QColor(10, 200, 30, 100));
+    }
+    drawing.setOffset(QPoint(-200, 200));
+    const QImage halfSize = noise(800, 450);
+    for (const QImage& picture : {desktop, halfSize}) {
+        for (const QImage& layer : {drawing, QImage()}) {
+            const QByteArray png =
+                ScreenshotComposer::encodeComposite(picture, layer, virtualBounds);
+            EXPECT_EQ(decodeStrictly(png).convertToFormat(QImage::Format_RGB32),
+                      ScreenshotComposer::composite(picture, layer, virtualBounds));
+        }
+    }
 }
 
 TEST(ScreenshotComposerTest, EachDrawingLandsAtItsVirtualDesktopPlace) {

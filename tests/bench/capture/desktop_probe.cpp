@@ -1,0 +1,65 @@
+#include "desktop_probe.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <memory>
+
+DesktopProbe::DesktopProbe(const std::string& display) : _display(XOpenDisplay(display.c_str())) {
+    if (!_display) return;
+    // A window may go between its map and our questions about it.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSelectInput(_display, DefaultRootWindow(_display), SubstructureNotifyMask);
+    XSync(_display, False);
+}
+
+DesktopProbe::~DesktopProbe() {
+    if (_display) XCloseDisplay(_display);
+}
+
+void DesktopProbe::forgetMaps() {
+    XSync(_display, True);
+}
+
+std::optional<DesktopProbe::Clock::time_point> DesktopProbe::waitForMap(
+    const std::string& title, int minWidth, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+        if (!XPending(_display)) {
+            pollfd ready{ConnectionNumber(_display), POLLIN, 0};
+            poll(&ready, 1, 20);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(_display, &event);
+        if (event.type != MapNotify) continue;
+        const auto seen = Clock::now();
+        char* name = nullptr;
+        XFetchName(_display, event.xmap.window, &name);
+        const std::unique_ptr<char, int (*)(void*)> held(name, XFree);
+        XWindowAttributes attributes{};
+        if (!name || title != name ||
+            !XGetWindowAttributes(_display, event.xmap.window, &attributes) ||
+            attributes.width < minWidth) {
+            continue;
+        }
+        return seen;
+    }
+    return std::nullopt;
+}
+
+void DesktopProbe::pressHotkey(char character) {
+    const KeySym modifiers[] = {XK_Control_L, XK_Alt_L, XK_Shift_L};
+    for (KeySym key : modifiers) {
+        XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, key), True, CurrentTime);
+    }
+    const KeyCode code = XKeysymToKeycode(_display, static_cast<KeySym>(character));
+    XTestFakeKeyEvent(_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(_display, code, False, CurrentTime);
+    for (KeySym key : modifiers) {
+        XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, key), False, CurrentTime);
+    }
+    XFlush(_display);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// What a user's desktop sees of the programs under test, from a client of its
+// own: windows being mapped, and keys pressed with XTest. Kept apart because
+// Xlib's macros clash with Qt.
+class DesktopProbe {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit DesktopProbe(const std::string& display);
+    ~DesktopProbe();
+    DesktopProbe(const DesktopProbe&) = delete;
+    DesktopProbe& operator=(const DesktopProbe&) = delete;
+
+    bool valid() const { return _display != nullptr; }
+    // Forgets the maps seen so far, so that the next wait sees only newer ones.
+    void forgetMaps();
+    // When a top-level window titled `title`, at least `minWidth` wide, was first
+    // mapped since the last forgetMaps(); none by the deadline.
+    std::optional<Clock::time_point> waitForMap(const std::string& title, int minWidth,
+                                                Clock::time_point deadline);
+    // Presses and releases Ctrl+Alt+Shift and the key of `character` with XTest.
+    void pressHotkey(char character);
+
+  private:
+    struct _XDisplay* _display = nullptr;
+};
