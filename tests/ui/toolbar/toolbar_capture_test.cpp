@@ -2,8 +2,8 @@
 // desktop and the drawing in virtual-desktop coordinates, the PNG file and its
 // folders, the message, and a guard that never stays set.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <spng.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
