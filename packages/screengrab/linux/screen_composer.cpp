@@ -154,6 +154,8 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
                          screen.height);
 }
 
+}  // namespace
+
 std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Window>& excluded) {
     std::set<Window> topLevels;
     for (const Window window : excluded) {
@@ -166,10 +168,12 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
     return topLevels;
 }
 
-// True when the canvas holds the screen. A window that closes meanwhile is left
-// out: it is no longer on the screen either.
-bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-             const std::set<Window>& excluded, bool redirected) {
+namespace {
+
+// True when the canvas holds the screen. A window that closes meanwhile may fail
+// one of the requests that draw it; the next attempt no longer finds it.
+bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+                 const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
     paintBackground(connection, canvas, screen);
     for (const Window id : rootChildren(display)) {
@@ -192,18 +196,42 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
 
 }  // namespace
 
+bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+             const std::set<Window>& excluded, bool redirected) {
+    // Windows close at any moment (menus, tooltips, notifications); a failure that
+    // a closing window caused goes away with it.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (composeOnce(connection, canvas, screen, excluded, redirected)) return true;
+        if (attempt == kAttempts) return false;
+        connection.forgetFailure();
+    }
+}
+
+bool composingPossible(XConnection& connection) {
+    return hasExtensions(connection) && windowsRedirected(connection.display());
+}
+
+std::vector<Rect> displayRects(Display* display) {
+    std::vector<Rect> rects;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return rects;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; i < count; ++i) {
+        rects.push_back({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    return rects;
+}
+
 Rect virtualScreen(Display* display) {
     const int screenNumber = DefaultScreen(display);
     const Rect root{0, 0, DisplayWidth(display, screenNumber),
                     DisplayHeight(display, screenNumber)};
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return root;
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
     std::optional<Rect> united;
-    for (int i = 0; i < count; ++i) {
-        const Rect monitor{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+    for (const Rect& monitor : displayRects(display)) {
         if (!united) {
             united = monitor;
             continue;
@@ -213,7 +241,6 @@ Rect virtualScreen(Display* display) {
         united = Rect{left, top, std::max(united->right(), monitor.right()) - left,
                       std::max(united->bottom(), monitor.bottom()) - top};
     }
-    if (monitors) XRRFreeMonitors(monitors);
     const Rect screen = united ? united->intersected(root) : root;
     return screen.empty() ? root : screen;
 }
@@ -237,37 +264,71 @@ CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& 
     return canvas.finish();
 }
 
-CaptureFrame* captureWindow(XConnection& connection, Window window) {
-    if (!hasExtensions(connection)) return nullptr;
+std::optional<Rect> windowFrame(XConnection& connection, Window window) {
     Display* display = connection.display();
     const Window topLevel = topLevelOf(display, window);
     const auto state = topLevel != None ? windowState(display, topLevel) : std::nullopt;
     if (!state) {
+        connection.forgetFailure();
         setError("There is no window " + handleText(window));
-        return nullptr;
+        return std::nullopt;
     }
     if (!state->viewable) {
         setError("The window " + handleText(window) + " is not shown");
-        return nullptr;
+        return std::nullopt;
     }
-    const Rect size{0, 0, state->outer.width, state->outer.height};
-    FrameCanvas canvas(connection, size.width, size.height);
-    if (!canvas.valid()) return nullptr;
+    const Window client = window == topLevel ? clientOf(display, topLevel) : window;
+    return visibleFrame(display, client, *state);
+}
+
+bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
+                   const std::vector<Window>& overlays) {
+    const auto frame = windowFrame(connection, window);
+    if (!frame) return false;
+    Display* display = connection.display();
+    const bool redirected = windowsRedirected(display);
+    const Rect canvasArea{0, 0, canvas.width(), canvas.height()};
     // A translucent window is shown over black: the frame has no transparency.
-    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, size.width,
-                         size.height);
-    const WindowPicture picture(connection, *state, windowsRedirected(display));
-    if (!picture.valid()) {
-        setError("The window " + handleText(window) +
-                 " could not be captured: it closed or was hidden");
-        return nullptr;
+    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, canvas.width(),
+                         canvas.height());
+    // The window itself first, then what is drawn over it.
+    std::vector<Window> layers{topLevelOf(display, window)};
+    layers.insert(layers.end(), overlays.begin(), overlays.end());
+    for (const Window layer : layers) {
+        const auto state = windowState(display, layer);
+        const bool own = layer == layers.front();
+        if (!state || !state->viewable) {
+            if (!own) continue;
+            setError("The window " + handleText(window) + " closed or was hidden");
+            return false;
+        }
+        const WindowPicture picture(connection, *state, redirected);
+        if (!picture.valid()) {
+            if (!own) continue;
+            setError("The window " + handleText(window) + " closed or was hidden");
+            return false;
+        }
+        const Rect area = Rect{state->outer.x - frame->x, state->outer.y - frame->y,
+                               state->outer.width, state->outer.height}
+                              .intersected(canvasArea);
+        if (!area.empty()) {
+            picture.drawOnto(canvas, state->outer.x - frame->x, state->outer.y - frame->y, area);
+        }
     }
-    picture.drawOnto(canvas, 0, 0, size);
     if (!connection.sync()) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+CaptureFrame* captureWindow(XConnection& connection, Window window) {
+    if (!hasExtensions(connection)) return nullptr;
+    const auto frame = windowFrame(connection, window);
+    if (!frame) return nullptr;
+    FrameCanvas canvas(connection, frame->width, frame->height);
+    if (!canvas.valid() || !composeWindow(connection, canvas, window, {})) return nullptr;
     return canvas.finish();
 }
 

@@ -1,4 +1,4 @@
-// One X connection of the calling thread, open for one library call. Its errors
+// One X connection of the calling thread, lent to it for one library call. Its errors
 // are recorded on the connection itself (a vanished window is a failure of the
 // call, never the end of the process), so the process-wide Xlib error handler of
 // the host stays untouched.

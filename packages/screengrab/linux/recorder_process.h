@@ -1,0 +1,49 @@
+// One ffmpeg process of a recording: its standard input is ours (a socket, so
+// that writing to an ffmpeg that has gone raises no SIGPIPE), what it writes to
+// standard error is kept in memory for its last line. It ends with the thread
+// that started it (and so with the process), so no recorder outlives the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screengrab {
+
+class RecorderProcess {
+  public:
+    // Null when ffmpeg cannot be started (the thread's error text says why). The
+    // calling thread must live until the process has been collected.
+    static std::unique_ptr<RecorderProcess> start(const std::vector<std::string>& arguments);
+    ~RecorderProcess();
+    RecorderProcess(const RecorderProcess&) = delete;
+    RecorderProcess& operator=(const RecorderProcess&) = delete;
+
+    // False once ffmpeg reads no more (it ended).
+    bool write(const uint8_t* data, std::size_t size);
+    // The end of the input: ffmpeg encodes what it holds and completes the file.
+    void closeInput();
+    // The exit status once it has ended within `limit`.
+    std::optional<int> waitFor(std::chrono::milliseconds limit);
+    // Waits for the end that closeInput or a command asked for, then insists;
+    // returns the exit status.
+    int finish();
+    // "ffmpeg exited with code 1: <its last line>" and the like.
+    std::string describeExit(int status) const;
+
+  private:
+    RecorderProcess(pid_t pid, int input, int log) : _pid(pid), _input(input), _log(log) {}
+
+    pid_t _pid;
+    int _input;
+    int _log;
+    std::optional<int> _status;
+};
+
+}  // namespace screengrab
