@@ -95,8 +95,8 @@ std::optional<std::tuple<ino_t, time_t, long>> fileStamp(const std::string& path
 }
 
 // One recording: a thread that composes frames at the frame rate (none with
-// x11grab) and a thread that starts ffmpeg, feeds it and waits for its end. The
-// latter starts the process, so ffmpeg ends with it at the latest.
+// x11grab) and a thread that starts ffmpeg, feeds it and waits for its end (an
+// ffmpeg recording with x11grab is told to finish when that thread ends).
 class Recording {
   public:
     Recording(std::unique_ptr<RecordingFrames> frames, std::vector<std::string> arguments,
@@ -225,7 +225,9 @@ class Recording {
     }
 
     void feed(std::promise<bool>& spawned) {
-        auto recorder = RecorderProcess::start(_arguments);
+        auto recorder =
+            RecorderProcess::start(_arguments, _frames ? RecorderProcess::Input::frames
+                                                       : RecorderProcess::Input::commands);
         if (!recorder) {
             std::lock_guard lock(_mutex);
             _failure = lastError() ? lastError() : "Cannot start ffmpeg";

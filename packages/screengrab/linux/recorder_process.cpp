@@ -46,21 +46,22 @@ std::string programPath(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::string>& arguments) {
+std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::string>& arguments,
+                                                        Input input) {
     const std::string program = programPath(arguments.front());
     if (program.empty()) {
         setError("Cannot start ffmpeg: " + std::string(strerror(ENOENT)));
         return nullptr;
     }
-    int input[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         setError("Cannot make a pipe for ffmpeg");
         return nullptr;
     }
     // A recorder that stops reading for this long counts as ended: a stop never
     // waits on it for ever.
     const timeval stalled{10, 0};
-    setsockopt(input[0], SOL_SOCKET, SO_SNDTIMEO, &stalled, sizeof(stalled));
+    setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &stalled, sizeof(stalled));
     const int log = memfd_create("ffmpeg-log", MFD_CLOEXEC);
     const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<char*> argv;
@@ -68,31 +69,36 @@ std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::s
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t parent = getpid();
+    // A signal finishes the file too, but a second one while ffmpeg writes its
+    // index breaks it, and the end of a process with several threads can send the
+    // parent's death signal once for each of them.
+    const int deathSignal = input == Input::commands ? SIGTERM : 0;
     const pid_t pid = log >= 0 && nothing >= 0 ? fork() : -1;
     if (pid == 0) {
         // Only system calls from here on: another thread may hold any lock.
-        // ffmpeg finishes its file on SIGTERM, sent when the starting thread ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
+        if (deathSignal != 0) {
+            prctl(PR_SET_PDEATHSIG, deathSignal);
+            if (getppid() != parent) _exit(127);
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        dup2(input[1], STDIN_FILENO);
+        dup2(ends[1], STDIN_FILENO);
         dup2(nothing, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
         execve(program.c_str(), argv.data(), environ);
         _exit(127);
     }
     const int failure = errno;
-    close(input[1]);
+    close(ends[1]);
     if (nothing >= 0) close(nothing);
     if (pid < 0) {
-        close(input[0]);
+        close(ends[0]);
         if (log >= 0) close(log);
         setError("Cannot start ffmpeg: " + std::string(strerror(failure)));
         return nullptr;
     }
-    return std::unique_ptr<RecorderProcess>(new RecorderProcess(pid, input[0], log));
+    return std::unique_ptr<RecorderProcess>(new RecorderProcess(pid, ends[0], log));
 }
 
 RecorderProcess::~RecorderProcess() {

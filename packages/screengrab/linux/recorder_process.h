@@ -1,7 +1,9 @@
 // One ffmpeg process of a recording: its standard input is ours (a socket, so
 // that writing to an ffmpeg that has gone raises no SIGPIPE), what it writes to
-// standard error is kept in memory for its last line. It ends with the thread
-// that started it (and so with the process), so no recorder outlives the program.
+// standard error is kept in memory for its last line. No recorder outlives the
+// program: one fed through its input completes the file and ends when the input
+// closes, which the end of the program does; any other is told to finish when the
+// thread that started it ends.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +20,12 @@ namespace screengrab {
 
 class RecorderProcess {
   public:
-    // Null when ffmpeg cannot be started (the thread's error text says why). The
-    // calling thread must live until the process has been collected.
-    static std::unique_ptr<RecorderProcess> start(const std::vector<std::string>& arguments);
+    enum class Input { frames, commands };
+
+    // Null when ffmpeg cannot be started (the thread's error text says why). With
+    // `commands` the calling thread must live until the process has been collected.
+    static std::unique_ptr<RecorderProcess> start(const std::vector<std::string>& arguments,
+                                                  Input input);
     ~RecorderProcess();
     RecorderProcess(const RecorderProcess&) = delete;
     RecorderProcess& operator=(const RecorderProcess&) = delete;
