@@ -258,7 +258,6 @@ class Recording {
             for (int i = 0; i < frame->times && !shown.empty(); ++i) {
                 if (recorder.write(shown.data(), shown.size())) continue;
                 // ffmpeg ended: its own last line says why.
-                recorder.closeInput();
                 endBecause(recorder.describeExit(recorder.finish()));
                 _stopping = true;
                 _wake.notify_all();
@@ -277,8 +276,7 @@ class Recording {
                 return;
             }
         }
-        const uint8_t quit = 'q';
-        recorder.write(&quit, 1);
+        recorder.command('q');
     }
 
     std::unique_ptr<RecordingFrames> _frames;

@@ -1,12 +1,12 @@
 #include "recorder_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +26,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kFinishWait = 15s;  // ffmpeg encodes what it still holds and closes the file
 constexpr auto kTerminateWait = 3s;
-constexpr int kEndUnknown = -1;  // the process was collected elsewhere
+constexpr int kEndUnknown = -1;     // the process was collected elsewhere
+constexpr int kPipeSize = 1 << 20;  // what Linux allows any process
+constexpr int kStalledMs = 10000;
 
 // The program's path as the shell would find it; searched before the fork, where
 // the child may only make system calls.
@@ -53,15 +55,14 @@ std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::s
         setError("Cannot start ffmpeg: " + std::string(strerror(ENOENT)));
         return nullptr;
     }
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    int ends[2];  // read, write
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         setError("Cannot make a pipe for ffmpeg");
         return nullptr;
     }
-    // A recorder that stops reading for this long counts as ended: a stop never
-    // waits on it for ever.
-    const timeval stalled{10, 0};
-    setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &stalled, sizeof(stalled));
+    // Frames are megabytes: a large pipe takes a good part of one per system call.
+    fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const int log = memfd_create("ffmpeg-log", MFD_CLOEXEC);
     const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<char*> argv;
@@ -83,22 +84,22 @@ std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::s
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        dup2(ends[1], STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
         dup2(nothing, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
         execve(program.c_str(), argv.data(), environ);
         _exit(127);
     }
     const int failure = errno;
-    close(ends[1]);
+    close(ends[0]);
     if (nothing >= 0) close(nothing);
     if (pid < 0) {
-        close(ends[0]);
+        close(ends[1]);
         if (log >= 0) close(log);
         setError("Cannot start ffmpeg: " + std::string(strerror(failure)));
         return nullptr;
     }
-    return std::unique_ptr<RecorderProcess>(new RecorderProcess(pid, ends[0], log));
+    return std::unique_ptr<RecorderProcess>(new RecorderProcess(pid, ends[1], log));
 }
 
 RecorderProcess::~RecorderProcess() {
@@ -107,17 +108,40 @@ RecorderProcess::~RecorderProcess() {
     if (!_status) finish();
 }
 
+void RecorderProcess::command(char key) {
+    const uint8_t byte = static_cast<uint8_t>(key);
+    write(&byte, 1);
+}
+
 bool RecorderProcess::write(const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = send(_input, data, size, MSG_NOSIGNAL);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
+    // Writing to an ffmpeg that has gone raises SIGPIPE on this thread: it is held
+    // back here and taken away unseen.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool written = true;
+    while (written && size > 0) {
+        const ssize_t count = ::write(_input, data, size);
+        if (count > 0) {
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        } else if (errno == EAGAIN) {
+            // A recorder that reads nothing for this long counts as ended: a stop
+            // never waits on it for ever.
+            pollfd output{_input, POLLOUT, 0};
+            written = poll(&output, 1, kStalledMs) > 0;
+        } else {
+            written = errno == EINTR;
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
     }
-    return true;
+    if (!written && errno == EPIPE) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
 }
 
 void RecorderProcess::closeInput() {

@@ -1,5 +1,4 @@
-// One ffmpeg process of a recording: its standard input is ours (a socket, so
-// that writing to an ffmpeg that has gone raises no SIGPIPE), what it writes to
+// One ffmpeg process of a recording: its standard input is our pipe, what it writes to
 // standard error is kept in memory for its last line. No recorder outlives the
 // program: one fed through its input completes the file and ends when the input
 // closes, which the end of the program does; any other is told to finish when the
@@ -32,6 +31,8 @@ class RecorderProcess {
 
     // False once ffmpeg reads no more (it ended).
     bool write(const uint8_t* data, std::size_t size);
+    // One key of ffmpeg's interactive commands ("q" finishes the file).
+    void command(char key);
     // The end of the input: ffmpeg encodes what it holds and completes the file.
     void closeInput();
     // The exit status once it has ended within `limit`.
