@@ -7,6 +7,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,18 +84,27 @@ class WindowPicture {
     WindowPicture& operator=(const WindowPicture&) = delete;
 
     bool valid() const { return _picture != None; }
-    // Draws the window with its outer top-left at (left, top) of the canvas, only
-    // within `visible` (canvas coordinates) and within the window's shape.
-    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible) const {
+    // Nothing shows through it.
+    bool opaque() const { return !_translucent; }
+    // The window's shape with its outer top-left at (left, top) of the canvas; the
+    // caller destroys it.
+    XserverRegion shapeAt(int left, int top) const {
         const XserverRegion shape =
             XFixesCreateRegionFromWindow(_display, _id, WindowRegionBounding);
         XFixesTranslateRegion(_display, shape, left + _border, top + _border);
-        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, shape);
+        return shape;
+    }
+    // Draws the window with its outer top-left at (left, top) of the canvas, only
+    // within `visible` (canvas coordinates) and within `clip` (its shape when None).
+    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,
+                  XserverRegion clip = None) const {
+        const XserverRegion shape = clip ? None : shapeAt(left, top);
+        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, clip ? clip : shape);
         XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
                          canvas.picture(), visible.x - left + _origin, visible.y - top + _origin, 0,
                          0, visible.x, visible.y, visible.width, visible.height);
         XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, None);
-        XFixesDestroyRegion(_display, shape);
+        if (shape) XFixesDestroyRegion(_display, shape);
     }
 
   private:
@@ -129,10 +139,12 @@ bool compositingManagerRuns(Display* display) {
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
-// The desktop as it shows where no window is: the wallpaper that desktops and
-// compositing managers publish on the root, else a plain colour.
-void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen) {
+// The desktop as it shows where no window is (within `open`): the wallpaper that
+// desktops and compositing managers publish on the root, else a plain colour.
+void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+                     XserverRegion open) {
     Display* display = connection.display();
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, open);
     for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
         const auto wallpaper = pixmapProperty(display, property);
         if (!wallpaper) continue;
@@ -146,12 +158,16 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
                          0, 0, screen.width, screen.height);
         XRenderFreePicture(display, tile);
         // A stale property (its pixmap freed) is no wallpaper.
-        if (connection.sync()) return;
+        if (connection.sync()) {
+            XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
+            return;
+        }
         connection.forgetFailure();
     }
     const XRenderColor colour = compositingManagerRuns(display) ? kManagerBackground : kOpaqueBlack;
     XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &colour, 0, 0, screen.width,
                          screen.height);
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
 }
 
 }  // namespace
@@ -175,7 +191,14 @@ namespace {
 bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
                  const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
-    paintBackground(connection, canvas, screen);
+    struct Layer {
+        std::unique_ptr<WindowPicture> picture;
+        int left;
+        int top;
+        Rect area;  // canvas coordinates
+        XserverRegion clip = None;
+    };
+    std::vector<Layer> layers;  // bottom to top
     for (const Window id : rootChildren(display)) {
         if (excluded.count(id)) continue;
         const auto window = windowState(display, id);
@@ -186,11 +209,32 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
         if (!window->viewable || !window->inputOutput) continue;
         const Rect area = window->outer.intersected(screen);
         if (area.empty()) continue;
-        const WindowPicture picture(connection, *window, redirected);
-        if (!picture.valid()) continue;
-        picture.drawOnto(canvas, window->outer.x - screen.x, window->outer.y - screen.y,
-                         {area.x - screen.x, area.y - screen.y, area.width, area.height});
+        auto picture = std::make_unique<WindowPicture>(connection, *window, redirected);
+        if (!picture->valid()) continue;
+        layers.push_back({std::move(picture),
+                          window->outer.x - screen.x,
+                          window->outer.y - screen.y,
+                          {area.x - screen.x, area.y - screen.y, area.width, area.height}});
     }
+    // Only what shows is drawn: from the top down, each window where no opaque
+    // window above it lies, and the desktop where none lies at all.
+    const XserverRegion covered = XFixesCreateRegion(display, nullptr, 0);
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        layer->clip = layer->picture->shapeAt(layer->left, layer->top);
+        XFixesSubtractRegion(display, layer->clip, layer->clip, covered);
+        if (layer->picture->opaque()) XFixesUnionRegion(display, covered, covered, layer->clip);
+    }
+    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
+                     static_cast<unsigned short>(screen.height)};
+    const XserverRegion open = XFixesCreateRegion(display, &whole, 1);
+    XFixesSubtractRegion(display, open, open, covered);
+    paintBackground(connection, canvas, screen, open);
+    for (const Layer& layer : layers) {
+        layer.picture->drawOnto(canvas, layer.left, layer.top, layer.area, layer.clip);
+        XFixesDestroyRegion(display, layer.clip);
+    }
+    XFixesDestroyRegion(display, open);
+    XFixesDestroyRegion(display, covered);
     return connection.sync();
 }
 

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,24 +86,33 @@ bool recordable(Rect& region) {
 // the screen shows (the listed windows included).
 bool recordRegion(Rect region, std::vector<Window> excluded, const char* outputPath) {
     if (!recordable(region)) return false;
-    XConnection connection;
-    if (!connected(connection)) return false;
-    auto frames =
-        composingPossible(connection) ? regionFrames(region, std::move(excluded)) : nullptr;
+    std::unique_ptr<RecordingFrames> frames;
+    {
+        XConnection connection;
+        if (!connected(connection)) return false;
+        if (composingPossible(connection)) frames = regionFrames(region, std::move(excluded));
+    }
+    // The connection is given back first: the recording's first frame takes it at once.
     return startRecording(std::move(frames), region, outputPath ? outputPath : "");
 }
 
 bool recordWindow(Window window, const char* outputPath) {
-    XConnection connection;
-    if (!connected(connection)) return false;
-    if (composingPossible(connection)) {
-        auto frames = windowFrames(connection, window);
-        return frames && startRecording(std::move(frames), {}, outputPath ? outputPath : "");
+    std::unique_ptr<RecordingFrames> frames;
+    Rect visible;
+    {
+        XConnection connection;
+        if (!connected(connection)) return false;
+        if (composingPossible(connection)) {
+            frames = windowFrames(connection, window);
+            if (!frames) return false;
+        } else {
+            // x11grab records the window's place on the screen as it is at the start.
+            const auto frame = windowFrame(connection, window);
+            if (!frame) return false;
+            visible = frame->intersected(virtualScreen(connection.display()));
+        }
     }
-    // x11grab records the window's place on the screen as it is at the start.
-    const auto frame = windowFrame(connection, window);
-    if (!frame) return false;
-    const Rect visible = frame->intersected(virtualScreen(connection.display()));
+    if (frames) return startRecording(std::move(frames), {}, outputPath ? outputPath : "");
     if (visible.empty()) {
         setError("The window " + handleText(window) + " is not on the screen");
         return false;
