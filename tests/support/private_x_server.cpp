@@ -25,9 +25,10 @@ PrivateXServer::PrivateXServer(Compositor compositor, int depth) {
     if (file < 0) return;
     close(file);
     _envFile = path;
-    const char* option = compositor == Compositor::absent    ? " --no-compositor"
-                         : compositor == Compositor::desktop ? " --desktop"
-                                                             : "";
+    const char* option = compositor == Compositor::absent        ? " --no-compositor"
+                         : compositor == Compositor::desktop     ? " --desktop"
+                         : compositor == Compositor::unsupported ? " --no-composite"
+                                                                 : "";
     runCommand(std::string(QUORVEL_X_RIG) + " start" + option + " --depth " +
                std::to_string(depth) + " > " + _envFile);
     std::ifstream in(_envFile);

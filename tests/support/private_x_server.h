@@ -13,8 +13,9 @@ std::string runCommand(const std::string& command);
 class PrivateXServer {
   public:
     // `desktop`: a reparenting window manager and a compositor that draws through
-    // the composite overlay window, as users have them.
-    enum class Compositor { running, absent, desktop };
+    // the composite overlay window, as users have them; `unsupported`: a server
+    // without the Composite extension.
+    enum class Compositor { running, absent, desktop, unsupported };
 
     explicit PrivateXServer(Compositor compositor = Compositor::running, int depth = 24);
     ~PrivateXServer();

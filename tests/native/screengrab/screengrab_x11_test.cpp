@@ -58,6 +58,8 @@ std::string rigName(Compositor compositor) {
             return "WithoutCompositor";
         case Compositor::desktop:
             return "Desktop";
+        case Compositor::unsupported:
+            return "WithoutComposite";
     }
     return "";
 }
@@ -887,6 +889,29 @@ TEST(DeepColourX11Test, ThirtyBitDesktopIsCapturedAndRecorded) {
     const std::string file = std::filesystem::temp_directory_path() /
                              ("screengrab-deep-" + std::to_string(getpid()) + ".mp4");
     ASSERT_EQ(capture_start_recording(0, 0, 320, 240, file.c_str(), nullptr, 0), 1) << lastError();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_GT(duration(file), 0.0);
+    std::filesystem::remove(file);
+    capture_dispose();
+}
+
+// A server without the Composite extension cannot compose frames: ffmpeg's
+// x11grab records the screen as it shows, and the log says so.
+TEST(NoCompositeX11Test, RecordingFallsBackToX11grab) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server here";
+    PrivateXServer& server = rig(Compositor::unsupported);
+    if (!server.hasTwoDisplays()) GTEST_SKIP() << server.startOutput();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_EQ(capture_init(), 0) << lastError();
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("screengrab-grabbed-" + std::to_string(getpid()) + ".mp4");
+    ::testing::internal::CaptureStderr();
+    const int32_t started = capture_start_recording(0, 0, 320, 240, file.c_str(), nullptr, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(started, 1) << lastError();
+    EXPECT_NE(log.find("with x11grab"), std::string::npos) << log;
+    EXPECT_EQ(capture_recording_state(), 1);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_GT(duration(file), 0.0);
