@@ -19,14 +19,18 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
-PrivateXServer::PrivateXServer(Compositor compositor) {
+PrivateXServer::PrivateXServer(Compositor compositor, int depth) {
     std::string path = "/tmp/quorvel-test-rig.XXXXXX";
     const int file = mkstemp(path.data());
     if (file < 0) return;
     close(file);
     _envFile = path;
-    const char* option = compositor == Compositor::absent ? " --no-compositor" : "";
-    runCommand(std::string(QUORVEL_X_RIG) + " start" + option + " > " + _envFile);
+    const char* option = compositor == Compositor::absent        ? " --no-compositor"
+                         : compositor == Compositor::desktop     ? " --desktop"
+                         : compositor == Compositor::unsupported ? " --no-composite"
+                                                                 : "";
+    runCommand(std::string(QUORVEL_X_RIG) + " start" + option + " --depth " +
+               std::to_string(depth) + " > " + _envFile);
     std::ifstream in(_envFile);
     _output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     _display = _exported("DISPLAY");

@@ -12,9 +12,12 @@ std::string runCommand(const std::string& command);
 // object goes, so that switching displays never disturbs other tests.
 class PrivateXServer {
   public:
-    enum class Compositor { running, absent };
+    // `desktop`: a reparenting window manager and a compositor that draws through
+    // the composite overlay window, as users have them; `unsupported`: a server
+    // without the Composite extension.
+    enum class Compositor { running, absent, desktop, unsupported };
 
-    explicit PrivateXServer(Compositor compositor = Compositor::running);
+    explicit PrivateXServer(Compositor compositor = Compositor::running, int depth = 24);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -78,18 +78,21 @@ SCREENGRAB_API CaptureFrame* capture_window(int64_t hwnd);
 /* The whole virtual screen without the listed windows; null on failure. `flags`
  * is 0. Valid until the same thread captures again. */
 SCREENGRAB_API CaptureFrame* capture_frame_ex(const ExcludeList* exclude, int32_t flags);
-/* 1 when a recording of that region into the MP4 file has started. */
+/* 1 when a recording of that region into the MP4 file has started, without the
+ * listed windows (X window handles fit in 32 bits). */
 SCREENGRAB_API int32_t capture_start_recording(int32_t x, int32_t y, int32_t width, int32_t height,
                                                const char* output_path, int32_t* exclude_hwnds,
                                                int32_t count);
-/* 1 when a recording of that window into the MP4 file has started. */
+/* 1 when a recording of that window into the MP4 file has started; it follows the
+ * window wherever it goes. */
 SCREENGRAB_API int32_t capture_start_recording_window(int64_t hwnd, const char* output_path);
 /* 1 when the running recording has stopped and its file is complete. After the
  * recorder ended by itself it finishes that recording: 1 when what was recorded is
  * kept as a complete file, else 0 and no file is left under the output path. */
 SCREENGRAB_API int32_t capture_stop_recording(void);
 /* 1 while a recording runs; 0 when none runs; -1 when the running recording's
- * recorder ended by itself (a full disk, the recorder killed, its region gone):
+ * recorder ended by itself (a full disk, the recorder killed, its region, window or
+ * display gone):
  * then capture_get_error on the calling thread says why, and the recording stays
  * until capture_stop_recording finishes it. Cheap enough to poll from the UI thread. */
 SCREENGRAB_API int32_t capture_recording_state(void);

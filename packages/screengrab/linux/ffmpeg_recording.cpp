@@ -1,105 +1,90 @@
 #include "ffmpeg_recording.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "connection_pool.h"
+#include "frame_queue.h"
+#include "mp4_file.h"
+#include "recorder_process.h"
 #include "thread_error.h"
-
-extern char** environ;
 
 namespace screengrab {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-// ffmpeg opens the display, then the output file; a failure of either ends it.
-// Once the file is written the first frames follow within this time.
-constexpr auto kOpenWait = 5s;
-constexpr auto kFirstFramesWait = 200ms;
-constexpr auto kFinishWait = 15s;  // ffmpeg encodes what it still holds and closes the file
-constexpr auto kTerminateWait = 3s;
 constexpr int kFrameRate = 30;
-constexpr int kEndUnknown = -1;  // the process was reaped elsewhere
+constexpr auto kFramePeriod = std::chrono::nanoseconds(1s) / kFrameRate;
+// ffmpeg opens the output file before it reads a frame; a failure of either ends
+// it. Once the file is there, a failure to start encoding follows within this time.
+constexpr auto kOpenWait = 5s;
+constexpr auto kFirstFramesWait = 100ms;
+constexpr std::size_t kQueuedFrames = 8;  // about a quarter second of ffmpeg being slow
 
-// A running ffmpeg: its process, the socket that is its standard input (a socket
-// so that writing to an ffmpeg that has gone raises no SIGPIPE) and a memory file
-// that collects what it writes to standard error.
-struct Recorder {
-    pid_t pid = -1;
-    int input = -1;
-    int log = -1;
-    std::string path;
-};
-
-std::mutex g_recordingMutex;
-std::optional<Recorder> g_recorder;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0) close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-  private:
-    int _fd;
-};
-
-// ffmpeg's own words about its failure: the last line it wrote.
-std::string lastLogLine(int log) {
-    std::string text;
-    char buffer[4096];
-    off_t offset = 0;
-    for (ssize_t n; (n = pread(log, buffer, sizeof(buffer), offset)) > 0; offset += n) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const std::size_t start = text.find_last_of('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
+std::vector<std::string> encoderArguments(const std::string& path) {
+    return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", "-y",
+            // The file: protocol keeps a path that starts with "-" or names a
+            // protocol ("http:", "pipe:") a plain file name.
+            "file:" + path};
 }
 
-std::string describeExit(int status, int log) {
-    if (status == kEndUnknown) return "ffmpeg ended, but how is unknown";
-    std::string text = WIFEXITED(status)
-                           ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
-                           : "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
-    const std::string line = lastLogLine(log);
-    return line.empty() ? text : text + ": " + line;
+std::vector<std::string> composedArguments(int width, int height, const std::string& path) {
+    std::vector<std::string> arguments{"ffmpeg",
+                                       "-hide_banner",
+                                       "-loglevel",
+                                       "error",
+                                       "-nostats",
+                                       "-f",
+                                       "rawvideo",
+                                       "-pixel_format",
+                                       "bgr0",
+                                       "-video_size",
+                                       std::to_string(width) + "x" + std::to_string(height),
+                                       "-framerate",
+                                       std::to_string(kFrameRate),
+                                       "-i",
+                                       "pipe:0"};
+    const auto encoder = encoderArguments(path);
+    arguments.insert(arguments.end(), encoder.begin(), encoder.end());
+    return arguments;
 }
 
-// The exit status once the process has ended within `limit`.
-std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) return status;
-        if (ended < 0 && errno != EINTR) return kEndUnknown;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(10ms);
-    }
+std::vector<std::string> grabbedArguments(const std::string& display, const Rect& region,
+                                          const std::string& path) {
+    std::vector<std::string> arguments{
+        "ffmpeg",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostats",
+        "-f",
+        "x11grab",
+        "-framerate",
+        std::to_string(kFrameRate),
+        "-video_size",
+        std::to_string(region.width) + "x" + std::to_string(region.height),
+        "-i",
+        display + "+" + std::to_string(region.x) + "," + std::to_string(region.y)};
+    const auto encoder = encoderArguments(path);
+    arguments.insert(arguments.end(), encoder.begin(), encoder.end());
+    return arguments;
 }
 
 // The file's identity and last change, to see ffmpeg open (and truncate) it.
@@ -109,82 +94,214 @@ std::optional<std::tuple<ino_t, time_t, long>> fileStamp(const std::string& path
     return std::tuple{status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
-// Null when ffmpeg is recording: it has opened the output file and still runs
-// (or is slow to say anything); else its exit status.
-std::optional<int> earlyExit(const Recorder& recorder) {
-    const auto before = fileStamp(recorder.path);
-    const auto deadline = std::chrono::steady_clock::now() + kOpenWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const auto status = waitFor(recorder.pid, 20ms)) return status;
-        if (fileStamp(recorder.path) != before) return waitFor(recorder.pid, kFirstFramesWait);
-    }
-    return std::nullopt;
-}
+// One recording: a thread that composes frames at the frame rate (none with
+// x11grab) and a thread that starts ffmpeg, feeds it and waits for its end (an
+// ffmpeg recording with x11grab is told to finish when that thread ends).
+class Recording {
+  public:
+    Recording(std::unique_ptr<RecordingFrames> frames, std::vector<std::string> arguments,
+              std::string path)
+        : _frames(std::move(frames)),
+          _arguments(std::move(arguments)),
+          _path(std::move(path)),
+          _queue(kQueuedFrames) {}
+    ~Recording() { finish(); }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
 
-std::vector<std::string> ffmpegArguments(const std::string& display, int x, int y, int width,
-                                         int height, const std::string& path) {
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-f", "x11grab",
-            "-framerate", std::to_string(kFrameRate), "-video_size",
-            std::to_string(width) + "x" + std::to_string(height), "-i",
-            display + "+" + std::to_string(x) + "," + std::to_string(y), "-c:v", "libx264",
-            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", "-y",
-            // The file: protocol keeps a path that starts with "-" or names a
-            // protocol ("http:", "pipe:") a plain file name.
-            "file:" + path};
-}
-
-std::optional<Recorder> spawnFfmpeg(const std::vector<std::string>& arguments,
-                                    const std::string& path) {
-    int input[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
-        setError("Cannot make a pipe for ffmpeg");
-        return std::nullopt;
+    bool start() {
+        const auto before = fileStamp(_path);
+        std::promise<bool> spawned;
+        auto started = spawned.get_future();
+        _feeder = std::thread([this, spawned = std::move(spawned)]() mutable { feed(spawned); });
+        // The first frame is composed at once, while ffmpeg is still starting.
+        if (_frames) _composer = std::thread([this] { composeFrames(); });
+        if (!started.get()) {
+            finish();
+            return false;
+        }
+        const auto deadline = Clock::now() + kOpenWait;
+        while (Clock::now() < deadline && !endedByItself()) {
+            if (fileStamp(_path) != before) {
+                std::this_thread::sleep_for(kFirstFramesWait);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!endedByItself()) return true;
+        const std::string reason = *endReason();
+        finish();
+        // A file that was there before ffmpeg opened it stays.
+        if (fileStamp(_path) != before) std::remove(_path.c_str());
+        setError(reason);
+        return false;
     }
-    FileDescriptor ours(input[0]);
-    FileDescriptor theirs(input[1]);
-    FileDescriptor log(memfd_create("ffmpeg-log", MFD_CLOEXEC));
-    if (log.get() < 0) {
-        setError("Cannot make a log file for ffmpeg");
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, log.get(), STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int failure = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
-        setError("Cannot start ffmpeg: " + std::string(strerror(failure)));
-        return std::nullopt;
-    }
-    return Recorder{pid, ours.release(), log.release(), path};
-}
 
-void closeRecorder(const Recorder& recorder) {
-    close(recorder.input);
-    close(recorder.log);
-}
+    // Why it ended by itself, or nothing while it runs.
+    std::optional<std::string> endReason() {
+        std::lock_guard lock(_mutex);
+        return _endReason;
+    }
 
-// Asks ffmpeg to finish ("q" on its input), then insists.
-int finish(const Recorder& recorder) {
-    send(recorder.input, "q", 1, MSG_NOSIGNAL);
-    if (const auto status = waitFor(recorder.pid, kFinishWait)) return *status;
-    kill(recorder.pid, SIGTERM);
-    if (const auto status = waitFor(recorder.pid, kTerminateWait)) return *status;
-    kill(recorder.pid, SIGKILL);
-    int status = 0;
-    return waitpid(recorder.pid, &status, 0) == recorder.pid ? status : kEndUnknown;
-}
+    bool stop() {
+        finish();
+        std::lock_guard lock(_mutex);
+        if (_status && isCompleteMp4(_path)) return true;
+        std::string reason = _endReason ? *_endReason : _failure;
+        if (reason.empty()) reason = "The recording's file is incomplete";
+        std::remove(_path.c_str());
+        setError(reason);
+        return false;
+    }
+
+  private:
+    bool endedByItself() { return endReason().has_value(); }
+
+    void endBecause(const std::string& reason) {
+        std::lock_guard lock(_mutex);
+        if (!_endReason) _endReason = reason;
+    }
+
+    // Stops composing and waits until ffmpeg has finished the file.
+    void finish() {
+        _stopping = true;
+        _wake.notify_all();
+        if (_composer.joinable()) _composer.join();
+        _queue.close();
+        if (_feeder.joinable()) _feeder.join();
+    }
+
+    void composeFrames() {
+        XConnection connection;
+        if (!connection || serverGone(connection.display())) {
+            endBecause("The X display was lost");
+            _queue.close();
+            return;
+        }
+        FrameCanvas canvas(connection, _frames->width(), _frames->height());
+        if (!canvas.valid()) {
+            endBecause(lastError() ? lastError() : "The server cannot compose frames");
+            _queue.close();
+            return;
+        }
+        const std::size_t frameBytes = static_cast<std::size_t>(_frames->width()) * 4;
+        const auto start = Clock::now();
+        for (long index = 0; !_stopping;) {
+            if (serverGone(connection.display())) {
+                endBecause("The X display was lost");
+                break;
+            }
+            const auto outcome = _frames->compose(connection, canvas);
+            if (outcome == RecordingFrames::Outcome::ended) {
+                endBecause(_frames->endReason());
+                break;
+            }
+            const CaptureFrame* frame =
+                outcome == RecordingFrames::Outcome::composed ? canvas.finish() : nullptr;
+            if (frame) {
+                std::vector<uint8_t> pixels = _queue.buffer();
+                pixels.resize(frameBytes * static_cast<std::size_t>(frame->height));
+                for (int y = 0; y < frame->height; ++y) {
+                    std::memcpy(pixels.data() + frameBytes * static_cast<std::size_t>(y),
+                                frame->data + static_cast<std::ptrdiff_t>(y) * frame->stride,
+                                frameBytes);
+                }
+                _queue.push(std::move(pixels));
+            } else {
+                connection.forgetFailure();
+                _queue.repeatLast();
+            }
+            // A frame whose moment has passed while composing shows the last one.
+            ++index;
+            const auto now = Clock::now();
+            while (start + (index + 1) * kFramePeriod <= now) {
+                _queue.repeatLast();
+                ++index;
+            }
+            std::unique_lock lock(_mutex);
+            _wake.wait_until(lock, start + index * kFramePeriod, [&] { return _stopping.load(); });
+        }
+        _queue.close();
+    }
+
+    void feed(std::promise<bool>& spawned) {
+        auto recorder =
+            RecorderProcess::start(_arguments, _frames ? RecorderProcess::Input::frames
+                                                       : RecorderProcess::Input::commands);
+        if (!recorder) {
+            std::lock_guard lock(_mutex);
+            _failure = lastError() ? lastError() : "Cannot start ffmpeg";
+            spawned.set_value(false);
+            return;
+        }
+        spawned.set_value(true);
+        if (_frames) {
+            writeFrames(*recorder);
+        } else {
+            awaitStop(*recorder);
+        }
+        const int status = recorder->finish();
+        std::lock_guard lock(_mutex);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            _status = status;
+        } else {
+            _failure = recorder->describeExit(status);
+        }
+    }
+
+    void writeFrames(RecorderProcess& recorder) {
+        std::vector<uint8_t> shown;
+        while (auto frame = _queue.pop()) {
+            if (!frame->pixels.empty()) {
+                _queue.recycle(std::exchange(shown, std::move(frame->pixels)));
+            }
+            for (int i = 0; i < frame->times && !shown.empty(); ++i) {
+                if (recorder.write(shown.data(), shown.size())) continue;
+                // ffmpeg ended: its own last line says why.
+                endBecause(recorder.describeExit(recorder.finish()));
+                _stopping = true;
+                _wake.notify_all();
+                while (_queue.pop()) {
+                }
+                return;
+            }
+        }
+    }
+
+    // x11grab: "q" asks ffmpeg to finish.
+    void awaitStop(RecorderProcess& recorder) {
+        while (!_stopping) {
+            if (const auto status = recorder.waitFor(50ms)) {
+                endBecause(recorder.describeExit(*status));
+                return;
+            }
+        }
+        recorder.command('q');
+    }
+
+    std::unique_ptr<RecordingFrames> _frames;
+    std::vector<std::string> _arguments;
+    std::string _path;
+    FrameQueue _queue;
+    std::atomic<bool> _stopping{false};
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::optional<std::string> _endReason;
+    std::optional<int> _status;  // ffmpeg's clean exit
+    std::string _failure;        // else why not
+    std::thread _composer;
+    std::thread _feeder;
+};
+
+std::mutex g_recordingMutex;
+// Never destroyed: when the process ends, its threads end with it, and ffmpeg,
+// its input closed and told to stop, completes the file by itself.
+std::unique_ptr<Recording>& g_recording = *new std::unique_ptr<Recording>;
 
 }  // namespace
 
-bool startRecording(int x, int y, int width, int height, const std::string& outputPath) {
+bool startRecording(std::unique_ptr<RecordingFrames> frames, const Rect& region,
+                    const std::string& outputPath) {
     if (outputPath.empty()) {
         setError("No output file was given");
         return false;
@@ -195,48 +312,43 @@ bool startRecording(int x, int y, int width, int height, const std::string& outp
         return false;
     }
     std::lock_guard lock(g_recordingMutex);
-    if (g_recorder) {
+    if (g_recording) {
         setError("A recording is already running");
         return false;
     }
-    auto recorder =
-        spawnFfmpeg(ffmpegArguments(display, x, y, width, height, outputPath), outputPath);
-    if (!recorder) return false;
-    if (const auto status = earlyExit(*recorder)) {
-        setError(describeExit(*status, recorder->log));
-        closeRecorder(*recorder);
-        return false;
-    }
-    g_recorder = std::move(recorder);
+    auto arguments = frames ? composedArguments(frames->width(), frames->height(), outputPath)
+                            : grabbedArguments(display, region, outputPath);
+    std::fprintf(stderr,
+                 frames ? "[Screengrab] Recording %dx%d composed on the server\n"
+                        : "[Screengrab] Recording %dx%d with x11grab: the server cannot compose "
+                          "(no Composite extension), so the toolbar shows in the video\n",
+                 frames ? frames->width() : region.width,
+                 frames ? frames->height() : region.height);
+    auto recording =
+        std::make_unique<Recording>(std::move(frames), std::move(arguments), outputPath);
+    if (!recording->start()) return false;
+    g_recording = std::move(recording);
     return true;
 }
 
 bool stopRecording() {
     std::lock_guard lock(g_recordingMutex);
-    if (!g_recorder) {
+    if (!g_recording) {
         setError("No recording is running");
         return false;
     }
-    const Recorder recorder = *std::exchange(g_recorder, std::nullopt);
-    const int status = finish(recorder);
-    const bool complete = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!complete) setError(describeExit(status, recorder.log));
-    closeRecorder(recorder);
+    const bool complete = g_recording->stop();
+    g_recording.reset();
     return complete;
 }
 
 int recordingState() {
     std::lock_guard lock(g_recordingMutex);
-    if (!g_recorder) return 0;
-    // WNOWAIT leaves the ended recorder for stopRecording to collect and describe.
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(g_recorder->pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
-            0 &&
-        info.si_pid == g_recorder->pid) {
-        setError("The recorder ended by itself");
-        return -1;
-    }
-    return 1;
+    if (!g_recording) return 0;
+    const auto reason = g_recording->endReason();
+    if (!reason) return 1;
+    setError(*reason);
+    return -1;
 }
 
 }  // namespace screengrab

@@ -104,6 +104,8 @@ FrameCanvas::~FrameCanvas() {
     Display* display = _connection.display();
     if (_picture) XRenderFreePicture(display, _picture);
     if (_pixmap) XFreePixmap(display, _pixmap);
+    // The connection outlives the canvas: the server lets the memory go now.
+    if (_segment) XShmDetach(display, _segment);
 }
 
 // A server on another machine cannot attach the memory; the copy serves then.
@@ -118,16 +120,16 @@ bool FrameCanvas::createShared() {
         return false;
     }
     tl_frame.segment.attached();
+    _segment = info;
     _pixmap = XShmCreatePixmap(display, DefaultRootWindow(display), info->shmaddr, info, _width,
                                _height, kDepth);
-    _shared = true;
     tl_frame.copy.reset();
     tl_frame.frame = {reinterpret_cast<uint8_t*>(info->shmaddr), _width, _height, _width * 4};
     return true;
 }
 
 CaptureFrame* FrameCanvas::finish() {
-    if (!_shared) return readCopy();
+    if (!_segment) return readCopy();
     if (!_connection.sync()) {
         setError("The server could not draw the capture: " + _connection.failure());
         return nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 
 #include "screengrab.h"
@@ -22,6 +23,8 @@ class FrameCanvas {
     // False when the server offers no 32-bit pictures (the error text is set).
     bool valid() const { return _picture != None; }
     Picture picture() const { return _picture; }
+    int width() const { return _width; }
+    int height() const { return _height; }
 
     // The composed pixels as BGRA rows once the server has drawn everything; null
     // on failure (the error text says why).
@@ -36,7 +39,7 @@ class FrameCanvas {
     int _height;
     Pixmap _pixmap = None;
     Picture _picture = None;
-    bool _shared = false;
+    XShmSegmentInfo* _segment = nullptr;  // attached by the server while the canvas lives
 };
 
 }  // namespace screengrab

@@ -4,7 +4,8 @@
 // already; on a server without one the library asks for automatic redirection,
 // which changes nothing on screen. The redirection must already hold when the
 // windows are drawn, so it begins with the first capture_init and lasts as long
-// as the process (a redirection ends with the connection that asked for it).
+// as the process (a redirection ends with the connection that asked for it, which
+// stays lent to the keeper).
 #pragma once
 
 namespace screengrab {

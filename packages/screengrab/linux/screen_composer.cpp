@@ -7,6 +7,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,18 +84,27 @@ class WindowPicture {
     WindowPicture& operator=(const WindowPicture&) = delete;
 
     bool valid() const { return _picture != None; }
-    // Draws the window with its outer top-left at (left, top) of the canvas, only
-    // within `visible` (canvas coordinates) and within the window's shape.
-    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible) const {
+    // Nothing shows through it.
+    bool opaque() const { return !_translucent; }
+    // The window's shape with its outer top-left at (left, top) of the canvas; the
+    // caller destroys it.
+    XserverRegion shapeAt(int left, int top) const {
         const XserverRegion shape =
             XFixesCreateRegionFromWindow(_display, _id, WindowRegionBounding);
         XFixesTranslateRegion(_display, shape, left + _border, top + _border);
-        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, shape);
+        return shape;
+    }
+    // Draws the window with its outer top-left at (left, top) of the canvas, only
+    // within `visible` (canvas coordinates) and within `clip` (its shape when None).
+    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,
+                  XserverRegion clip = None) const {
+        const XserverRegion shape = clip ? None : shapeAt(left, top);
+        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, clip ? clip : shape);
         XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
                          canvas.picture(), visible.x - left + _origin, visible.y - top + _origin, 0,
                          0, visible.x, visible.y, visible.width, visible.height);
         XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, None);
-        XFixesDestroyRegion(_display, shape);
+        if (shape) XFixesDestroyRegion(_display, shape);
     }
 
   private:
@@ -129,10 +139,12 @@ bool compositingManagerRuns(Display* display) {
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
-// The desktop as it shows where no window is: the wallpaper that desktops and
-// compositing managers publish on the root, else a plain colour.
-void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen) {
+// The desktop as it shows where no window is (within `open`): the wallpaper that
+// desktops and compositing managers publish on the root, else a plain colour.
+void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+                     XserverRegion open) {
     Display* display = connection.display();
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, open);
     for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
         const auto wallpaper = pixmapProperty(display, property);
         if (!wallpaper) continue;
@@ -146,13 +158,19 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
                          0, 0, screen.width, screen.height);
         XRenderFreePicture(display, tile);
         // A stale property (its pixmap freed) is no wallpaper.
-        if (connection.sync()) return;
+        if (connection.sync()) {
+            XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
+            return;
+        }
         connection.forgetFailure();
     }
     const XRenderColor colour = compositingManagerRuns(display) ? kManagerBackground : kOpaqueBlack;
     XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &colour, 0, 0, screen.width,
                          screen.height);
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
 }
+
+}  // namespace
 
 std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Window>& excluded) {
     std::set<Window> topLevels;
@@ -166,12 +184,21 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
     return topLevels;
 }
 
-// True when the canvas holds the screen. A window that closes meanwhile is left
-// out: it is no longer on the screen either.
-bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-             const std::set<Window>& excluded, bool redirected) {
+namespace {
+
+// True when the canvas holds the screen. A window that closes meanwhile may fail
+// one of the requests that draw it; the next attempt no longer finds it.
+bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+                 const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
-    paintBackground(connection, canvas, screen);
+    struct Layer {
+        std::unique_ptr<WindowPicture> picture;
+        int left;
+        int top;
+        Rect area;  // canvas coordinates
+        XserverRegion clip = None;
+    };
+    std::vector<Layer> layers;  // bottom to top
     for (const Window id : rootChildren(display)) {
         if (excluded.count(id)) continue;
         const auto window = windowState(display, id);
@@ -182,28 +209,73 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
         if (!window->viewable || !window->inputOutput) continue;
         const Rect area = window->outer.intersected(screen);
         if (area.empty()) continue;
-        const WindowPicture picture(connection, *window, redirected);
-        if (!picture.valid()) continue;
-        picture.drawOnto(canvas, window->outer.x - screen.x, window->outer.y - screen.y,
-                         {area.x - screen.x, area.y - screen.y, area.width, area.height});
+        auto picture = std::make_unique<WindowPicture>(connection, *window, redirected);
+        if (!picture->valid()) continue;
+        layers.push_back({std::move(picture),
+                          window->outer.x - screen.x,
+                          window->outer.y - screen.y,
+                          {area.x - screen.x, area.y - screen.y, area.width, area.height}});
     }
+    // Only what shows is drawn: from the top down, each window where no opaque
+    // window above it lies, and the desktop where none lies at all.
+    const XserverRegion covered = XFixesCreateRegion(display, nullptr, 0);
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        layer->clip = layer->picture->shapeAt(layer->left, layer->top);
+        XFixesSubtractRegion(display, layer->clip, layer->clip, covered);
+        if (layer->picture->opaque()) XFixesUnionRegion(display, covered, covered, layer->clip);
+    }
+    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
+                     static_cast<unsigned short>(screen.height)};
+    const XserverRegion open = XFixesCreateRegion(display, &whole, 1);
+    XFixesSubtractRegion(display, open, open, covered);
+    paintBackground(connection, canvas, screen, open);
+    for (const Layer& layer : layers) {
+        layer.picture->drawOnto(canvas, layer.left, layer.top, layer.area, layer.clip);
+        XFixesDestroyRegion(display, layer.clip);
+    }
+    XFixesDestroyRegion(display, open);
+    XFixesDestroyRegion(display, covered);
     return connection.sync();
 }
 
 }  // namespace
 
+bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+             const std::set<Window>& excluded, bool redirected) {
+    // Windows close at any moment (menus, tooltips, notifications); a failure that
+    // a closing window caused goes away with it.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (composeOnce(connection, canvas, screen, excluded, redirected)) return true;
+        if (attempt == kAttempts) return false;
+        connection.forgetFailure();
+    }
+}
+
+bool composingPossible(XConnection& connection) {
+    return hasExtensions(connection) && windowsRedirected(connection.display());
+}
+
+std::vector<Rect> displayRects(Display* display) {
+    std::vector<Rect> rects;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return rects;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; i < count; ++i) {
+        rects.push_back({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    return rects;
+}
+
 Rect virtualScreen(Display* display) {
     const int screenNumber = DefaultScreen(display);
     const Rect root{0, 0, DisplayWidth(display, screenNumber),
                     DisplayHeight(display, screenNumber)};
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return root;
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
     std::optional<Rect> united;
-    for (int i = 0; i < count; ++i) {
-        const Rect monitor{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height};
+    for (const Rect& monitor : displayRects(display)) {
         if (!united) {
             united = monitor;
             continue;
@@ -213,7 +285,6 @@ Rect virtualScreen(Display* display) {
         united = Rect{left, top, std::max(united->right(), monitor.right()) - left,
                       std::max(united->bottom(), monitor.bottom()) - top};
     }
-    if (monitors) XRRFreeMonitors(monitors);
     const Rect screen = united ? united->intersected(root) : root;
     return screen.empty() ? root : screen;
 }
@@ -237,37 +308,71 @@ CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& 
     return canvas.finish();
 }
 
-CaptureFrame* captureWindow(XConnection& connection, Window window) {
-    if (!hasExtensions(connection)) return nullptr;
+std::optional<Rect> windowFrame(XConnection& connection, Window window) {
     Display* display = connection.display();
     const Window topLevel = topLevelOf(display, window);
     const auto state = topLevel != None ? windowState(display, topLevel) : std::nullopt;
     if (!state) {
+        connection.forgetFailure();
         setError("There is no window " + handleText(window));
-        return nullptr;
+        return std::nullopt;
     }
     if (!state->viewable) {
         setError("The window " + handleText(window) + " is not shown");
-        return nullptr;
+        return std::nullopt;
     }
-    const Rect size{0, 0, state->outer.width, state->outer.height};
-    FrameCanvas canvas(connection, size.width, size.height);
-    if (!canvas.valid()) return nullptr;
+    const Window client = window == topLevel ? clientOf(display, topLevel) : window;
+    return visibleFrame(display, client, *state);
+}
+
+bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
+                   const std::vector<Window>& overlays) {
+    const auto frame = windowFrame(connection, window);
+    if (!frame) return false;
+    Display* display = connection.display();
+    const bool redirected = windowsRedirected(display);
+    const Rect canvasArea{0, 0, canvas.width(), canvas.height()};
     // A translucent window is shown over black: the frame has no transparency.
-    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, size.width,
-                         size.height);
-    const WindowPicture picture(connection, *state, windowsRedirected(display));
-    if (!picture.valid()) {
-        setError("The window " + handleText(window) +
-                 " could not be captured: it closed or was hidden");
-        return nullptr;
+    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, canvas.width(),
+                         canvas.height());
+    // The window itself first, then what is drawn over it.
+    std::vector<Window> layers{topLevelOf(display, window)};
+    layers.insert(layers.end(), overlays.begin(), overlays.end());
+    for (const Window layer : layers) {
+        const auto state = windowState(display, layer);
+        const bool own = layer == layers.front();
+        if (!state || !state->viewable) {
+            if (!own) continue;
+            setError("The window " + handleText(window) + " closed or was hidden");
+            return false;
+        }
+        const WindowPicture picture(connection, *state, redirected);
+        if (!picture.valid()) {
+            if (!own) continue;
+            setError("The window " + handleText(window) + " closed or was hidden");
+            return false;
+        }
+        const Rect area = Rect{state->outer.x - frame->x, state->outer.y - frame->y,
+                               state->outer.width, state->outer.height}
+                              .intersected(canvasArea);
+        if (!area.empty()) {
+            picture.drawOnto(canvas, state->outer.x - frame->x, state->outer.y - frame->y, area);
+        }
     }
-    picture.drawOnto(canvas, 0, 0, size);
     if (!connection.sync()) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+CaptureFrame* captureWindow(XConnection& connection, Window window) {
+    if (!hasExtensions(connection)) return nullptr;
+    const auto frame = windowFrame(connection, window);
+    if (!frame) return nullptr;
+    FrameCanvas canvas(connection, frame->width, frame->height);
+    if (!canvas.valid() || !composeWindow(connection, canvas, window, {})) return nullptr;
     return canvas.finish();
 }
 

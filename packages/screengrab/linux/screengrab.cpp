@@ -3,11 +3,13 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ffmpeg_recording.h"
+#include "recording_frames.h"
 #include "redirect_keeper.h"
 #include "screen_composer.h"
 #include "screengrab.h"
@@ -49,20 +51,6 @@ std::optional<WindowInfo> windowRecord(XConnection& connection, int64_t hwnd) {
     return info;
 }
 
-std::optional<Rect> windowRegion(int64_t hwnd) {
-    XConnection connection;
-    if (!connected(connection)) return std::nullopt;
-    const auto info = windowRecord(connection, hwnd);
-    if (!info) return std::nullopt;
-    const Rect window{info->left, info->top, info->right - info->left, info->bottom - info->top};
-    const Rect visible = window.intersected(virtualScreen(connection.display()));
-    if (visible.empty()) {
-        setError("The window " + handleText(static_cast<Window>(hwnd)) + " is not on the screen");
-        return std::nullopt;
-    }
-    return visible;
-}
-
 // H.264 in 4:2:0 needs an even size: the region loses its odd last column and row.
 // Refused when it is then empty or not on the screen, which ffmpeg would only
 // report as an invalid argument.
@@ -94,9 +82,42 @@ bool recordable(Rect& region) {
     return true;
 }
 
-bool record(Rect region, const char* outputPath) {
-    return recordable(region) && startRecording(region.x, region.y, region.width, region.height,
-                                                outputPath ? outputPath : "");
+// Frames composed like screenshots where the server can; else x11grab of what
+// the screen shows (the listed windows included).
+bool recordRegion(Rect region, std::vector<Window> excluded, const char* outputPath) {
+    if (!recordable(region)) return false;
+    std::unique_ptr<RecordingFrames> frames;
+    {
+        XConnection connection;
+        if (!connected(connection)) return false;
+        if (composingPossible(connection)) frames = regionFrames(region, std::move(excluded));
+    }
+    // The connection is given back first: the recording's first frame takes it at once.
+    return startRecording(std::move(frames), region, outputPath ? outputPath : "");
+}
+
+bool recordWindow(Window window, const char* outputPath) {
+    std::unique_ptr<RecordingFrames> frames;
+    Rect visible;
+    {
+        XConnection connection;
+        if (!connected(connection)) return false;
+        if (composingPossible(connection)) {
+            frames = windowFrames(connection, window);
+            if (!frames) return false;
+        } else {
+            // x11grab records the window's place on the screen as it is at the start.
+            const auto frame = windowFrame(connection, window);
+            if (!frame) return false;
+            visible = frame->intersected(virtualScreen(connection.display()));
+        }
+    }
+    if (frames) return startRecording(std::move(frames), {}, outputPath ? outputPath : "");
+    if (visible.empty()) {
+        setError("The window " + handleText(window) + " is not on the screen");
+        return false;
+    }
+    return recordRegion(visible, {}, outputPath);
 }
 
 }  // namespace
@@ -166,16 +187,21 @@ CaptureFrame* capture_frame_ex(const ExcludeList* exclude, int32_t) {
 }
 
 int32_t capture_start_recording(int32_t x, int32_t y, int32_t width, int32_t height,
-                                const char* output_path, int32_t*, int32_t) {
+                                const char* output_path, int32_t* exclude_hwnds, int32_t count) {
     if (!initialised()) return 0;
-    // x11grab records what the screen shows: the excluded windows cannot be left out.
-    return record({x, y, width, height}, output_path) ? 1 : 0;
+    std::vector<Window> excluded;
+    if (exclude_hwnds && count > 0) {
+        // X window handles fit in 32 bits.
+        for (int32_t i = 0; i < count; ++i) {
+            excluded.push_back(static_cast<Window>(static_cast<uint32_t>(exclude_hwnds[i])));
+        }
+    }
+    return recordRegion({x, y, width, height}, std::move(excluded), output_path) ? 1 : 0;
 }
 
 int32_t capture_start_recording_window(int64_t hwnd, const char* output_path) {
     if (!initialised()) return 0;
-    const auto region = windowRegion(hwnd);
-    return region && record(*region, output_path) ? 1 : 0;
+    return recordWindow(static_cast<Window>(hwnd), output_path) ? 1 : 0;
 }
 
 int32_t capture_stop_recording(void) {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 
@@ -38,7 +39,45 @@ bool hasWmState(Display* display, Window window) {
     return status == Success && type != None;
 }
 
+// Left, right, top and bottom margins of a client-side shadow (_GTK_FRAME_EXTENTS).
+std::optional<std::array<long, 4>> frameExtents(Display* display, Window client) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::array<long, 4>> extents;
+    if (XGetWindowProperty(display, client, XInternAtom(display, "_GTK_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &items, &remaining,
+                           &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && items == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        extents = std::array<long, 4>{values[0], values[1], values[2], values[3]};
+    }
+    if (data) XFree(data);
+    return extents;
+}
+
 }  // namespace
+
+Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) {
+    const auto extents = frameExtents(display, client);
+    if (!extents) return topLevel.outer;
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(display, client, &attributes) ||
+        !XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        return topLevel.outer;
+    }
+    const auto [left, right, top, bottom] = *extents;
+    const Rect shown{x + static_cast<int>(left), y + static_cast<int>(top),
+                     attributes.width - static_cast<int>(left + right),
+                     attributes.height - static_cast<int>(top + bottom)};
+    const Rect visible = shown.intersected(topLevel.outer);
+    return visible.empty() ? topLevel.outer : visible;
+}
 
 Rect Rect::intersected(const Rect& other) const {
     const int left = std::max(x, other.x);

@@ -44,6 +44,9 @@ Window topLevelOf(Display* display, Window window);
 // The window inside a top-level that the window manager treats as the client
 // (it carries WM_STATE); the top-level itself when there is none.
 Window clientOf(Display* display, Window topLevel);
+// The part of a top-level window that shows `client`, in root coordinates: all of
+// it, less the margins a client that draws its own shadow declares.
+Rect visibleFrame(Display* display, Window client, const WindowState& topLevel);
 // Nothing when the window no longer exists. `outer` is in root coordinates only
 // for children of the root.
 std::optional<WindowState> windowState(Display* display, Window window);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "connection_pool.h"
+
 namespace screengrab {
 
 // The connection of this thread whose errors are being recorded. A connection is
@@ -33,16 +35,14 @@ void keepErrorsOnConnection(Display* display) {
     }
 }
 
-XConnection::XConnection() : _display(XOpenDisplay(nullptr)) {
+XConnection::XConnection() : _display(borrowDisplay()) {
     if (!_display) return;
     tl_openConnection = this;
-    keepErrorsOnConnection(_display);
-    _loss = std::make_unique<x11::ConnectionLoss>(_display);
 }
 
 XConnection::~XConnection() {
     if (!_display) return;
-    XCloseDisplay(_display);
+    giveBack(_display);
     if (tl_openConnection == this) tl_openConnection = nullptr;
 }
 

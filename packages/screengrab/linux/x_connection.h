@@ -1,4 +1,4 @@
-// One X connection of the calling thread, open for one library call. Its errors
+// One X connection of the calling thread, lent to it for one library call. Its errors
 // are recorded on the connection itself (a vanished window is a failure of the
 // call, never the end of the process), so the process-wide Xlib error handler of
 // the host stays untouched.
@@ -6,10 +6,7 @@
 
 #include <X11/Xlib.h>
 
-#include <memory>
 #include <string>
-
-#include "x_connection_loss.h"
 
 namespace screengrab {
 
@@ -25,8 +22,6 @@ class XConnection {
     explicit operator bool() const { return _display != nullptr; }
     Window root() const { return DefaultRootWindow(_display); }
     std::string openError() const;
-    // The server has gone: every call on the connection fails at once.
-    bool lost() const { return _loss && _loss->lost(); }
 
     // Waits for the server to process every request so far; false when one of
     // them failed since the last check. The first failure is then described by
@@ -40,7 +35,6 @@ class XConnection {
     friend struct ErrorRouting;
 
     Display* _display = nullptr;
-    std::unique_ptr<x11::ConnectionLoss> _loss;
     unsigned char _errorCode = 0;
     unsigned char _requestCode = 0;
     unsigned long _resource = 0;

@@ -1,14 +1,23 @@
 // The capture library on X11, against private Xorg rigs with two displays: one
-// with a compositing manager (xcompmgr) and one without, since the excluded
-// windows must be left out in both worlds.
+// with a compositing manager (xcompmgr), one without, and a desktop as users have
+// it (a reparenting window manager and a compositor that draws through the
+// composite overlay window), since the excluded windows must be left out in every
+// world.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +43,25 @@ struct Region {
 const std::vector<Region> kDisplays{{0, 0, 1920, 1080}, {1920, 0, 1024, 768}};
 
 // The rigs live for the whole run; starting an Xorg server takes a second.
-PrivateXServer& rig(Compositor compositor) {
-    static std::map<Compositor, std::unique_ptr<PrivateXServer>> rigs;
-    auto& server = rigs[compositor];
-    if (!server) server = std::make_unique<PrivateXServer>(compositor);
+PrivateXServer& rig(Compositor compositor, int depth = 24) {
+    static std::map<std::pair<Compositor, int>, std::unique_ptr<PrivateXServer>> rigs;
+    auto& server = rigs[{compositor, depth}];
+    if (!server) server = std::make_unique<PrivateXServer>(compositor, depth);
     return *server;
+}
+
+std::string rigName(Compositor compositor) {
+    switch (compositor) {
+        case Compositor::running:
+            return "WithCompositor";
+        case Compositor::absent:
+            return "WithoutCompositor";
+        case Compositor::desktop:
+            return "Desktop";
+        case Compositor::unsupported:
+            return "WithoutComposite";
+    }
+    return "";
 }
 
 // 0xRRGGBB of a frame pixel, with its alpha apart.
@@ -302,7 +325,11 @@ TEST_P(ScreengrabX11Test, WallpaperShowsUnderExcludedWindows) {
     EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u);
 }
 
-TEST_P(ScreengrabX11Test, WindowListIsFrontToBackWithTitleAndClass) {
+// The window list of a desktop without a window manager (the windows of these
+// tests are not managed, so a manager's list would not hold them).
+class UnmanagedX11Test : public ScreengrabX11Test {};
+
+TEST_P(UnmanagedX11Test, WindowListIsFrontToBackWithTitleAndClass) {
     const Window a = scene().solid(10, 10, 100, 80, 0x111111);
     const Window b = scene().solid(2000, 20, 120, 90, 0x222222);
     const Window c = scene().solid(30, 40, 140, 60, 0x333333);
@@ -342,7 +369,7 @@ TEST_P(ScreengrabX11Test, WindowListIsFrontToBackWithTitleAndClass) {
 }
 
 // A window manager's own stacking list, where there is one, gives the order.
-TEST_P(ScreengrabX11Test, WindowListFollowsTheManagersStackingList) {
+TEST_P(UnmanagedX11Test, WindowListFollowsTheManagersStackingList) {
     const Window a = scene().solid(10, 10, 100, 80, 0x111111);
     const Window b = scene().solid(20, 20, 100, 80, 0x222222);
     const Window c = scene().solid(30, 30, 100, 80, 0x333333);
@@ -390,8 +417,67 @@ TEST_P(ScreengrabX11Test, VanishedWindowFailsOnlyThatCall) {
     EXPECT_EQ(hostErrors, 0);
 }
 
+// A window that closes while the screen is composed (a tooltip, a menu) is left
+// out of that capture; the capture succeeds.
+TEST_P(ScreengrabX11Test, CapturesSucceedWhileWindowsComeAndGo) {
+    std::atomic<bool> done{false};
+    auto churn = [&] {
+        Display* display = XOpenDisplay(nullptr);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xffcc00;
+        for (int i = 0; !done; ++i) {
+            const Window window = XCreateWindow(
+                display, DefaultRootWindow(display), 10 * (i % 100), 300, 80, 60, 0, CopyFromParent,
+                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+            XMapWindow(display, window);
+            XSync(display, False);
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        }
+        XCloseDisplay(display);
+    };
+    std::thread first(churn);
+    std::thread second(churn);
+    int failures = 0;
+    std::string error;
+    const ExcludeList none{};
+    for (int i = 0; i < 150; ++i) {
+        if (capture_frame_ex(&none, 0)) continue;
+        ++failures;
+        error = lastError();
+    }
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0) << error;
+}
+
+// A window that draws its own shadow (client-side decorations) is captured
+// without it: the margins it declares are left out.
+TEST_P(ScreengrabX11Test, WindowCaptureLeavesOutAClientDrawnShadow) {
+    Display* display = scene().display();
+    const Window window = scene().solid(300, 300, 220, 160, 0x000000);
+    const Window contents = XCreateSimpleWindow(display, window, 10, 5, 200, 140, 0, 0, 0x2a7fd3);
+    XMapWindow(display, contents);
+    const long extents[] = {10, 10, 5, 15};  // left, right, top, bottom
+    XChangeProperty(display, window, XInternAtom(display, "_GTK_FRAME_EXTENTS", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+    XSync(display, False);
+    ASSERT_TRUE(screenShows(400, 370, 0x2a7fd3));
+    const CaptureFrame* frame = capture_window(static_cast<int64_t>(window));
+    ASSERT_NE(frame, nullptr) << lastError();
+    ASSERT_EQ(frame->width, 200);
+    ASSERT_EQ(frame->height, 140);
+    for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x) {
+            ASSERT_EQ(pixelAt(*frame, x, y).rgb, 0x2a7fd3u) << "at " << x << "," << y;
+        }
+    }
+}
+
 // A capture on a worker overlaps window-list calls on another thread.
-TEST_P(ScreengrabX11Test, WorkerCapturesWhileAnotherThreadListsWindows) {
+TEST_P(UnmanagedX11Test, WorkerCapturesWhileAnotherThreadListsWindows) {
     const Window excluded = scene().translucent(100, 100, 600, 400, 0x80000080);
     scene().solid(300, 300, 200, 200, 0x123456);
     int captured = 0;
@@ -432,6 +518,119 @@ TEST_P(ScreengrabX11Test, InitNestsAndDisposeEndsTheUse) {
     EXPECT_NE(lastError().find("capture_init"), std::string::npos) << lastError();
     ASSERT_EQ(capture_init(), 0);  // TearDown's dispose
 }
+
+// A video's frames as ffmpeg decodes them, 0xRRGGBB pixels.
+struct Video {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<uint8_t>> frames;  // rgb24
+
+    unsigned long at(std::size_t frame, int x, int y) const {
+        const uint8_t* p = frames[frame].data() + (static_cast<std::size_t>(y) * width + x) * 3;
+        return static_cast<unsigned long>(p[0]) << 16 | static_cast<unsigned long>(p[1]) << 8 |
+               p[2];
+    }
+};
+
+Video decode(const std::string& file) {
+    Video video;
+    const std::string size = quorvel::testing::runCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x '" +
+        file + "'");
+    if (std::sscanf(size.c_str(), "%dx%d", &video.width, &video.height) != 2) return video;
+    FILE* pipe =
+        popen(("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 -").c_str(), "r");
+    if (!pipe) return video;
+    std::vector<uint8_t> frame(static_cast<std::size_t>(video.width) * video.height * 3);
+    while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) {
+        video.frames.push_back(frame);
+    }
+    pclose(pipe);
+    return video;
+}
+
+// Equal within what H.264's compression changes of a flat colour.
+bool near(unsigned long rgb, unsigned long expected) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>(rgb >> shift & 0xff);
+        const int b = static_cast<int>(expected >> shift & 0xff);
+        if (std::abs(a - b) > 24) return false;
+    }
+    return true;
+}
+
+// The seconds of video in the file as ffprobe reads them (0 when it cannot).
+double duration(const std::string& file) {
+    const std::string text = quorvel::testing::runCommand(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "' 2>/dev/null");
+    return std::atof(text.c_str());
+}
+
+// The processes a process started (of all its threads).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+// Gone, or ended and waiting to be collected.
+bool processEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t state = line.rfind(')');
+    return state == std::string::npos || line.substr(state + 2, 1) == "Z";
+}
+
+// record_until_ended on the given display, its standard output in a file.
+class RecordingProgram {
+  public:
+    RecordingProgram(const std::string& display, const std::string& file, const std::string& log)
+        : _log(log) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string variable = "DISPLAY=" + display;
+        std::vector<std::string> environment{variable, "PATH=" + std::string(std::getenv("PATH"))};
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = RECORD_UNTIL_ENDED;
+        std::string output = file;
+        char* argv[] = {program.data(), output.data(), nullptr};
+        posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RecordingProgram() {
+        if (_pid <= 0 || _collected) return;
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+    }
+    RecordingProgram(const RecordingProgram&) = delete;
+    RecordingProgram& operator=(const RecordingProgram&) = delete;
+
+    pid_t pid() const { return _pid; }
+    std::string output() const {
+        std::ifstream in(_log);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool recording() const { return output().find("recording\n") != std::string::npos; }
+    // True once it has ended (then collected).
+    bool ended() {
+        if (!_collected && waitpid(_pid, nullptr, WNOHANG) == _pid) _collected = true;
+        return _collected;
+    }
+
+  private:
+    std::string _log;
+    pid_t _pid = -1;
+    bool _collected = false;
+};
 
 // Recordings through ffmpeg: even sizes, a complete MP4 after the stop.
 class RecordingX11Test : public ScreengrabX11Test {
@@ -516,6 +715,210 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
 }
 
+// A region recording shows what a screenshot shows: the drawing (a translucent
+// window of this program) in every frame, the listed toolbar in none.
+TEST_P(RecordingX11Test, RegionRecordingShowsTheDrawingWithoutTheToolbar) {
+    scene().solid(100, 100, 320, 240, 0x3366cc);
+    scene().translucent(150, 150, 60, 60, 0xffee1122);  // a stroke of the overlay
+    const Window toolbar = scene().solid(250, 250, 120, 40, 0xff00ff);
+    ASSERT_TRUE(screenShows(310, 270, 0xff00ff));
+    const std::string file = path("region.mp4");
+    int32_t excluded[] = {static_cast<int32_t>(toolbar)};
+    ASSERT_EQ(capture_start_recording(100, 100, 320, 240, file.c_str(), excluded, 1), 1)
+        << lastError();
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(capture_stop_recording(), 1) << lastError();
+    const Video video = decode(file);
+    ASSERT_GE(video.frames.size(), 10u);
+    for (std::size_t i = 0; i < video.frames.size(); ++i) {
+        ASSERT_TRUE(near(video.at(i, 210, 170), 0x3366cc))
+            << "frame " << i << std::hex << " shows " << video.at(i, 210, 170);
+        ASSERT_TRUE(near(video.at(i, 80, 80), 0xee1122)) << "frame " << i;
+    }
+}
+
+// A window recording follows its window: moved and then covered, it still shows.
+TEST_P(RecordingX11Test, WindowRecordingFollowsItsWindow) {
+    const Window window = scene().solid(100, 100, 200, 160, 0x22aa44);
+    ASSERT_TRUE(screenShows(200, 180, 0x22aa44));
+    const std::string file = path("window.mp4");
+    ASSERT_EQ(capture_start_recording_window(static_cast<int64_t>(window), file.c_str()), 1)
+        << lastError();
+    XMoveWindow(scene().display(), window, 1200, 500);
+    XSync(scene().display(), False);
+    ASSERT_TRUE(screenShows(1300, 580, 0x22aa44));
+    scene().solid(1250, 550, 60, 60, 0xffffff);
+    ASSERT_TRUE(screenShows(1260, 560, 0xffffff));
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(capture_stop_recording(), 1) << lastError();
+    const Video video = decode(file);
+    ASSERT_GE(video.frames.size(), 2u);
+    EXPECT_EQ(video.width, 200);
+    for (const std::size_t frame : {std::size_t{0}, video.frames.size() - 1}) {
+        for (const auto& [x, y] : {std::pair{100, 80}, std::pair{75, 75}, std::pair{20, 20}}) {
+            EXPECT_TRUE(near(video.at(frame, x, y), 0x22aa44))
+                << "frame " << frame << " at " << x << "," << y << std::hex << " shows "
+                << video.at(frame, x, y);
+        }
+    }
+}
+
+// A recorder that ends by itself is noticed at once, with its own words; its
+// broken file does not stay.
+TEST_P(RecordingX11Test, RecorderThatDiesIsNoticedAndItsBrokenFileRemoved) {
+    const std::string file = path("killed.mp4");
+    ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
+    EXPECT_EQ(capture_recording_state(), 1);
+    for (const pid_t child : childrenOf(getpid())) kill(child, SIGKILL);
+    ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }));
+    EXPECT_EQ(lastError(), "ffmpeg ended by signal 9");
+    EXPECT_EQ(capture_stop_recording(), 0);
+    EXPECT_EQ(lastError(), "ffmpeg ended by signal 9");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(capture_recording_state(), 0);
+}
+
+// The recorded window closes: the recording ends by itself, and what was recorded
+// is kept.
+TEST_P(RecordingX11Test, RecordingOfAClosedWindowKeepsWhatWasRecorded) {
+    const Window window = scene().solid(100, 100, 200, 160, 0x22aa44);
+    const std::string file = path("closed.mp4");
+    ASSERT_EQ(capture_start_recording_window(static_cast<int64_t>(window), file.c_str()), 1)
+        << lastError();
+    std::this_thread::sleep_for(300ms);
+    scene().destroy(window);
+    ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }));
+    EXPECT_NE(lastError().find("closed"), std::string::npos) << lastError();
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_EQ(probe(file), "h264,200,160\n");
+}
+
+// Eight threads capture, list windows and record at once, as the header allows.
+TEST_P(RecordingX11Test, EightThreadsCaptureListAndRecordTogether) {
+    const Window window = scene().solid(400, 300, 200, 100, 0x123456);
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        failures.push_back(what + ": " + lastError());
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            if (capture_init() != 0) return fail("init");
+            const ExcludeList none{};
+            for (int i = 0; i < 12; ++i) {
+                switch (t % 4) {
+                    case 0:
+                        if (t == 0 && i % 4 == 0) {
+                            const std::string file = path("stress" + std::to_string(i) + ".mp4");
+                            if (capture_start_recording(0, 0, 128, 128, file.c_str(), nullptr, 0) !=
+                                1) {
+                                fail("start");
+                            } else if (capture_stop_recording() != 1) {
+                                fail("stop");
+                            }
+                        } else if (!capture_frame_ex(&none, 0)) {
+                            fail("capture");
+                        }
+                        break;
+                    case 1:
+                        if (!capture_frame_ex(&none, 0)) fail("capture");
+                        break;
+                    case 2:
+                        if (!capture_enum_windows() ||
+                            !capture_get_window_info(static_cast<int64_t>(window))) {
+                            fail("list");
+                        }
+                        break;
+                    default:
+                        if (!capture_window(static_cast<int64_t>(window))) fail("window");
+                }
+            }
+            capture_dispose();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+// Killed while recording, the program leaves no recorder behind, and the recorder
+// it fed completes the file when its input closes.
+TEST_P(RecordingX11Test, KilledProgramLeavesNoRecorderAndACompleteFile) {
+    const std::string file = path("killed-program.mp4");
+    RecordingProgram program(rig(GetParam()).display(), file, path("program.log"));
+    ASSERT_TRUE(eventually([&] { return program.recording(); }, 20s)) << program.output();
+    const std::vector<pid_t> recorders = childrenOf(program.pid());
+    ASSERT_EQ(recorders.size(), 1u);
+    std::this_thread::sleep_for(500ms);
+    kill(program.pid(), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return program.ended(); }));
+    EXPECT_TRUE(eventually([&] { return processEnded(recorders[0]); }, 20s));
+    EXPECT_GT(duration(file), 0.0);
+}
+
+// The X server goes away while recording: the recording is finished, with what
+// was recorded.
+TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
+    const std::string file = path("lost.mp4");
+    auto server = std::make_unique<PrivateXServer>(Compositor::absent);
+    ASSERT_TRUE(server->started()) << server->startOutput();
+    RecordingProgram program(server->display(), file, path("program.log"));
+    ASSERT_TRUE(eventually([&] { return program.recording(); }, 20s)) << program.output();
+    const std::vector<pid_t> recorders = childrenOf(program.pid());
+    std::this_thread::sleep_for(500ms);
+    server.reset();
+    ASSERT_TRUE(eventually([&] { return program.ended(); }, 20s)) << program.output();
+    for (const pid_t recorder : recorders)
+        EXPECT_TRUE(eventually([&] { return processEnded(recorder); }, 20s));
+    EXPECT_GT(duration(file), 0.0) << program.output();
+}
+
+// A 30-bit desktop, where ffmpeg's own screen grabbing refuses, is captured and
+// recorded.
+TEST(DeepColourX11Test, ThirtyBitDesktopIsCapturedAndRecorded) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server here";
+    PrivateXServer& server = rig(Compositor::running, 30);
+    if (!server.hasTwoDisplays()) GTEST_SKIP() << server.startOutput();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_EQ(capture_init(), 0) << lastError();
+    const ExcludeList none{};
+    const CaptureFrame* frame = capture_frame_ex(&none, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_TRUE(allOpaque(*frame));
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("screengrab-deep-" + std::to_string(getpid()) + ".mp4");
+    ASSERT_EQ(capture_start_recording(0, 0, 320, 240, file.c_str(), nullptr, 0), 1) << lastError();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_GT(duration(file), 0.0);
+    std::filesystem::remove(file);
+    capture_dispose();
+}
+
+// A server without the Composite extension cannot compose frames: ffmpeg's
+// x11grab records the screen as it shows, and the log says so.
+TEST(NoCompositeX11Test, RecordingFallsBackToX11grab) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server here";
+    PrivateXServer& server = rig(Compositor::unsupported);
+    if (!server.hasTwoDisplays()) GTEST_SKIP() << server.startOutput();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_EQ(capture_init(), 0) << lastError();
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("screengrab-grabbed-" + std::to_string(getpid()) + ".mp4");
+    ::testing::internal::CaptureStderr();
+    const int32_t started = capture_start_recording(0, 0, 320, 240, file.c_str(), nullptr, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(started, 1) << lastError();
+    EXPECT_NE(log.find("with x11grab"), std::string::npos) << log;
+    EXPECT_EQ(capture_recording_state(), 1);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_GT(duration(file), 0.0);
+    std::filesystem::remove(file);
+    capture_dispose();
+}
+
 // Without a display the library says so and is not in use.
 TEST(ScreengrabNoDisplayTest, InitFailsWithAClearText) {
     const char* display = std::getenv("DISPLAY");
@@ -527,13 +930,15 @@ TEST(ScreengrabNoDisplayTest, InitFailsWithAClearText) {
     if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, RecordingX11Test, ::testing::Values(Compositor::running));
+const auto kRigName = [](const auto& param) { return rigName(param.param); };
+INSTANTIATE_TEST_SUITE_P(Compositing, RecordingX11Test,
+                         ::testing::Values(Compositor::running, Compositor::desktop), kRigName);
 INSTANTIATE_TEST_SUITE_P(Compositing, ScreengrabX11Test,
-                         ::testing::Values(Compositor::running, Compositor::absent),
-                         [](const auto& param) {
-                             return param.param == Compositor::running ? "WithCompositor"
-                                                                       : "WithoutCompositor";
-                         });
+                         ::testing::Values(Compositor::running, Compositor::absent,
+                                           Compositor::desktop),
+                         kRigName);
+INSTANTIATE_TEST_SUITE_P(Compositing, UnmanagedX11Test,
+                         ::testing::Values(Compositor::running, Compositor::absent), kRigName);
 INSTANTIATE_TEST_SUITE_P(Compositing, CompositedX11Test, ::testing::Values(Compositor::running));
 
 }  // namespace

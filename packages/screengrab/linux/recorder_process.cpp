@@ -1,0 +1,195 @@
+#include "recorder_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "thread_error.h"
+
+extern char** environ;
+
+namespace screengrab {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFinishWait = 15s;  // ffmpeg encodes what it still holds and closes the file
+constexpr auto kTerminateWait = 3s;
+constexpr int kEndUnknown = -1;     // the process was collected elsewhere
+constexpr int kPipeSize = 1 << 20;  // what Linux allows any process
+constexpr int kStalledMs = 10000;
+
+// The program's path as the shell would find it; searched before the fork, where
+// the child may only make system calls.
+std::string programPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::string>& arguments,
+                                                        Input input) {
+    const std::string program = programPath(arguments.front());
+    if (program.empty()) {
+        setError("Cannot start ffmpeg: " + std::string(strerror(ENOENT)));
+        return nullptr;
+    }
+    int ends[2];  // read, write
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        setError("Cannot make a pipe for ffmpeg");
+        return nullptr;
+    }
+    // Frames are megabytes: a large pipe takes a good part of one per system call.
+    fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const int log = memfd_create("ffmpeg-log", MFD_CLOEXEC);
+    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    // A signal finishes the file too, but a second one while ffmpeg writes its
+    // index breaks it, and the end of a process with several threads can send the
+    // parent's death signal once for each of them.
+    const int deathSignal = input == Input::commands ? SIGTERM : 0;
+    const pid_t pid = log >= 0 && nothing >= 0 ? fork() : -1;
+    if (pid == 0) {
+        // Only system calls from here on: another thread may hold any lock.
+        if (deathSignal != 0) {
+            prctl(PR_SET_PDEATHSIG, deathSignal);
+            if (getppid() != parent) _exit(127);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(ends[0], STDIN_FILENO);
+        dup2(nothing, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    const int failure = errno;
+    close(ends[0]);
+    if (nothing >= 0) close(nothing);
+    if (pid < 0) {
+        close(ends[1]);
+        if (log >= 0) close(log);
+        setError("Cannot start ffmpeg: " + std::string(strerror(failure)));
+        return nullptr;
+    }
+    return std::unique_ptr<RecorderProcess>(new RecorderProcess(pid, ends[1], log));
+}
+
+RecorderProcess::~RecorderProcess() {
+    if (_input >= 0) close(_input);
+    close(_log);
+    if (!_status) finish();
+}
+
+void RecorderProcess::command(char key) {
+    const uint8_t byte = static_cast<uint8_t>(key);
+    write(&byte, 1);
+}
+
+bool RecorderProcess::write(const uint8_t* data, std::size_t size) {
+    // Writing to an ffmpeg that has gone raises SIGPIPE on this thread: it is held
+    // back here and taken away unseen.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool written = true;
+    while (written && size > 0) {
+        const ssize_t count = ::write(_input, data, size);
+        if (count > 0) {
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        } else if (errno == EAGAIN) {
+            // A recorder that reads nothing for this long counts as ended: a stop
+            // never waits on it for ever.
+            pollfd output{_input, POLLOUT, 0};
+            written = poll(&output, 1, kStalledMs) > 0;
+        } else {
+            written = errno == EINTR;
+        }
+    }
+    if (!written && errno == EPIPE) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
+}
+
+void RecorderProcess::closeInput() {
+    if (_input < 0) return;
+    close(_input);
+    _input = -1;
+}
+
+std::optional<int> RecorderProcess::waitFor(std::chrono::milliseconds limit) {
+    if (_status) return _status;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(_pid, &status, WNOHANG);
+        if (ended == _pid) return _status = status;
+        if (ended < 0 && errno != EINTR) return _status = kEndUnknown;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+int RecorderProcess::finish() {
+    closeInput();
+    if (const auto status = waitFor(kFinishWait)) return *status;
+    kill(_pid, SIGTERM);
+    if (const auto status = waitFor(kTerminateWait)) return *status;
+    kill(_pid, SIGKILL);
+    int status = 0;
+    _status = waitpid(_pid, &status, 0) == _pid ? status : kEndUnknown;
+    return *_status;
+}
+
+std::string RecorderProcess::describeExit(int status) const {
+    if (status == kEndUnknown) return "ffmpeg ended, but how is unknown";
+    std::string text = WIFEXITED(status)
+                           ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
+                           : "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+    // Its own words: the last line it wrote.
+    std::string log;
+    char buffer[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = pread(_log, buffer, sizeof(buffer), offset)) > 0; offset += n) {
+        log.append(buffer, static_cast<std::size_t>(n));
+    }
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
+    const std::size_t start = log.find_last_of('\n');
+    const std::string line = start == std::string::npos ? log : log.substr(start + 1);
+    return line.empty() ? text : text + ": " + line;
+}
+
+}  // namespace screengrab

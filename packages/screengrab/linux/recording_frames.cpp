@@ -1,0 +1,130 @@
+#include "recording_frames.h"
+
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "screen_composer.h"
+#include "thread_error.h"
+
+namespace screengrab {
+namespace {
+
+class RegionFrames : public RecordingFrames {
+  public:
+    RegionFrames(const Rect& region, std::vector<Window> excluded)
+        : _region(region), _listed(std::move(excluded)) {}
+
+    int width() const override { return _region.width; }
+    int height() const override { return _region.height; }
+
+    Outcome compose(XConnection& connection, const FrameCanvas& canvas) override {
+        Display* display = connection.display();
+        if (!_excluded) _excluded = excludedTopLevels(connection, _listed);
+        if (!onScreen(display)) return end("The recorded region is no longer on the screen");
+        if (screengrab::compose(connection, canvas, _region, *_excluded, true)) {
+            return Outcome::composed;
+        }
+        connection.forgetFailure();
+        return Outcome::unchanged;
+    }
+
+  private:
+    // The root shrinks when a display is switched off.
+    bool onScreen(Display* display) const {
+        Window root = None;
+        int x = 0;
+        int y = 0;
+        unsigned int width = 0;
+        unsigned int height = 0;
+        unsigned int border = 0;
+        unsigned int depth = 0;
+        if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height,
+                          &border, &depth)) {
+            return false;
+        }
+        return _region.right() <= static_cast<int>(width) &&
+               _region.bottom() <= static_cast<int>(height);
+    }
+
+    Rect _region;
+    std::vector<Window> _listed;
+    std::optional<std::set<Window>> _excluded;
+};
+
+// The drawing over the recorded window: this process's windows that cover a
+// whole display (the overlays; the toolbar covers none).
+std::vector<Window> ownOverlays(Display* display) {
+    const std::vector<Rect> displays = displayRects(display);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    std::vector<Window> overlays;
+    for (const Window topLevel : rootChildren(display)) {
+        const auto state = windowState(display, topLevel);
+        if (!state || !state->viewable) continue;
+        const bool coversADisplay =
+            std::any_of(displays.begin(), displays.end(), [&](const Rect& r) {
+                return r.x == state->outer.x && r.y == state->outer.y &&
+                       r.width == state->outer.width && r.height == state->outer.height;
+            });
+        if (!coversADisplay) continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const Window client = clientOf(display, topLevel);
+        if (XGetWindowProperty(display, client, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &remaining, &data) == Success &&
+            data && format == 32 && items == 1 &&
+            *reinterpret_cast<const unsigned long*>(data) == static_cast<unsigned long>(getpid())) {
+            overlays.push_back(topLevel);
+        }
+        if (data) XFree(data);
+    }
+    return overlays;
+}
+
+class WindowFrames : public RecordingFrames {
+  public:
+    WindowFrames(Window window, const Rect& frame, std::vector<Window> overlays)
+        : _window(window), _size(frame), _overlays(std::move(overlays)) {}
+
+    int width() const override { return _size.width & ~1; }
+    int height() const override { return _size.height & ~1; }
+
+    Outcome compose(XConnection& connection, const FrameCanvas& canvas) override {
+        if (composeWindow(connection, canvas, _window, _overlays)) return Outcome::composed;
+        connection.forgetFailure();
+        // Hidden (minimised, on another desktop) it keeps its last picture.
+        if (!windowState(connection.display(), _window)) {
+            connection.forgetFailure();
+            return end("The recorded window " + handleText(_window) + " closed");
+        }
+        return Outcome::unchanged;
+    }
+
+  private:
+    Window _window;
+    Rect _size;
+    std::vector<Window> _overlays;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordingFrames> regionFrames(const Rect& region, std::vector<Window> excluded) {
+    return std::make_unique<RegionFrames>(region, std::move(excluded));
+}
+
+std::unique_ptr<RecordingFrames> windowFrames(XConnection& connection, Window window) {
+    const auto frame = windowFrame(connection, window);
+    if (!frame) return nullptr;
+    if (frame->width < 2 || frame->height < 2) {
+        setError("The window " + handleText(window) + " is too small to record");
+        return nullptr;
+    }
+    return std::make_unique<WindowFrames>(window, *frame, ownOverlays(connection.display()));
+}
+
+}  // namespace screengrab
