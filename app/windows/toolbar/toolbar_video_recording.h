@@ -1,18 +1,20 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/callback_list.h"
 #include "models/geometry.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 
 namespace quorvel {
 
-// "quorvel_recording_<stamp>.mp4"
-std::string recordingFileName(const std::string& stamp);
-
-// Where a recording starting now goes: the file name with the time stamp of now in
-// the first of the screenshot folders that exists or can be made and is writable,
-// else directly in the temporary folder. Only the folder is made here.
-std::string generateVideoOutputPath();
+class FfmpegRequiredDialog;
+struct CaptureOutcome;
 
 // A screen region in whole pixels, as the recorder takes it.
 struct RecordingArea {
@@ -27,5 +29,46 @@ struct RecordingArea {
 // Raises StateError when the region does not fit the recorder's 32-bit coordinates
 // (its right or bottom edge included).
 RecordingArea recordingAreaOf(const Rect& screenRegion);
+
+// The screen recording: the FFmpeg check and its dialog, the choice of a region or
+// a window on the overlays, the recording's start and stop.
+class RecordingFlow : public QObject {
+  public:
+    explicit RecordingFlow(CaptureFlowServices services);
+    ~RecordingFlow() override;
+
+    // The recording key and button: stops a running recording, else ends the
+    // choice of its region, else starts it.
+    void toggle();
+    // Looks for FFmpeg once in the toolbar's life and explains how to install it
+    // when it is missing; else lets the user choose a region or a window. Another
+    // mode ends first; a start under way makes it do nothing.
+    QCoro::Task<> startSelection();
+    // Stops the running recording; the file is complete when it returns. The
+    // recording state ends whatever the recorder answers.
+    void stop();
+    // Whether FFmpeg ran, once looked for.
+    std::optional<bool> ffmpegAvailable() const { return _ffmpegAvailable; }
+    // The "FFmpeg Required" dialog while it is open.
+    FfmpegRequiredDialog* ffmpegRequiredDialog() const;
+
+  private:
+    void _onOutcome(const CaptureOutcome& outcome);
+    // A region (window none) or a window chosen: the recording starts, or the
+    // reason it could not is shown.
+    void _start(const Rect& screenRegion, std::optional<std::int64_t> window);
+    // Starts the recorder; the failure's text when it did not start.
+    std::optional<std::string> _startRecorder(const Rect& screenRegion,
+                                              std::optional<std::int64_t> window,
+                                              const std::string& path);
+    void _showFfmpegRequiredDialog();
+
+    CaptureFlowServices _services;
+    std::optional<bool> _ffmpegAvailable;
+    bool _lookingForFfmpeg = false;
+    QPointer<FfmpegRequiredDialog> _ffmpegRequiredDialog;
+    ListenerToken _outcomeToken = 0;
+    ListenerToken _stopRequestToken = 0;
+};
 
 }  // namespace quorvel
