@@ -66,6 +66,38 @@ class RecordingEndToEnd : public e2e::CaptureSession {
         startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}});
     }
 
+    // What the X server shows on both displays now.
+    static QImage grabScreen() {
+        const QString screen = home->filePath("screen.png");
+        const bool grabbed =
+            rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
+                                "-i", rig->display(), "-frames:v", "1", screen})
+                .has_value();
+        return grabbed ? QImage(screen) : QImage();
+    }
+
+    // Stops the recording with `keys` (pressed with the pointer on the first
+    // display) and gives the saved file's path.
+    static std::string stopWith(const QStringList& keys) {
+        const std::size_t saved = occurrences(output(), kSaved);
+        QStringList arguments{"mousemove", "900", "800", "key"};
+        arguments += keys;
+        xdotool(arguments);
+        return waitForSave(kSaved, saved);
+    }
+
+    // Once a recording ended, no overlay dims the desktop (away from the pointer,
+    // where the draw tool shows its cursor) and the draw tool is back.
+    static void expectNothingDimmedAndTheDrawToolBack() {
+        QImage now;
+        EXPECT_TRUE(e2e::eventually([&] {
+            now = grabScreen();
+            return near(now.pixel(1700, 300), kLeft) && near(now.pixel(2400, 600), kRight);
+        })) << "an overlay is still dimmed: " << std::hex << now.pixel(1700, 300) << " "
+            << now.pixel(2400, 600);
+        EXPECT_TRUE(drawToolWorks({800, 1000}, {900, 1000})) << output();
+    }
+
     // Presses the recording key and waits until every overlay offers the choice.
     static void enterRecordingChoice() {
         const std::size_t before = occurrences(output(), kSelecting);
@@ -80,6 +112,9 @@ TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
     if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
     ASSERT_TRUE(drawWithTheDrawTool({600, 900}, {700, 900})) << output();
 
+    // From the first recording key to the stop's line: the recording lies inside.
+    QElapsedTimer betweenHotkeys;
+    betweenHotkeys.start();
     enterRecordingChoice();
     const std::size_t started = occurrences(output(), kStarted);
     dragThrough({100, 100}, {420, 340});
@@ -100,16 +135,14 @@ TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
     QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 2000 - recording.elapsed())));
 
     // Every overlay shows the indicator's red dot, faded in, at its top-left corner.
-    const QString screen = home->filePath("screen.png");
-    ASSERT_TRUE(rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size",
-                                    "2944x1080", "-i", rig->display(), "-frames:v", "1", screen}));
-    const QImage shown(screen);
+    const QImage shown = grabScreen();
     EXPECT_TRUE(anyNear(shown, QRect(20, 20, 40, 40), e2e::kRed.rgb()));
     EXPECT_TRUE(anyNear(shown, QRect(1940, 20, 40, 40), e2e::kRed.rgb()));
 
     const std::size_t saved = occurrences(output(), kSaved);
     xdotool({"key", kRecordKey});
     ASSERT_EQ(waitForSave(kSaved, saved), path) << output();
+    const double longest = static_cast<double>(betweenHotkeys.elapsed()) / 1000.0;
 
     // The file is complete once the line is there.
     const std::string probe =
@@ -121,13 +154,61 @@ TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
     ASSERT_NE(durationAt, std::string::npos) << probe;
     const double duration = std::stod(probe.substr(durationAt + 9));
     EXPECT_GT(duration, 1.6);
-    EXPECT_LT(duration, 3.5);
+    EXPECT_LT(duration, longest);
 
     // The region shows the desktop undimmed, and the stroke by the end.
     const QImage last = frameOf(path, 0.3, home->path());
     ASSERT_EQ(last.size(), QSize(320, 240));
     EXPECT_TRUE(near(last.pixel(10, 10), kLeft)) << std::hex << last.pixel(10, 10);
     EXPECT_TRUE(anyNear(last, QRect(60, 95, 180, 10), e2e::kRed.rgb())) << "the stroke at y = 200";
+}
+
+TEST_F(RecordingEndToEnd, ARegionAcrossBothDisplaysIsRecordedUndimmedOnBoth) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    dragThrough({1820, 400}, {2020, 500});
+    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+    // Frames with both overlays showing the recording.
+    QThread::msleep(1500);
+    const std::string path = stopWith({"ctrl+alt+shift+3"});
+    ASSERT_FALSE(path.empty()) << output();
+    const QImage last = frameOf(path, 0.3, home->path());
+    ASSERT_EQ(last.size(), QSize(200, 100));
+    EXPECT_TRUE(near(last.pixel(50, 50), kLeft)) << std::hex << last.pixel(50, 50);
+    EXPECT_TRUE(near(last.pixel(150, 50), kRight)) << std::hex << last.pixel(150, 50);
+    expectNothingDimmedAndTheDrawToolBack();
+}
+
+TEST_F(RecordingEndToEnd, EscapeStopsTheRecordingFromTheOverlay) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    dragThrough({100, 100}, {420, 340});
+    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+    const std::string path = stopWith({"Escape"});
+    ASSERT_FALSE(path.empty()) << output();
+    const std::string probe =
+        runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                            "default=noprint_wrappers=1", QString::fromStdString(path)});
+    EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+    expectNothingDimmedAndTheDrawToolBack();
+}
+
+// The screenshot selection's key, then the recording's: the recording's choice
+// replaces the screenshot's, and a drag records.
+TEST_F(RecordingEndToEnd, TheModeChosenLastTakesTheDrag) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    const std::size_t selecting = occurrences(output(), kSelecting);
+    xdotool({"key", "ctrl+alt+shift+2"});
+    ASSERT_TRUE(app->waitForOutput(kSelecting, selecting + kOverlays)) << output();
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    dragThrough({100, 100}, {420, 340});
+    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+    EXPECT_EQ(output().find("[ToolbarWindow] Multi-display screenshot saved: "), std::string::npos);
+    ASSERT_FALSE(stopWith({"ctrl+alt+shift+3"}).empty()) << output();
+    expectNothingDimmedAndTheDrawToolBack();
 }
 
 // FFmpeg is nowhere on the application's PATH.
