@@ -192,6 +192,14 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
     _services.annotationState.captureModes.startRecording(
         {QDateTime::currentDateTime(), screenRegion, path});
     std::cout << "[ToolbarWindow] Video recording started: " << path << std::endl;
+    // The keyboard was with the overlay of the choice, which lets input through
+    // again under the cursor tool and then hears no key: the toolbar takes it, so
+    // that Escape stops the recording.
+    if (const auto toolbar = _services.windowService.getToolbarWindow()) {
+        if (_services.toolbar) _services.toolbar->setFocus(Qt::OtherFocusReason);
+        detachTask(_services.windowService.activateWindow(toolbar->hwnd), "ToolbarWindow",
+                   "activating the toolbar");
+    }
 }
 
 void RecordingFlow::stop() {

@@ -93,8 +93,8 @@ class RecordingEndToEnd : public e2e::CaptureSession {
         EXPECT_TRUE(e2e::eventually([&] {
             now = grabScreen();
             return near(now.pixel(1700, 300), kLeft) && near(now.pixel(2400, 600), kRight);
-        })) << "an overlay is still dimmed: " << std::hex << now.pixel(1700, 300) << " "
-            << now.pixel(2400, 600);
+        })) << "an overlay is still dimmed: "
+            << std::hex << now.pixel(1700, 300) << " " << now.pixel(2400, 600);
         EXPECT_TRUE(drawToolWorks({800, 1000}, {900, 1000})) << output();
     }
 
@@ -180,7 +180,7 @@ TEST_F(RecordingEndToEnd, ARegionAcrossBothDisplaysIsRecordedUndimmedOnBoth) {
     expectNothingDimmedAndTheDrawToolBack();
 }
 
-TEST_F(RecordingEndToEnd, EscapeStopsTheRecordingFromTheOverlay) {
+TEST_F(RecordingEndToEnd, EscapeStopsTheRecordingWithTheDrawTool) {
     if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
     enterRecordingChoice();
     const std::size_t started = occurrences(output(), kStarted);
@@ -209,6 +209,24 @@ TEST_F(RecordingEndToEnd, TheModeChosenLastTakesTheDrag) {
     EXPECT_EQ(output().find("[ToolbarWindow] Multi-display screenshot saved: "), std::string::npos);
     ASSERT_FALSE(stopWith({"ctrl+alt+shift+3"}).empty()) << output();
     expectNothingDimmedAndTheDrawToolBack();
+}
+
+// A fresh session with the cursor tool: the overlays let the mouse through once
+// the recording runs, and the keyboard stays with the overlay of the choice.
+class RecordingWithTheCursorEndToEnd : public RecordingEndToEnd {};
+
+TEST_F(RecordingWithTheCursorEndToEnd, EscapeStopsTheRecording) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    dragThrough({100, 100}, {420, 340});
+    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+    const std::string path = stopWith({"Escape"});
+    ASSERT_FALSE(path.empty()) << output();
+    const std::string probe =
+        runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                            "default=noprint_wrappers=1", QString::fromStdString(path)});
+    EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
 }
 
 // FFmpeg is nowhere on the application's PATH.
