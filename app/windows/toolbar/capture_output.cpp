@@ -6,11 +6,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "base/errors.h"
+
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -73,19 +77,37 @@ QString temporaryFolder() {
 
 namespace {
 
+// Writes all of `data` to the open file; the system's reason when it cannot. Qt
+// gives "Unknown error" for a write cut short by a full disk or a size limit.
+std::optional<std::string> writeAll(QSaveFile& file, const QByteArray& data) {
+    const int descriptor = file.handle();
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return std::string(std::strerror(written < 0 ? errno : ENOSPC));
+        next += written;
+        left -= written;
+    }
+    return std::nullopt;
+}
+
 // Writes the file in `folder`; the failure's text when it cannot.
 std::optional<std::string> tryWrite(const QByteArray& png, const QString& folder,
                                     const QString& path) {
     if (!QDir().mkpath(folder)) return "Cannot create the folder " + folder.toStdString();
     QSaveFile file(path);
-    // Written beside the target and renamed over it only when complete. Unbuffered:
-    // a buffered write's failure (a full disk) would only come at the commit, which
+    // Written beside the target and renamed over it only when complete. Unbuffered
+    // and checked: a buffered write's failure would only come at the commit, which
     // does not report it, and a cut-off file would take the final name.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(png) != png.size()) {
-        const std::string reason = file.errorString().toStdString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+    }
+    if (const auto failure = writeAll(file, png)) {
         file.cancelWriting();
-        return "Cannot write " + path.toStdString() + ": " + reason;
+        return "Cannot write " + path.toStdString() + ": " + *failure;
     }
     if (!file.commit()) {
         return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();

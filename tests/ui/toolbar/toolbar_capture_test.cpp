@@ -5,11 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/errors.h"
@@ -66,6 +72,63 @@ TEST(ScreenshotFoldersTest, PicturesThenDocumentsOfTheHomeThenTheTemporaryFolder
     const ScopedEnv relative("TMPDIR", "tmp");
     EXPECT_EQ(screenshotFolders(), std::vector<QString>{"/tmp/Quorvel"})
         << "never a folder relative to the working folder";
+}
+
+// What writePngToDisk did in a child process whose files may not grow beyond
+// `limit` bytes: "saved <size>" or the failure's text.
+std::string writeUnderFileSizeLimit(const QByteArray& data, const QString& folder, rlim_t limit) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
+        std::string result;
+        try {
+            const std::string path = writePngToDisk(data, {folder}, "shot.png");
+            result = "saved " + std::to_string(QFileInfo(QString::fromStdString(path)).size());
+        } catch (const std::exception& error) {
+            result = errorText(error);
+        }
+        const ssize_t written = write(channel[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result;
+}
+
+TEST(PngWriteTest, UnderAFileSizeLimitTheFileIsWholeOrAnErrorSaysWhyAndLeavesNone) {
+    constexpr rlim_t kLimit = 8192;
+    const struct {
+        qsizetype size;
+        bool fits;
+    } table[] = {{kLimit - 1, true}, {kLimit, true}, {kLimit + 1, false}, {12000, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.size);
+        QTemporaryDir folder;
+        const std::string result =
+            writeUnderFileSizeLimit(QByteArray(row.size, 'p'), folder.path(), kLimit);
+        if (row.fits) {
+            EXPECT_EQ(result, "saved " + std::to_string(row.size));
+        } else {
+            EXPECT_NE(result.find("Failed to write screenshot PNG to disk: Cannot write "),
+                      std::string::npos)
+                << result;
+            EXPECT_NE(result.find("File too large"), std::string::npos) << "[" << result << "]";
+            EXPECT_FALSE(QFile::exists(folder.filePath("shot.png")));
+        }
+        // Nothing half-written is left beside it either.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), row.fits ? 1 : 0);
+    }
 }
 
 TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStored) {
