@@ -2,6 +2,9 @@
 // a window on the overlays, the recording's start and stop.
 #include "windows/toolbar/toolbar_video_recording.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QtConcurrent>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -46,6 +49,21 @@ bool fitsInt32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// Off the UI thread: the recorder finishes the file (FFmpeg may take seconds).
+RecorderStop stopRecorder() {
+    RecorderStop stop;
+    try {
+        stop.kept = withScreengrab([&](Screengrab& grab) {
+            const bool kept = grab.stopRecording();
+            if (!kept) stop.error = grab.getError();
+            return kept;
+        });
+    } catch (const std::exception& error) {
+        stop.error = errorText(error);
+    }
+    return stop;
+}
+
 }  // namespace
 
 RecordingArea recordingAreaOf(const Rect& screenRegion) {
@@ -68,6 +86,11 @@ RecordingFlow::RecordingFlow(CaptureFlowServices services)
     _outcomeToken =
         modes.outcomes.add([this](const CaptureOutcome& outcome) { _onOutcome(outcome); });
     _stopRequestToken = modes.recordingStopRequests.add([this] { stop(); });
+    _recorderPoll.setInterval(kRecorderPollMs);
+    connect(&_recorderPoll, &QTimer::timeout, this, [this] { _pollRecorder(); });
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { _finishBeforeQuit(); });
+    }
 }
 
 RecordingFlow::~RecordingFlow() {
@@ -91,7 +114,10 @@ QCoro::Task<> RecordingFlow::startSelection() {
     CaptureModes& modes = _services.annotationState.captureModes;
     // One start at a time: a second request while FFmpeg is looked for or the
     // desktop is taken would run a second selection over the first.
-    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording) co_return;
+    // Nor while the last recording's file is still being finished.
+    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || _finishing) {
+        co_return;
+    }
     QPointer<RecordingFlow> self(this);
     if (!_ffmpegAvailable) {
         _lookingForFfmpeg = true;
@@ -192,6 +218,7 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
     _services.annotationState.captureModes.startRecording(
         {QDateTime::currentDateTime(), screenRegion, path});
     std::cout << "[ToolbarWindow] Video recording started: " << path << std::endl;
+    _recorderPoll.start();
     // The keyboard was with the overlay of the choice, which lets input through
     // again under the cursor tool and then hears no key: the toolbar takes it, so
     // that Escape stops the recording.
@@ -203,25 +230,81 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
 }
 
 void RecordingFlow::stop() {
-    CaptureModes& modes = _services.annotationState.captureModes;
-    if (!modes.recording()) return;
-    const std::string path = modes.recording()->path;
-    bool stopped = false;
-    std::string failure;
+    if (!_services.annotationState.captureModes.recording()) return;
+    detachTask(_finish(std::nullopt), "ToolbarWindow", "the recording's stop");
+}
+
+void RecordingFlow::_pollRecorder() {
+    std::string reason;
     try {
-        // Returns once the recorder has finished writing the file.
-        stopped = withScreengrab([](Screengrab& grab) { return grab.stopRecording(); });
+        if (!_pollGrab) {
+            _pollGrab.emplace();
+            _pollGrab->init();
+        }
+        if (_pollGrab->recordingState() != RecordingState::endedByItself) return;
+        reason = _pollGrab->getError();
     } catch (const std::exception& error) {
-        failure = ": " + errorText(error);
-    }
-    // Whatever the recorder answered, the recording is over for the user.
-    modes.stopRecording();
-    if (!stopped) {
-        std::cout << "[ToolbarWindow] Failed to stop video recording" << failure << std::endl;
+        // Asked again at the next tick.
+        std::cout << "[ToolbarWindow] Recording state unknown: " << errorText(error) << std::endl;
+        _releasePollGrab();
         return;
     }
-    std::cout << "[ToolbarWindow] Video recording saved: " << path << std::endl;
-    openFolderForFilePath(path);
+    detachTask(_finish(reason.empty() ? std::string("the recorder ended") : reason),
+               "ToolbarWindow", "the recording's end");
+}
+
+QCoro::Task<> RecordingFlow::_finish(std::optional<std::string> endedBy) {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    if (!modes.recording()) co_return;
+    const std::string path = modes.recording()->path;
+    _recorderPoll.stop();
+    _releasePollGrab();
+    // The recording is over for the user at once, whatever the recorder answers.
+    modes.stopRecording();
+    QPointer<RecordingFlow> self(this);
+    _finishing = true;
+    _stopping = QtConcurrent::run(stopRecorder);
+    QFuture<RecorderStop> stopping = _stopping;
+    const RecorderStop stopped = co_await stopping;
+    if (!self) co_return;
+    _report(path, stopped, endedBy);
+    _finishing = false;
+}
+
+void RecordingFlow::_report(const std::string& path, const RecorderStop& stop,
+                            const std::optional<std::string>& endedBy) {
+    if (stop.kept) {
+        std::cout << "[ToolbarWindow] Video recording saved: " << path << std::endl;
+        openFolderForFilePath(path);
+    }
+    if (endedBy) {
+        std::cout << "[ToolbarWindow] Recording failed: " << *endedBy << std::endl;
+        _services.announce("Recording failed: " + *endedBy);
+    } else if (!stop.kept) {
+        const std::string reason = stop.error.empty() ? "Unknown error" : stop.error;
+        std::cout << "[ToolbarWindow] Failed to stop video recording: " << reason << std::endl;
+        _services.announce("Recording failed: " + reason);
+    }
+}
+
+void RecordingFlow::_releasePollGrab() {
+    if (_pollGrab) _pollGrab->dispose();
+    _pollGrab.reset();
+}
+
+void RecordingFlow::_finishBeforeQuit() {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    if (modes.recording()) {
+        std::cout << "[ToolbarWindow] Finishing the recording before quitting" << std::endl;
+        const std::string path = modes.recording()->path;
+        _recorderPoll.stop();
+        _releasePollGrab();
+        modes.stopRecording();
+        const RecorderStop stopped = stopRecorder();
+        _report(path, stopped, std::nullopt);
+    }
+    // A stop already under way: the program waits for the file.
+    _stopping.waitForFinished();
 }
 
 void RecordingFlow::_showFfmpegRequiredDialog() {

@@ -155,14 +155,22 @@ class RecordingFlowTest : public ToolbarCaptureTest {
             state.captureModes.choose(screen, hwnd);
         });
     }
+    // The key, and a stop it makes up to the recorder's answer.
     std::string press() {
-        return output([&] { toolbar->handleScreenshotMode(ScreenshotMode::videoRecording); });
+        return output([&] {
+            toolbar->handleScreenshotMode(ScreenshotMode::videoRecording);
+            untilFinished();
+        });
     }
     std::string pressEscape() {
         return output([&] {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(toolbar.get(), &escape);
+            untilFinished();
         });
+    }
+    void untilFinished() {
+        EXPECT_TRUE(processEventsUntil([&] { return !toolbar->recordingFlow().isFinishing(); }));
     }
 
     // No mode, no recording, the drawing tool back and the overlays following it.
@@ -265,7 +273,10 @@ TEST_F(RecordingFlowTest, APickedWindowIsRecordedThroughItsHandleAndTheButtonSto
         << fake.calls();
 
     EXPECT_EQ(entry("Stop Recording").tooltipText(), "Stop Recording");
-    output([&] { tap("Stop Recording"); });
+    output([&] {
+        tap("Stop Recording");
+        untilFinished();
+    });
     expectIdleWithTheDrawTool();
     EXPECT_NE(fake.calls().find("capture_stop_recording"), std::string::npos);
 }
@@ -277,6 +288,28 @@ TEST_F(RecordingFlowTest, EscapeStopsARunningRecording) {
     const std::string stopped = pressEscape();
     EXPECT_NE(stopped.find("[ToolbarWindow] Video recording saved: "), std::string::npos)
         << stopped;
+    expectIdleWithTheDrawTool();
+}
+
+// The recorder ending by itself is noticed while the recording runs: the
+// indicator stops, the reason shows, and the recorder is asked to finish.
+TEST_F(RecordingFlowTest, ARecorderThatEndsByItselfEndsTheRecordingAndSaysWhy) {
+    startSelection();
+    choose(Rect{100, 100, 420, 340});
+    ASSERT_TRUE(state.isRecording());
+    fake.setRecordingResult(0);
+    fake.setError("ffmpeg: No space left on device");
+    fake.setRecordingState(-1);
+    const std::string log = output(
+        [&] { EXPECT_TRUE(processEventsUntil([&] { return toolbar->snackBar().isShowing(); })); });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
+              "Recording failed: ffmpeg: No space left on device");
+    EXPECT_NE(log.find("[ToolbarWindow] Recording failed: ffmpeg: No space left on device"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return fake.calls().find("capture_stop_recording") != std::string::npos; }));
     expectIdleWithTheDrawTool();
 }
 
