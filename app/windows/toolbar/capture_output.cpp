@@ -132,9 +132,14 @@ std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& fo
 std::string generateVideoOutputPath() {
     const QString name = QString::fromStdString(recordingFileName(fileTimeStampNow()));
     for (const QString& folder : screenshotFolders()) {
-        // The recorder writes the file later: a folder it cannot write to is no use.
-        if (QDir().mkpath(folder) && QFileInfo(folder).isWritable()) {
-            return QDir(folder).filePath(name).toStdString();
+        // The recorder writes the file later: the file must be one it can make there
+        // (a folder it cannot write to, or a path too long, is no use).
+        if (!QDir().mkpath(folder)) continue;
+        const QString path = QDir(folder).filePath(name);
+        QFile probe(path);
+        if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            probe.remove();
+            return path.toStdString();
         }
     }
     return QDir(temporaryFolder()).filePath(name).toStdString();

@@ -38,8 +38,9 @@ std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& fo
                            const std::string& fileName);
 
 // Where a recording starting now goes: the file name with the time stamp of now in
-// the first of the screenshot folders that exists or can be made and is writable,
-// else directly in the temporary folder. Only the folder is made here.
+// the first of the screenshot folders that exists or can be made and where that
+// file can be made (not a path too long), else directly in the temporary folder.
+// Only the folder is made here.
 std::string generateVideoOutputPath();
 
 // Opens the file's folder in the desktop's file manager. Never fails: a failure

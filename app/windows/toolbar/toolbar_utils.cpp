@@ -28,6 +28,7 @@ SnackBar::SnackBar(QWidget* toolbar)
                                      Qt::WindowDoesNotAcceptFocus)) {
     _label->setAttribute(Qt::WA_ShowWithoutActivating);
     _label->setContentsMargins(10, 6, 10, 6);
+    _label->setWordWrap(true);
     _label->setStyleSheet("QLabel { background: #323232; color: white; border-radius: 4px; }");
     _hideTimer.setSingleShot(true);
     _hideTimer.setInterval(kDurationMs);
@@ -39,7 +40,17 @@ SnackBar::~SnackBar() {
 }
 
 void SnackBar::show(const QString& message) {
-    _label->setText(message);
+    _message = message;
+    // A long path wraps at its slashes instead of running off the screen, so the
+    // reason after it stays readable.
+    QString wrappable = message;
+    wrappable.replace('/', QStringLiteral("/\u200B"));
+    _label->setText(wrappable);
+    if (_toolbar) {
+        if (const QScreen* screen = _toolbar->window()->screen()) {
+            _label->setMaximumWidth(std::max(200, screen->availableGeometry().width() - 32));
+        }
+    }
     _label->adjustSize();
     _place();
     _label->show();
@@ -48,7 +59,7 @@ void SnackBar::show(const QString& message) {
 }
 
 QString SnackBar::text() const {
-    return isShowing() ? _label->text() : QString();
+    return isShowing() ? _message : QString();
 }
 
 bool SnackBar::isShowing() const {

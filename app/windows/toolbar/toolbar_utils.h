@@ -21,7 +21,8 @@ void launchUrlInBrowser(const QString& address);
 
 // The toolbar's transient messages: a small tooltip-like label just below the
 // toolbar window (above it when the screen ends there), shown for 3 seconds
-// without taking the focus. A new message replaces the one showing.
+// without taking the focus, wrapped to the screen's width. A new message replaces
+// the one showing.
 class SnackBar {
   public:
     static constexpr int kDurationMs = 3000;
@@ -43,6 +44,7 @@ class SnackBar {
 
     QPointer<QWidget> _toolbar;
     QLabel* _label;
+    QString _message;
     QTimer _hideTimer;
 };
 

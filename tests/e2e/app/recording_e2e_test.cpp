@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -227,6 +229,139 @@ TEST_F(RecordingWithTheCursorEndToEnd, EscapeStopsTheRecording) {
         runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
                             "default=noprint_wrappers=1", QString::fromStdString(path)});
     EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+}
+
+// Whether any process runs with `part` in its command line (the recorder names
+// the file it writes there).
+bool processRunsWith(const std::string& part) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        if (!commandLine.open(QIODevice::ReadOnly)) continue;
+        QByteArray text = commandLine.readAll();
+        text.replace('\0', ' ');
+        if (text.contains(QByteArray::fromStdString(part))) return true;
+    }
+    return false;
+}
+
+// Each test quits the application in the middle of a recording: a session each.
+class QuitWhileRecordingEndToEnd : public RecordingEndToEnd {
+  protected:
+    static void SetUpTestSuite() {}
+    void SetUp() override {
+        RecordingEndToEnd::SetUpTestSuite();
+        RecordingEndToEnd::SetUp();
+    }
+    void TearDown() override { TearDownTestSuite(); }
+
+    // Starts a recording and gives its path.
+    std::string startRecording() {
+        enterRecordingChoice();
+        const std::size_t started = occurrences(output(), kStarted);
+        dragThrough({100, 100}, {420, 340});
+        const std::string path = waitForSave(kStarted, started);
+        QThread::msleep(1500);  // frames to keep
+        return path;
+    }
+
+    // The recording is finished before the program ends: no recorder is left and
+    // the file is complete.
+    static void expectFinished(const std::string& path) {
+        EXPECT_TRUE(e2e::eventually([&] { return !processRunsWith(path); }))
+            << "a recorder outlived the program";
+        const std::string probe =
+            runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                "default=noprint_wrappers=1", QString::fromStdString(path)});
+        EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+    }
+};
+
+TEST_F(QuitWhileRecordingEndToEnd, TheExitButtonFinishesTheRecordingFirst) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    const std::string path = startRecording();
+    ASSERT_FALSE(path.empty()) << output();
+    const auto toolbar = rig->geometry(rig->windowsNamed(e2e::kToolbar).front());
+    ASSERT_TRUE(toolbar);
+    rig->click(toolbar->x + toolbar->width - (8 + 16), toolbar->y + toolbar->height / 2);
+    EXPECT_EQ(app->waitForExit(), 0) << output();
+    expectFinished(path);
+}
+
+TEST_F(QuitWhileRecordingEndToEnd, SigtermFinishesTheRecordingFirst) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    const std::string path = startRecording();
+    ASSERT_FALSE(path.empty()) << output();
+    app->terminate();
+    EXPECT_EQ(app->waitForExit(), 0) << output();
+    expectFinished(path);
+}
+
+// A recorder of the tests' own on the application's PATH: it answers the version
+// check and then behaves as told.
+class FakeRecorderEndToEnd : public e2e::CaptureSession {
+  protected:
+    static void startWith(const QString& behaviour) {
+        fakePath = std::make_unique<QTemporaryDir>();
+        QFile script(fakePath->filePath("ffmpeg"));
+        if (!script.open(QIODevice::WriteOnly)) return;
+        script.write(("#!/bin/sh\n"
+                      "if [ \"$1\" = -version ]; then echo 'ffmpeg version fake'; exit 0; fi\n" +
+                      behaviour + "\n")
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QProcessEnvironment extra;
+        extra.insert("PATH", fakePath->path() + ":" + qEnvironmentVariable("PATH"));
+        startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}},
+                     extra);
+    }
+    static void TearDownTestSuite() {
+        CaptureSession::TearDownTestSuite();
+        fakePath.reset();
+    }
+    static std::string startRecording() {
+        const std::size_t selecting = occurrences(output(), kSelecting);
+        xdotool({"key", kRecordKey});
+        if (!app->waitForOutput(kSelecting, selecting + kOverlays)) return {};
+        const std::size_t started = occurrences(output(), kStarted);
+        dragThrough({100, 100}, {420, 340});
+        return waitForSave(kStarted, started);
+    }
+    static inline std::unique_ptr<QTemporaryDir> fakePath;
+};
+
+class DyingRecorderEndToEnd : public FakeRecorderEndToEnd {
+  protected:
+    static void SetUpTestSuite() {
+        startWith("sleep 6; echo 'fake: No space left on device' >&2; exit 1");
+    }
+};
+
+TEST_F(DyingRecorderEndToEnd, TheRecordersEndIsNoticedAndItsReasonShown) {
+    const std::string path = startRecording();
+    ASSERT_FALSE(path.empty()) << output();
+    // Without a key: the recorder's own end ends the recording.
+    ASSERT_TRUE(app->waitForOutput("[ToolbarWindow] Recording failed: ")) << output();
+    EXPECT_EQ(output().find("[ToolbarWindow] Video recording saved: "), std::string::npos);
+    EXPECT_TRUE(e2e::eventually([&] { return !processRunsWith(path); }));
+}
+
+class StubbornRecorderEndToEnd : public FakeRecorderEndToEnd {
+  protected:
+    static void SetUpTestSuite() { startWith("trap '' INT TERM HUP; cat >/dev/null; sleep 60"); }
+};
+
+TEST_F(StubbornRecorderEndToEnd, AStopThatWaitsLeavesTheToolbarWorkingAndNoBrokenFile) {
+    const std::string path = startRecording();
+    ASSERT_FALSE(path.empty()) << output();
+    const std::size_t stopped = occurrences(output(), "Failed to stop video recording");
+    xdotool({"key", kRecordKey});
+    // While the recorder is waited for, the toolbar and the overlays answer.
+    EXPECT_TRUE(drawWithTheDrawTool({600, 900}, {700, 900})) << output();
+    EXPECT_TRUE(e2e::eventually(
+        [&] { return occurrences(output(), "Failed to stop video recording") > stopped; }, 60000))
+        << output();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "a broken file kept its name";
 }
 
 // FFmpeg is nowhere on the application's PATH.

@@ -180,6 +180,9 @@ class FirstCaptureEndToEnd : public SelectionEndToEnd {
 // The button held as a person holds it: the system-wide tracking of start-up sees
 // the press, and the click still picks the window.
 TEST_F(FirstCaptureEndToEnd, AClickRightAfterStartUpPicksTheWindow) {
+    // As soon as the overlays show, as a person sees them.
+    ASSERT_TRUE(app->waitForOutput("[DrawingWindow] Successfully showed window", kOverlays))
+        << output();
     enterMode("ctrl+alt+shift+5", kFreezing);
     const std::size_t saved = occurrences(output(), kFrozenSaved);
     const QPoint inside = kSmallWindow.center();

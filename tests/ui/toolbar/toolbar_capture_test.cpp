@@ -3,12 +3,15 @@
 // folders, the message, and a guard that never stays set.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <string>
 
@@ -343,6 +346,27 @@ TEST_F(ToolbarCaptureTest, TheLastMessageIsLeftOutOfTheNextCapture) {
     EXPECT_NE(fake.calls().find("[256," + std::to_string(*message) + ",512,768] count 4"),
               std::string::npos)
         << fake.calls();
+}
+
+// A path too long for the file system in a failure: the message wraps within the
+// screen, so the reason at its end stays readable.
+TEST_F(ToolbarTest, ALongMessageWrapsWithinTheScreenAndKeepsItsReason) {
+    announceWindows();
+    makeToolbar();
+    const QString message = "Recording failed: /home/" + QString(600, 'x') +
+                            "/quorvel_recording.mp4: File name too long";
+    toolbar->snackBar().show(message);
+    EXPECT_EQ(toolbar->snackBar().text(), message);
+    const QLabel* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->isVisible() && label->text().contains("File name too long"))
+            shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    const QRect screen = toolbar->window()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown->frameGeometry()))
+        << shown->frameGeometry().width() << " wide at " << shown->frameGeometry().x();
 }
 
 TEST_F(ToolbarTest, WithoutTheHotkeyLibraryTheToolbarStartsAndItsKeysWork) {

@@ -467,6 +467,25 @@ TEST(VideoOutputPathTest, FirstFolderThatCanBeMadeElseTheTemporaryFolderItself) 
     EXPECT_EQ(folderOf(generateVideoOutputPath()), scratch.filePath("tmp").toStdString());
 }
 
+// A home so deep that its Pictures folder can be made but no file name fits beside
+// it: the recording goes where it can be written, as a screenshot does.
+TEST(VideoOutputPathTest, APathTooLongForTheFileSystemFallsBackToTheTemporaryFolder) {
+    QTemporaryDir scratch;
+    QString home = scratch.path();
+    const QString component(200, 'h');
+    while (home.size() + 1 + component.size() + QString("/Documents/Quorvel").size() < 4080) {
+        home += "/" + component;
+    }
+    home += "/" + QString(4080 - home.size() - QString("/Documents/Quorvel").size() - 1, 'd');
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents/Quorvel"));
+    const ScopedEnv homeForThisTest("HOME", QFile::encodeName(home));
+    const ScopedEnv temporary("TMPDIR", QFile::encodeName(scratch.filePath("tmp")));
+    const std::string path = generateVideoOutputPath();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(),
+              scratch.filePath("tmp/Quorvel"))
+        << path.size();
+}
+
 }  // namespace
 }  // namespace quorvel::testing
 
