@@ -121,79 +121,6 @@ void AnnotationState::_syncHistoryNotifiers() {
     canRedo = history.canRedo();
 }
 
-void AnnotationState::startGlobalSelection(const Point& point) {
-    globalSelectionStart = point;
-    globalSelectionEnd = point;
-    globalSelectionActive = true;
-}
-
-void AnnotationState::completeGlobalSelection() {
-    globalSelectionActive = false;
-    const auto start = globalSelectionStart();
-    const auto end = globalSelectionEnd();
-    if (start && end) {
-        const Rect rect = Rect::fromPoints(*start, *end);
-        if (immediateCaptureMode()) {
-            if (onImmediateCaptureSelected) onImmediateCaptureSelected(rect);
-        } else if (screenshotToolMode()) {
-            completeScreenshotToolMode(rect, std::nullopt);
-        }
-    }
-    globalSelectionStart = std::nullopt;
-    globalSelectionEnd = std::nullopt;
-}
-
-void AnnotationState::completeScreenshotToolMode(const Rect& rect,
-                                                 std::optional<std::int64_t> hwnd) {
-    lastScreenshotRegion = rect;
-    screenshotToolMode = false;
-    if (onScreenshotToolModeComplete) onScreenshotToolModeComplete(rect, hwnd);
-}
-
-void AnnotationState::cancelScreenshotSelection() {
-    const bool wasActive = screenshotToolMode() || screenshotToolModeStarting();
-    screenshotToolMode = false;
-    screenshotToolModeStarting = false;
-    _clearGlobalSelection();
-    if (!wasActive) return;
-    selectionImage.reset();
-    if (onScreenshotSelectionCancelled) onScreenshotSelectionCancelled();
-}
-
-void AnnotationState::cancelVideoRecordingToolMode() {
-    const bool wasActive = videoRecordingToolMode();
-    videoRecordingToolMode = false;
-    selectionImage.reset();
-    _clearGlobalSelection();
-    if (wasActive && onVideoRecordingToolModeCancelled) onVideoRecordingToolModeCancelled();
-}
-
-void AnnotationState::startVideoRecording(const Rect& /*screenRegion*/, const Rect& localRegion,
-                                          const std::string& outputPath) {
-    videoRecordingToolMode = false;
-    // The listeners of the flag read the rest, so it is set last.
-    recordingStartTime = QDateTime::currentDateTime();
-    recordingRegion = localRegion;
-    recordingPath = outputPath;
-    isRecording = true;
-}
-
-void AnnotationState::stopVideoRecording() {
-    isRecording = false;
-    recordingStartTime.reset();
-    recordingRegion.reset();
-    recordingPath.reset();
-}
-
-void AnnotationState::cancelImmediateCaptureMode() {
-    const bool wasActive = immediateCaptureMode();
-    immediateCaptureMode = false;
-    fullDesktopImage.reset();
-    fullDesktopBounds.reset();
-    _clearGlobalSelection();
-    if (wasActive && onImmediateCaptureCancelled) onImmediateCaptureCancelled();
-}
-
 QFuture<QImage> AnnotationState::requestDrawingCapture() {
     if (const auto& pending = drawingCaptureRequest()) return pending->future();
     auto request = std::make_shared<DrawingCaptureRequest>();
@@ -212,12 +139,6 @@ void AnnotationState::_failUnansweredCapture(
     request->fail(
         std::make_exception_ptr(StateError("No overlay answered the drawing capture request")));
     if (drawingCaptureRequest() == request) drawingCaptureRequest = nullptr;
-}
-
-void AnnotationState::_clearGlobalSelection() {
-    globalSelectionActive = false;
-    globalSelectionStart = std::nullopt;
-    globalSelectionEnd = std::nullopt;
 }
 
 }  // namespace quorvel

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "models/tool_options.h"
+#include "services/capture_modes.h"
 #include "services/drawing_capture_request.h"
 #include "utils/inkline/stroke_options.h"
 #include "utils/observable.h"
@@ -80,40 +80,22 @@ class AnnotationState {
     // Set when a selection drag of at least 6 pixels starts; never cleared.
     Observable<bool> toolModeDragActive{false};
     Observable<int> toolModeDragVersion{0};
-    Observable<bool> screenshotToolMode{false};
-    // The screenshot selection's desktop image is being taken.
-    Observable<bool> screenshotToolModeStarting{false};
-    Observable<std::optional<Point>> globalSelectionStart;
-    Observable<std::optional<Point>> globalSelectionEnd;
-    Observable<bool> globalSelectionActive{false};
-    Observable<bool> videoRecordingToolMode{false};
-    Observable<bool> isRecording{false};
-    std::optional<QDateTime> recordingStartTime;
-    // In the choosing overlay's logical pixels.
-    std::optional<Rect> recordingRegion;
-    std::optional<std::string> recordingPath;
-    // For repeating the last region.
-    std::optional<Rect> lastScreenshotRegion;
+    // The capture modes' selection, drag, recording and outcomes; the views below
+    // are its state under the names the overlays and the toolbar read.
+    CaptureModes captureModes;
+    ObservableView<bool> screenshotToolMode{captureModes.screenshotToolMode};
+    ObservableView<bool> screenshotToolModeStarting{captureModes.screenshotToolModeStarting};
+    ObservableView<std::optional<Point>> globalSelectionStart{captureModes.globalSelectionStart};
+    ObservableView<std::optional<Point>> globalSelectionEnd{captureModes.globalSelectionEnd};
+    ObservableView<bool> globalSelectionActive{captureModes.globalSelectionActive};
+    ObservableView<bool> videoRecordingToolMode{captureModes.videoRecordingToolMode};
+    ObservableView<bool> isRecording{captureModes.isRecording};
+    ObservableView<bool> immediateCaptureMode{captureModes.immediateCaptureMode};
     // The desktop taken before a screenshot or recording selection.
     std::optional<QImage> selectionImage;
     // The frozen desktop of immediate capture, and its virtual-desktop bounds.
     std::optional<QImage> fullDesktopImage;
-    Observable<bool> immediateCaptureMode{false};
     std::optional<Rect> fullDesktopBounds;
-
-    // Completion callbacks: the toolbar sets and clears them; each is called only
-    // when set.
-    std::function<void(const Rect& rect, std::optional<std::int64_t> hwnd)>
-        onScreenshotToolModeComplete;
-    std::function<void()> onScreenshotSelectionCancelled;
-    // The screen rectangle, the overlay's logical rectangle and the picked window.
-    std::function<void(const Rect& screenRect, const Rect& localRect,
-                       std::optional<std::int64_t> hwnd)>
-        onVideoRegionSelected;
-    std::function<void()> onVideoRecordingToolModeCancelled;
-    std::function<void(const Rect& rect)> onImmediateCaptureSelected;
-    std::function<void(const Rect& windowRect, std::int64_t hwnd)> onImmediateCaptureWindowSelected;
-    std::function<void()> onImmediateCaptureCancelled;
 
     // The stroke being drawn, not yet filed; changed in place.
     std::shared_ptr<Stroke> activeStroke;
@@ -157,27 +139,6 @@ class AnnotationState {
     void undo();
     void redo();
 
-    void startGlobalSelection(const Point& point);
-    void updateGlobalSelection(const Point& point) { globalSelectionEnd = point; }
-    // Hands the spanned rectangle to the active mode, then clears the selection.
-    // Without a start or an end it only clears the flags.
-    void completeGlobalSelection();
-
-    void startScreenshotToolMode() { screenshotToolMode = true; }
-    void completeScreenshotToolMode(const Rect& rect, std::optional<std::int64_t> hwnd);
-    // Calls the cancel callback only when a selection was active or starting.
-    void cancelScreenshotSelection();
-
-    void startVideoRecordingToolMode() { videoRecordingToolMode = true; }
-    void cancelVideoRecordingToolMode();
-    // Keeps the local region; the screen region is not needed afterwards.
-    void startVideoRecording(const Rect& screenRegion, const Rect& localRegion,
-                             const std::string& outputPath);
-    // The state only: the toolbar stops the recorder.
-    void stopVideoRecording();
-
-    void cancelImmediateCaptureMode();
-
     // Concurrent requests share one capture. A request nobody answers within
     // drawingCaptureTimeout fails with a StateError, so a capture never hangs.
     QFuture<QImage> requestDrawingCapture();
@@ -189,7 +150,6 @@ class AnnotationState {
   private:
     static bool _snapshotsEqual(const AnnotationSnapshot& a, const AnnotationSnapshot& b);
     void _syncHistoryNotifiers();
-    void _clearGlobalSelection();
     void _failUnansweredCapture(const std::shared_ptr<DrawingCaptureRequest>& request);
 
     // Owns the capture time-outs, so that none fires after the state is gone.

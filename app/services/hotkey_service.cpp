@@ -67,23 +67,12 @@ bool HotkeyService::handleLocalKeyEvent(const QKeyEvent& event) {
     return true;
 }
 
-// Backs out of the innermost thing that is active, one step per press.
+// Backs out of the innermost thing that is active, one step per press: a capture
+// mode, a running recording, a pending drag, the options card, else the tool.
 void HotkeyService::_handleEscape() {
     AnnotationState& state = _annotationState;
-    if (state.immediateCaptureMode()) {
-        state.cancelImmediateCaptureMode();
-    } else if (state.isRecording()) {
-        // The toolbar's recording toggle stops a running recording.
-        if (_onScreenshotMode) _onScreenshotMode(ScreenshotMode::videoRecording);
-    } else if (state.videoRecordingToolMode()) {
-        state.cancelVideoRecordingToolMode();
-    } else if (state.screenshotToolMode() || state.screenshotToolModeStarting()) {
-        state.cancelScreenshotSelection();
-    } else if (state.globalSelectionActive()) {
-        state.globalSelectionActive = false;
-        state.globalSelectionStart = std::nullopt;
-        state.globalSelectionEnd = std::nullopt;
-    } else if (state.toolOptionsVisible()) {
+    if (state.captureModes.escape()) return;
+    if (state.toolOptionsVisible()) {
         state.toolOptionsVisible = false;
     } else {
         state.setTool(Tools::cursor);

@@ -122,8 +122,13 @@ CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOver
 }
 
 std::optional<RecordingOverlayPainter> CaptureOverlayLayer::_buildRecordingOverlay() const {
-    if (!_state.isRecording() || !_state.recordingRegion) return std::nullopt;
-    return RecordingOverlayPainter{.region = *_state.recordingRegion};
+    const auto& recording = _state.captureModes.recording();
+    if (!recording) return std::nullopt;
+    // Each overlay places the screen region with its own conversions, so a region
+    // across displays stays clear on every one of them.
+    return RecordingOverlayPainter{
+        .region = Rect::fromPoints(_overlay.globalToLocal(recording->region.topLeft()),
+                                   _overlay.globalToLocal(recording->region.bottomRight()))};
 }
 
 void CaptureOverlayLayer::rebuild() {

@@ -208,10 +208,16 @@ std::optional<WindowInfoData> DrawingScreenshot::findWindowAtPointFromCache(int 
 }
 
 DrawingScreenshot::Mode DrawingScreenshot::_mode() const {
-    if (_state.immediateCaptureMode()) return Mode::immediateCapture;
-    if (_state.screenshotToolMode()) return Mode::screenshotTool;
-    if (_state.videoRecordingToolMode()) return Mode::videoRegion;
-    return Mode::none;
+    switch (_state.captureModes.selection()) {
+        case CaptureSelection::frozenDesktop:
+            return Mode::immediateCapture;
+        case CaptureSelection::screenshot:
+            return Mode::screenshotTool;
+        case CaptureSelection::recordingRegion:
+            return Mode::videoRegion;
+        default:
+            return Mode::none;
+    }
 }
 
 void DrawingScreenshot::_clearLocalSelection() {
@@ -252,19 +258,15 @@ void DrawingScreenshot::handlePress(const PointerEvent& event) {
     if (mode == Mode::none) return;
     if (secondaryOnly(event)) {
         switch (mode) {
-            case Mode::screenshotTool:
-                // The mode ends, and its end clears every overlay's selection.
-                _state.cancelScreenshotSelection();
-                break;
             case Mode::immediateCapture:
                 // The pending region goes; the frozen desktop and the mode stay.
                 _clearLocalSelection();
-                _state.startGlobalSelection(Point{0, 0});
+                _state.captureModes.clearGlobalSelection();
                 _hooks.rebuild();
                 break;
             default:
-                _state.cancelVideoRecordingToolMode();
-                _clearAll();
+                // The mode ends, and its end clears every overlay's selection.
+                _state.captureModes.cancel();
                 break;
         }
         return;
@@ -282,9 +284,11 @@ void DrawingScreenshot::handleDrag(const PointerEvent& event) {
     const Mode mode = _mode();
     if (mode == Mode::none || !_selectionAnchor) return;
     if (includesSecondary(event)) {
-        if (mode == Mode::screenshotTool) _state.cancelScreenshotSelection();
-        if (mode == Mode::videoRegion) _state.cancelVideoRecordingToolMode();
-        if (mode == Mode::immediateCapture) _state.startGlobalSelection(Point{0, 0});
+        if (mode == Mode::immediateCapture) {
+            _state.captureModes.clearGlobalSelection();
+        } else {
+            _state.captureModes.cancel();
+        }
         _endGesture();
         _hooks.rebuild();
         return;
@@ -296,7 +300,7 @@ void DrawingScreenshot::handleDrag(const PointerEvent& event) {
         _startDrag(mode);
     }
     if (mode != Mode::videoRegion) {
-        _state.updateGlobalSelection(_hooks.localToGlobal(event.position));
+        _state.captureModes.updateGlobalSelection(_hooks.localToGlobal(event.position));
     }
     _localSelectionEnd = event.position;
     _hooks.rebuild();
@@ -311,7 +315,7 @@ void DrawingScreenshot::_startDrag(Mode mode) {
         _state.toolModeDragActive = true;
         _state.toolModeDragVersion = _state.toolModeDragVersion() + 1;
     }
-    _state.startGlobalSelection(*_selectionAnchor);
+    _state.captureModes.startGlobalSelection(*_selectionAnchor);
     _hooks.startCursorWatchFrom(_pressTime);
 }
 
@@ -322,13 +326,13 @@ void DrawingScreenshot::handleRelease(const PointerEvent& event) {
         if (mode == Mode::videoRegion) {
             _completeVideoRegion();
         } else {
-            _state.completeGlobalSelection();
+            _state.captureModes.completeGlobalSelection();
         }
     } else if (mode == Mode::screenshotTool) {
         if (_hoveredWindowLocalRect) {
             _selectWindowForToolMode(event.position);
         } else {
-            _state.cancelScreenshotSelection();
+            _state.captureModes.cancel();
         }
     } else if (mode == Mode::immediateCapture) {
         _selectWindowForImmediateCapture(event.position);
@@ -345,10 +349,9 @@ void DrawingScreenshot::_completeVideoRegion() {
     if (region.width() > kMinimumVideoRegion && region.height() > kMinimumVideoRegion) {
         const Rect screen = Rect::fromPoints(_hooks.localToGlobal(region.topLeft()),
                                              _hooks.localToGlobal(region.bottomRight()));
-        if (_state.onVideoRegionSelected)
-            _state.onVideoRegionSelected(screen, region, std::nullopt);
+        _state.captureModes.choose(screen);
     } else {
-        _state.cancelVideoRecordingToolMode();
+        _state.captureModes.cancel();
     }
 }
 
@@ -399,37 +402,32 @@ void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
     try {
         const auto window = _windowAt(localPosition);
         if (!window) {
-            _state.cancelScreenshotSelection();
+            _state.captureModes.cancel();
             return;
         }
         // The window's own rectangle in virtual-desktop pixels, so that repeating the
         // last region takes the same area whatever the display's scale.
-        _state.completeScreenshotToolMode(_windowRect(*window), window->hwnd);
+        _state.captureModes.choose(_windowRect(*window), window->hwnd);
     } catch (const std::exception& error) {
         std::cout << "[DrawingWindow] Tool mode window selection failed: " << errorText(error)
                   << std::endl;
-        _state.cancelScreenshotSelection();
+        _state.captureModes.cancel();
     }
 }
 
 void DrawingScreenshot::_selectWindowForImmediateCapture(const Point& localPosition) {
     const auto window = _windowAt(localPosition);
     // No window: the mode stays on.
-    if (window && _state.onImmediateCaptureWindowSelected) {
-        _state.onImmediateCaptureWindowSelected(_windowRect(*window), window->hwnd);
-    }
+    if (window) _state.captureModes.choose(_windowRect(*window), window->hwnd);
 }
 
 void DrawingScreenshot::_selectWindowForVideoRecording(const Point& localPosition) {
     const auto window = _windowAt(localPosition);
     if (!window) {
-        _state.cancelVideoRecordingToolMode();
+        _state.captureModes.cancel();
         return;
     }
-    if (_state.onVideoRegionSelected) {
-        const Rect screenRect = _windowRect(*window);
-        _state.onVideoRegionSelected(screenRect, _localRect(screenRect), window->hwnd);
-    }
+    _state.captureModes.choose(_windowRect(*window), window->hwnd);
 }
 
 }  // namespace quorvel

@@ -486,7 +486,8 @@ void DrawingWindow::_updateRecordingIndicator() {
     if (!_annotationState.isRecording()) return;
     // Each overlay has its own, created anew for every recording so the dot fades
     // in again; above every other layer of the overlay.
-    _recordingIndicator = new RecordingIndicator(_annotationState.recordingStartTime, this);
+    _recordingIndicator =
+        new RecordingIndicator(_annotationState.captureModes.recording()->startTime, this);
     _recordingIndicator->move(kRecordingIndicatorInset, kRecordingIndicatorInset);
     _recordingIndicator->show();
     _recordingIndicator->raise();

@@ -27,12 +27,12 @@ void SystemMouseContinuation::_continueSelection(
         return;
     }
     if (event.type == "move") {
-        _state.updateGlobalSelection(event.position());
+        _state.captureModes.updateGlobalSelection(event.position());
         _hooks.scheduleRepaint();
         return;
     }
     if (event.type != "up") return;
-    _state.completeGlobalSelection();
+    _state.captureModes.completeGlobalSelection();
     _stopTracking();
 }
 

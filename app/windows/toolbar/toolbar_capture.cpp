@@ -16,17 +16,12 @@
 #include "services/coordinate_service.h"
 #include "services/window_manager_service.h"
 #include "utils/png_encoder.h"
+#include "windows/toolbar/capture_output.h"
+#include "windows/toolbar/screenshot_composer.h"
 #include "windows/toolbar/toolbar_utils.h"
 
 namespace quorvel {
 namespace {
-
-// Pixels of the desktop image per virtual-desktop pixel, on each axis.
-QPointF scaleOf(const QSize& desktop, const Rect& virtualBounds) {
-    const double sx = virtualBounds.width() > 0 ? desktop.width() / virtualBounds.width() : 1.0;
-    const double sy = virtualBounds.height() > 0 ? desktop.height() / virtualBounds.height() : 1.0;
-    return {sx, sy};
-}
 
 // How the work off the UI thread ended: the saved file's path or the failure.
 struct SaveOutcome {
@@ -62,108 +57,11 @@ SaveOutcome captureAndSave(const std::vector<std::int64_t>& excludedHwnds,
     return outcome;
 }
 
-// Qt's product of each 8-bit channel of a colour and a factor, exactly as its
-// source-over computes it.
-quint32 byteMul(quint32 colour, quint32 factor) {
-    quint32 redBlue = (colour & 0xff00ff) * factor;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    quint32 alphaGreen = ((colour >> 8) & 0xff00ff) * factor;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
-// Where the drawing's top-left lands on the desktop image when it is drawn there
-// pixel for pixel; none when the place or the scale leaves whole pixels.
-std::optional<QPoint> wholePixelPlace(const QImage& desktop, const QImage& drawing,
-                                      const Rect& virtualBounds) {
-    const QPointF scale = scaleOf(desktop.size(), virtualBounds);
-    const double x = drawing.offset().x() - virtualBounds.left;
-    const double y = drawing.offset().y() - virtualBounds.top;
-    if (scale.x() != 1.0 || scale.y() != 1.0 || x != std::floor(x) || y != std::floor(y)) {
-        return std::nullopt;
-    }
-    return QPoint(static_cast<int>(x), static_cast<int>(y));
-}
-
 // The wait before the capture that starts a selection, so the overlay activated
 // for it has settled.
 constexpr std::chrono::milliseconds kSelectionCaptureDelay{50};
 
 }  // namespace
-
-QImage ScreenshotComposer::composite(const QImage& desktop, const QImage& drawing,
-                                     const Rect& virtualBounds) {
-    // Opaque: the desktop covers every pixel, and the PNG needs no alpha.
-    QImage result = desktop.convertToFormat(QImage::Format_RGB32);
-    if (drawing.isNull()) return result;
-    const QPointF scale = scaleOf(desktop.size(), virtualBounds);
-    const QPointF place((drawing.offset().x() - virtualBounds.left) * scale.x(),
-                        (drawing.offset().y() - virtualBounds.top) * scale.y());
-    QImage layer = drawing;
-    layer.setDevicePixelRatio(1.0);  // its own pixel size, whatever display it came from
-    QPainter painter(&result);
-    painter.drawImage(place, layer);
-    return result;
-}
-
-std::optional<QRectF> ScreenshotComposer::cropArea(const QSize& imageSize, const Rect& region,
-                                                   const Rect& virtualBounds) {
-    const QPointF scale = scaleOf(imageSize, virtualBounds);
-    const double width = imageSize.width(), height = imageSize.height();
-    const double left = (region.left - virtualBounds.left) * scale.x();
-    const double top = (region.top - virtualBounds.top) * scale.y();
-    const double right = std::clamp(left + region.width() * scale.x(), 0.0, width);
-    const double bottom = std::clamp(top + region.height() * scale.y(), 0.0, height);
-    const QRectF area(QPointF(std::clamp(left, 0.0, width), std::clamp(top, 0.0, height)),
-                      QPointF(right, bottom));
-    if (std::round(area.width()) <= 0 || std::round(area.height()) <= 0) return std::nullopt;
-    return area;
-}
-
-QImage ScreenshotComposer::cut(const QImage& image, const QRectF& area) {
-    QImage result(static_cast<int>(std::round(area.width())),
-                  static_cast<int>(std::round(area.height())), image.format());
-    QPainter painter(&result);
-    painter.drawImage(QRectF(0, 0, area.width(), area.height()), image, area);
-    return result;
-}
-
-QByteArray ScreenshotComposer::encodeComposite(const QImage& desktop, const QImage& drawing,
-                                               const Rect& virtualBounds) {
-    const std::optional<QPoint> place =
-        drawing.isNull() ? QPoint() : wholePixelPlace(desktop, drawing, virtualBounds);
-    const bool opaqueRows =
-        desktop.format() == QImage::Format_RGB32 || desktop.format() == QImage::Format_ARGB32;
-    if (desktop.isNull() || !place || !opaqueRows) {
-        return PngEncoder::encode(composite(desktop, drawing, virtualBounds));
-    }
-    const QImage layer = drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect inked = QRect(*place, layer.size()).intersected(desktop.rect());
-    const int width = desktop.width();
-    return PngEncoder::encode(
-        width, desktop.height(), PngEncoder::Channels::rgb, [&](int y, std::uint8_t* row) {
-            // A captured desktop is opaque: its ARGB32 rows are read as RGB32.
-            const auto* pixels = reinterpret_cast<const quint32*>(desktop.constScanLine(y));
-            PngEncoder::rgbFromRgb32(pixels, width, row);
-            if (y < inked.top() || y > inked.bottom()) return;
-            const auto* ink = reinterpret_cast<const quint32*>(layer.constScanLine(y - place->y()));
-            for (int x = inked.left(); x <= inked.right(); ++x) {
-                const quint32 source = ink[x - place->x()];
-                if (source == 0) continue;
-                const quint32 over = source + byteMul(pixels[x], qAlpha(~source));
-                std::uint8_t* out = row + 3 * static_cast<std::size_t>(x);
-                out[0] = static_cast<std::uint8_t>(over >> 16);
-                out[1] = static_cast<std::uint8_t>(over >> 8);
-                out[2] = static_cast<std::uint8_t>(over);
-            }
-        });
-}
-
-QImage ScreenshotComposer::crop(const QImage& composite, const Rect& region,
-                                const Rect& virtualBounds) {
-    const auto area = cropArea(composite.size(), region, virtualBounds);
-    return area ? cut(composite, *area) : composite;
-}
 
 ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
                                AnnotationState& annotationState,
@@ -324,7 +222,7 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
         std::cout << "[ToolbarWindow] Full desktop image size: " << desktop.width() << "x"
                   << desktop.height() << std::endl;
         std::cout << "[ToolbarWindow] Virtual screen bounds: " << rectText(*bounds) << std::endl;
-        const QPointF scale = scaleOf(desktop.size(), *bounds);
+        const QPointF scale = ScreenshotComposer::scaleOf(desktop.size(), *bounds);
         std::cout << "[ToolbarWindow] Scale factors: " << formatDouble(scale.x()) << " x "
                   << formatDouble(scale.y()) << std::endl;
         std::cout << "[ToolbarWindow] Crop rect in image coords: "
@@ -379,16 +277,27 @@ QCoro::Task<> ToolbarCapture::finishWindowScreenshot(std::int64_t hwnd) {
     }
 }
 
-QCoro::Task<> ToolbarCapture::captureFullDesktopScreenshot() {
+QCoro::Task<bool> ToolbarCapture::captureFullDesktopScreenshot() {
+    // Like every capture, never beside another one.
+    if (_isCapturing) co_return false;
+    _isCapturing = true;
     QPointer<ToolbarCapture> self(this);
-    // At once and on this thread: the screen as it is at the request.
-    QImage desktop =
-        withScreengrab([&](Screengrab& grab) { return grab.captureAsImage(excludedWindows()); });
-    const std::optional<Rect> bounds = co_await _displayUnion();
-    if (!self) co_return;
-    if (!bounds) throw StateError("No displays found");
-    _annotationState.fullDesktopImage = std::move(desktop);
-    _annotationState.fullDesktopBounds = bounds;
+    std::optional<Rect> bounds;
+    try {
+        // At once and on this thread: the screen as it is at the request.
+        QImage desktop = withScreengrab(
+            [&](Screengrab& grab) { return grab.captureAsImage(excludedWindows()); });
+        bounds = co_await _displayUnion();
+        if (!self) co_return false;
+        if (!bounds) throw StateError("No displays found");
+        _annotationState.fullDesktopImage = std::move(desktop);
+        _annotationState.fullDesktopBounds = bounds;
+    } catch (...) {
+        if (self) _isCapturing = false;
+        throw;
+    }
+    _isCapturing = false;
+    co_return true;
 }
 
 QCoro::Task<> ToolbarCapture::cropFromFullDesktopScreenshot(Rect rect) {

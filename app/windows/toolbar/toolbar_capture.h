@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QRectF>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -20,32 +19,6 @@ class CaptureResult;
 class CoordinateService;
 class SnackBar;
 class WindowManagerService;
-
-// Placing the drawing over the desktop and cutting out a region, in
-// virtual-desktop coordinates: the desktop image shows `virtualBounds` (physical
-// pixels), so a point x lies at (x − virtual left) × image width / virtual width.
-// A display left of or above the first one is placed right.
-class ScreenshotComposer {
-  public:
-    // The drawing's QImage::offset() is its top-left in virtual-desktop pixels; it is
-    // drawn at its own pixel size over an opaque copy of the desktop.
-    static QImage composite(const QImage& desktop, const QImage& drawing,
-                            const Rect& virtualBounds);
-    // The part of the composite under `region`, clamped to it; the whole composite
-    // when nothing of the region is left.
-    static QImage crop(const QImage& composite, const Rect& region, const Rect& virtualBounds);
-    // The pixels of an image of `imageSize` under `region`, clamped to the image, or
-    // none when nothing of the region lies on it.
-    static std::optional<QRectF> cropArea(const QSize& imageSize, const Rect& region,
-                                          const Rect& virtualBounds);
-    // That area of the image, as an image of its rounded size.
-    static QImage cut(const QImage& image, const QRectF& area);
-    // The composite as PNG, made row by row as it is encoded: no copy of the whole
-    // picture, the drawing blended only where it has pixels. The pixels are
-    // composite()'s. Empty when the encoder fails.
-    static QByteArray encodeComposite(const QImage& desktop, const QImage& drawing,
-                                      const Rect& virtualBounds);
-};
 
 // The toolbar's full-screen screenshot: the virtual screen captured without the
 // application's own windows, the drawing layer of every overlay composited at its
@@ -76,11 +49,13 @@ class ToolbarCapture : public QObject {
     QCoro::Task<> finishWindowScreenshot(std::int64_t hwnd);
 
     // The frozen desktop of the immediate capture, without the application's
-    // windows, into the editing state with the bounds it covers. Raises when the
-    // capture fails; a freeze replaces (and so releases) an earlier picture.
-    QCoro::Task<> captureFullDesktopScreenshot();
-    // The part of the frozen desktop under `rect`; nothing without one. Failures are
-    // logged and shown.
+    // windows, into the editing state with the bounds it covers. False at once while
+    // another capture runs. Raises when the capture fails; a freeze replaces (and so
+    // releases) an earlier picture.
+    QCoro::Task<bool> captureFullDesktopScreenshot();
+    // The part of the frozen desktop under `rect`; nothing without one. The part is
+    // cut before the first suspension, so the picture may go once this returns.
+    // Failures are logged and shown.
     QCoro::Task<> cropFromFullDesktopScreenshot(Rect rect);
 
   private:

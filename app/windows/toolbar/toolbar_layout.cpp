@@ -8,6 +8,7 @@
 #include "services/annotation_state.h"
 #include "theme.h"
 #include "windows/toolbar/toolbar_buttons.h"
+#include "windows/toolbar/toolbar_video_recording.h"
 #include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
@@ -144,7 +145,7 @@ void ToolbarButtons::_addToolButtons() {
                    .onTap =
                        [&toolbar, &state] {
                            if (state.isRecording()) {
-                               toolbar.stopVideoRecording();
+                               toolbar.recordingFlow().stop();
                            } else {
                                toolbar.toggleTool(Tools::screenshot);
                            }

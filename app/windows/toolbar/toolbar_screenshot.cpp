@@ -1,15 +1,15 @@
-// The capture modes of the toolbar: which flow each screenshot mode starts, the
-// region-or-window selection and the immediate capture, and the tool around them.
-#include <QPointer>
+#include "windows/toolbar/toolbar_screenshot.h"
+
 #include <exception>
 #include <iostream>
 
 #include "base/errors.h"
 #include "services/annotation_state.h"
+#include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 #include "windows/toolbar/toolbar_capture.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 #include "windows/toolbar/toolbar_utils.h"
-#include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
 namespace {
@@ -20,228 +20,130 @@ void detach(QCoro::Task<> task, const char* what) {
 
 }  // namespace
 
-void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
-    switch (mode) {
-        case ScreenshotMode::fullscreen:
-            detach(_capture->captureCompositeScreenshot(), "the screenshot");
-            break;
-        case ScreenshotMode::cropped:
-            startScreenshotToolMode();
-            break;
-        case ScreenshotMode::videoRecording:
-            toggleVideoRecording();
-            break;
-        case ScreenshotMode::repeatLastRegion:
-            captureRepeatLastRegion();
-            break;
-        case ScreenshotMode::immediateCapture:
-            startImmediateCaptureMode();
-            break;
-    }
+ScreenshotFlow::ScreenshotFlow(CaptureFlowServices services)
+    : QObject(services.toolbar), _services(std::move(services)) {
+    _outcomeToken = _services.annotationState.captureModes.outcomes.add(
+        [this](const CaptureOutcome& outcome) { _onOutcome(outcome); });
 }
 
-void ToolbarWindow::captureRepeatLastRegion() {
-    detach(_capture->captureCompositeScreenshot(_annotationState.lastScreenshotRegion),
+ScreenshotFlow::~ScreenshotFlow() {
+    // The editing state outlives the toolbar.
+    _services.annotationState.captureModes.outcomes.remove(_outcomeToken);
+}
+
+void ScreenshotFlow::captureFullScreen() {
+    detach(_services.capture.captureCompositeScreenshot(), "the screenshot");
+}
+
+void ScreenshotFlow::captureRepeatLastRegion() {
+    detach(_services.capture.captureCompositeScreenshot(
+               _services.annotationState.captureModes.lastScreenshotRegion()),
            "the screenshot");
 }
 
-// --- The tool around a capture mode ---
-
-void ToolbarWindow::_enterCaptureMode() {
-    if (!_toolSavedForCapture) _toolBeforeCapture = selectedTool();
-    _toolSavedForCapture = true;
-    selectedTool = Tools::screenshot;
-    _annotationState.setTool(Tools::screenshot);
+void ScreenshotFlow::startSelection() {
+    if (_services.annotationState.screenshotToolModeStarting()) return;
+    detach(_runSelection(), "the screenshot selection");
 }
 
-void ToolbarWindow::_restoreTool(bool withPassthrough) {
-    const Tools tool = _toolBeforeCapture.value_or(Tools::cursor);
-    selectedTool = tool == Tools::cursor ? std::nullopt : std::optional(tool);
-    _annotationState.setTool(tool);
-    _toolSavedForCapture = false;
-    if (!withPassthrough) return;
-    _windowService.endDrawingPassthroughOverride();
-    _updatePassthrough(tool != Tools::cursor);
-    _toolBeforeCapture.reset();
+void ScreenshotFlow::startFrozenDesktop() {
+    if (_services.annotationState.captureModes.activeMode() == CaptureMode::frozenDesktop) return;
+    detach(_runFrozenDesktop(), "the immediate capture");
 }
 
-QCoro::Task<> ToolbarWindow::_overlaysTakeTheMouse() {
-    _windowService.beginDrawingPassthroughOverride();
-    try {
-        co_await _windowService.updateDrawingWindowPassthrough(true, true);
-    } catch (const std::exception&) {
-        // Logged by the service; the mode goes on with the overlays as they are.
-    }
-}
-
-// --- The cropped mode ---
-
-void ToolbarWindow::startScreenshotToolMode() {
-    detach(_runScreenshotToolMode(), "the screenshot selection");
-}
-
-QCoro::Task<> ToolbarWindow::_runScreenshotToolMode() {
-    if (_annotationState.screenshotToolModeStarting()) co_return;
-    if (_annotationState.screenshotToolMode()) {
-        // Started anew: the tool chosen before the first start is still the one
-        // to come back to.
-        const std::optional<Tools> saved = _toolBeforeCapture;
-        cancelScreenshotModeForToolSwitch();
-        _toolBeforeCapture = saved;
-        _toolSavedForCapture = true;
-    }
-    _enterCaptureMode();
-    _annotationState.screenshotToolModeStarting = true;
-    QPointer<ToolbarWindow> self(this);
-    if (const auto overlay = _windowService.getDrawingWindow()) {
+QCoro::Task<> ScreenshotFlow::_activateOverlay() {
+    if (const auto overlay = _services.windowService.getDrawingWindow()) {
         try {
-            co_await _windowService.activateWindow(overlay->hwnd);
+            co_await _services.windowService.activateWindow(overlay->hwnd);
         } catch (const std::exception&) {
             // Logged by the service; the selection works without the activation.
         }
-        if (!self) co_return;
     }
-    std::optional<QImage> image = co_await _capture->captureForSelection();
+}
+
+QCoro::Task<> ScreenshotFlow::_runSelection() {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    const int ticket = modes.begin(CaptureMode::screenshot);
+    _services.tool.enter();
+    QPointer<ScreenshotFlow> self(this);
+    co_await _activateOverlay();
     if (!self) co_return;
-    if (!_annotationState.screenshotToolModeStarting()) {
-        // Cancelled while the desktop was taken. A tool chosen meanwhile stays.
-        if (_annotationState.currentTool() == Tools::screenshot) _restoreTool(false);
-        co_return;
-    }
+    std::optional<QImage> image = co_await _services.capture.captureForSelection();
+    if (!self) co_return;
     if (!image) {
-        _annotationState.screenshotToolModeStarting = false;
-        _restoreTool(false);
+        modes.abandon(ticket);
         co_return;
     }
-    _annotationState.selectionImage = std::move(*image);
-    _annotationState.onScreenshotToolModeComplete = [this](const Rect& region,
-                                                           std::optional<std::int64_t> hwnd) {
-        detach(_finishScreenshotToolMode(region, hwnd), "the screenshot of the selection");
-    };
-    _annotationState.onScreenshotSelectionCancelled = [this] { _onScreenshotToolModeCancelled(); };
-    co_await _overlaysTakeTheMouse();
+    if (modes.activeMode() != CaptureMode::screenshot) co_return;  // ended meanwhile
+    _services.annotationState.selectionImage = std::move(*image);
+    co_await _services.tool.overlaysTakeTheMouse();
     if (!self) co_return;
-    _annotationState.screenshotToolModeStarting = false;
-    _annotationState.startScreenshotToolMode();
+    modes.enter(ticket);
 }
 
-QCoro::Task<> ToolbarWindow::_finishScreenshotToolMode(Rect region,
-                                                       std::optional<std::int64_t> hwnd) {
-    _annotationState.onScreenshotSelectionCancelled = nullptr;
-    _annotationState.onScreenshotToolModeComplete = nullptr;
-    _windowService.stopCursorWatch();
-    _restoreTool(true);
-    QPointer<ToolbarWindow> self(this);
-    if (hwnd) {
-        co_await _capture->finishWindowScreenshot(*hwnd);
-    } else {
-        co_await _capture->finishMultiDisplaySelectionScreenshot(region);
-    }
-    if (self) _cleanupSelectionScreenshot();
-}
-
-void ToolbarWindow::_onScreenshotToolModeCancelled() {
-    _annotationState.onScreenshotSelectionCancelled = nullptr;
-    _annotationState.onScreenshotToolModeComplete = nullptr;
-    _windowService.stopCursorWatch();
-    _restoreTool(true);
-}
-
-void ToolbarWindow::_cleanupSelectionScreenshot() {
-    _annotationState.selectionImage.reset();
-    _windowService.endDrawingPassthroughOverride();
-    detach(_windowService.updateDrawingWindowPassthrough(selectedTool().has_value(), true),
-           "the overlays' passthrough update");
-}
-
-void ToolbarWindow::cancelScreenshotModeForToolSwitch() {
-    _annotationState.screenshotToolModeStarting = false;
-    // The cancel below calls nobody back.
-    _annotationState.onScreenshotSelectionCancelled = nullptr;
-    _annotationState.onScreenshotToolModeComplete = nullptr;
-    _annotationState.cancelScreenshotSelection();
-    _windowService.endDrawingPassthroughOverride();
-    _toolBeforeCapture.reset();
-    _toolSavedForCapture = false;
-}
-
-// --- The immediate capture ---
-
-void ToolbarWindow::startImmediateCaptureMode() {
-    detach(_runImmediateCaptureMode(), "the immediate capture");
-}
-
-QCoro::Task<> ToolbarWindow::_runImmediateCaptureMode() {
-    if (_annotationState.immediateCaptureMode()) co_return;
-    _enterCaptureMode();
-    QPointer<ToolbarWindow> self(this);
+QCoro::Task<> ScreenshotFlow::_runFrozenDesktop() {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    const int ticket = modes.begin(CaptureMode::frozenDesktop);
+    _services.tool.enter();
+    QPointer<ScreenshotFlow> self(this);
     try {
-        if (const auto overlay = _windowService.getDrawingWindow()) {
-            co_await _windowService.activateWindow(overlay->hwnd);
-            if (!self) co_return;
+        co_await _activateOverlay();
+        if (!self) co_return;
+        if (!co_await _services.capture.captureFullDesktopScreenshot()) {
+            if (self) modes.abandon(ticket);
+            co_return;
         }
-        co_await _capture->captureFullDesktopScreenshot();
     } catch (const std::exception& error) {
         if (!self) co_return;
         // No mode, no picture: the tool and the mouse are as before the request.
         std::cout << "[ToolbarWindow] Screenshot failed: " << errorText(error) << std::endl;
-        if (isVisible()) {
-            snackBar().show(QString::fromStdString("Screenshot failed: " + errorText(error)));
+        _services.announce("Screenshot failed: " + errorText(error));
+        modes.abandon(ticket);
+        co_return;
+    }
+    if (!self) co_return;
+    if (modes.activeMode() != CaptureMode::frozenDesktop) {
+        _releaseFrozenDesktop();  // ended meanwhile
+        co_return;
+    }
+    _services.annotationState.hoveredWindowRect = std::nullopt;
+    co_await _services.tool.overlaysTakeTheMouse();
+    if (!self) co_return;
+    modes.enter(ticket);
+}
+
+void ScreenshotFlow::_onOutcome(const CaptureOutcome& outcome) {
+    if (outcome.mode == CaptureMode::recording) return;
+    _services.windowService.stopCursorWatch();
+    if (outcome.mode == CaptureMode::frozenDesktop) {
+        if (outcome.kind == CaptureOutcome::Kind::chosen) {
+            // The cut is taken from the frozen picture before this returns.
+            detach(_services.capture.cropFromFullDesktopScreenshot(outcome.region),
+                   "the immediate capture's screenshot");
         }
-        _annotationState.fullDesktopImage.reset();
-        _annotationState.fullDesktopBounds.reset();
-        _restoreTool(true);
-        co_return;
+        _releaseFrozenDesktop();
+        _services.tool.restore();
+        return;
     }
-    if (!self) co_return;
-    if (!_annotationState.fullDesktopImage) {
-        _restoreTool(false);
-        co_return;
+    _services.annotationState.selectionImage.reset();
+    _services.tool.restore();
+    if (outcome.kind == CaptureOutcome::Kind::chosen) {
+        detach(_finishSelection(outcome.region, outcome.window), "the screenshot of the selection");
     }
-    _annotationState.onImmediateCaptureSelected = [this](const Rect& rect) {
-        detach(_finishImmediateCapture(rect), "the immediate capture's screenshot");
-    };
-    // The window's rectangle is all the toolbar needs of a picked window.
-    _annotationState.onImmediateCaptureWindowSelected = [this](const Rect& rect, std::int64_t) {
-        detach(_finishImmediateCapture(rect), "the immediate capture's screenshot");
-    };
-    _annotationState.onImmediateCaptureCancelled = [this] { _onImmediateCaptureCancelled(); };
-    _annotationState.hoveredWindowRect = std::nullopt;
-    _annotationState.startGlobalSelection(Point{0, 0});
-    co_await _overlaysTakeTheMouse();
-    if (!self) co_return;
-    _annotationState.immediateCaptureMode = true;
 }
 
-QCoro::Task<> ToolbarWindow::_finishImmediateCapture(Rect rect) {
-    _windowService.stopCursorWatch();
-    _clearImmediateCaptureCallbacks();
-    QPointer<ToolbarWindow> self(this);
-    co_await _capture->cropFromFullDesktopScreenshot(rect);
-    if (self) _endImmediateCaptureMode();
+QCoro::Task<> ScreenshotFlow::_finishSelection(Rect region, std::optional<std::int64_t> window) {
+    if (window) {
+        co_await _services.capture.finishWindowScreenshot(*window);
+    } else {
+        co_await _services.capture.finishMultiDisplaySelectionScreenshot(region);
+    }
 }
 
-void ToolbarWindow::_onImmediateCaptureCancelled() {
-    _clearImmediateCaptureCallbacks();
-    _windowService.stopCursorWatch();
-    _endImmediateCaptureMode();
-}
-
-void ToolbarWindow::_endImmediateCaptureMode() {
-    _annotationState.fullDesktopImage.reset();
-    _annotationState.fullDesktopBounds.reset();
-    _annotationState.immediateCaptureMode = false;
-    _annotationState.globalSelectionActive = false;
-    _annotationState.globalSelectionStart = std::nullopt;
-    _annotationState.globalSelectionEnd = std::nullopt;
-    _annotationState.hoveredWindowRect = std::nullopt;
-    _restoreTool(true);
-}
-
-void ToolbarWindow::_clearImmediateCaptureCallbacks() {
-    _annotationState.onImmediateCaptureSelected = nullptr;
-    _annotationState.onImmediateCaptureWindowSelected = nullptr;
-    _annotationState.onImmediateCaptureCancelled = nullptr;
+void ScreenshotFlow::_releaseFrozenDesktop() {
+    _services.annotationState.fullDesktopImage.reset();
+    _services.annotationState.fullDesktopBounds.reset();
+    _services.annotationState.hoveredWindowRect = std::nullopt;
 }
 
 }  // namespace quorvel

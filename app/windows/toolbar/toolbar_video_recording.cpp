@@ -1,12 +1,11 @@
-// The toolbar's screen recording: the FFmpeg check and its dialog, the choice of a
-// region or a window on the overlays, the recording's start and stop.
+// The screen recording: the FFmpeg check and its dialog, the choice of a region or
+// a window on the overlays, the recording's start and stop.
 #include "windows/toolbar/toolbar_video_recording.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QtConcurrent>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -14,22 +13,20 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/annotation_state.h"
-#include "services/display_info.h"
 #include "services/host_map.h"
+#include "services/window_manager_service.h"
 #include "utils/detached_task.h"
+#include "windows/toolbar/capture_output.h"
 #include "windows/toolbar/ffmpeg_required_dialog.h"
 #include "windows/toolbar/toolbar_capture.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 #include "windows/toolbar/toolbar_utils.h"
-#include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
 namespace {
-
-void detach(QCoro::Task<> task, const char* what) {
-    detachTask(std::move(task), "ToolbarWindow", what);
-}
 
 std::string handlesText(const std::vector<std::int64_t>& handles) {
     std::string text = "[";
@@ -52,23 +49,22 @@ bool fitsInt32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
-}  // namespace
-
-std::string recordingFileName(const std::string& stamp) {
-    return "quorvel_recording_" + stamp + ".mp4";
-}
-
-std::string generateVideoOutputPath() {
-    const QString name = QString::fromStdString(recordingFileName(fileTimeStampNow()));
-    const std::vector<QString> folders = screenshotFolders();
-    for (const QString& folder : folders) {
-        // The recorder writes the file later: a folder it cannot write to is no use.
-        if (QDir().mkpath(folder) && QFileInfo(folder).isWritable()) {
-            return QDir(folder).filePath(name).toStdString();
-        }
+// Off the UI thread: the recorder finishes the file (FFmpeg may take seconds).
+RecorderStop stopRecorder() {
+    RecorderStop stop;
+    try {
+        stop.kept = withScreengrab([&](Screengrab& grab) {
+            const bool kept = grab.stopRecording();
+            if (!kept) stop.error = grab.getError();
+            return kept;
+        });
+    } catch (const std::exception& error) {
+        stop.error = errorText(error);
     }
-    return QDir(temporaryFolder()).filePath(name).toStdString();
+    return stop;
 }
+
+}  // namespace
 
 RecordingArea recordingAreaOf(const Rect& screenRegion) {
     const auto x = roundedCoordinate(screenRegion.left);
@@ -84,187 +80,241 @@ RecordingArea recordingAreaOf(const Rect& screenRegion) {
                          static_cast<int>(*height)};
 }
 
-void ToolbarWindow::toggleVideoRecording() {
-    if (_annotationState.isRecording()) {
-        stopVideoRecording();
-    } else if (_annotationState.videoRecordingToolMode()) {
-        cancelVideoRecordingToolMode();
-    } else {
-        detach(startVideoRecordingToolMode(), "the recording's selection");
+RecordingFlow::RecordingFlow(CaptureFlowServices services)
+    : QObject(services.toolbar), _services(std::move(services)) {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    _outcomeToken =
+        modes.outcomes.add([this](const CaptureOutcome& outcome) { _onOutcome(outcome); });
+    _stopRequestToken = modes.recordingStopRequests.add([this] { stop(); });
+    _recorderPoll.setInterval(kRecorderPollMs);
+    connect(&_recorderPoll, &QTimer::timeout, this, [this] { _pollRecorder(); });
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { _finishBeforeQuit(); });
     }
 }
 
-QCoro::Task<> ToolbarWindow::startVideoRecordingToolMode() {
+RecordingFlow::~RecordingFlow() {
+    // The editing state outlives the toolbar.
+    _services.annotationState.captureModes.outcomes.remove(_outcomeToken);
+    _services.annotationState.captureModes.recordingStopRequests.remove(_stopRequestToken);
+}
+
+void RecordingFlow::toggle() {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    if (modes.recording()) {
+        stop();
+    } else if (modes.selection() == CaptureSelection::recordingRegion) {
+        modes.cancel();
+    } else {
+        detachTask(startSelection(), "ToolbarWindow", "the recording's selection");
+    }
+}
+
+QCoro::Task<> RecordingFlow::startSelection() {
+    CaptureModes& modes = _services.annotationState.captureModes;
     // One start at a time: a second request while FFmpeg is looked for or the
     // desktop is taken would run a second selection over the first.
-    if (_videoRecordingStarting) co_return;
-    _videoRecordingStarting = true;
-    QPointer<ToolbarWindow> self(this);
+    // Nor while the last recording's file is still being finished.
+    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || _finishing) {
+        co_return;
+    }
+    QPointer<RecordingFlow> self(this);
     if (!_ffmpegAvailable) {
+        _lookingForFfmpeg = true;
         const bool available = co_await Screengrab::isFfmpegAvailable();
         if (!self) co_return;
+        _lookingForFfmpeg = false;
         _ffmpegAvailable = available;
     }
     if (!*_ffmpegAvailable) {
-        _videoRecordingStarting = false;
-        if (isVisible()) _showFfmpegRequiredDialog();
+        if (_services.toolbar && _services.toolbar->isVisible()) _showFfmpegRequiredDialog();
         co_return;
     }
-    _enterCaptureMode();
-    std::optional<QImage> image = co_await _capture->captureForSelection();
+    const int ticket = modes.begin(CaptureMode::recording);
+    _services.tool.enter();
+    std::optional<QImage> image = co_await _services.capture.captureForSelection();
     if (!self) co_return;
-    if (!image || _videoRecordingStartAbandoned()) {
-        _videoRecordingStarting = false;
-        if (_annotationState.currentTool() == Tools::screenshot) _restoreTool(false);
+    if (!image) {
+        modes.abandon(ticket);
         co_return;
     }
-    _annotationState.selectionImage = std::move(*image);
-    co_await _overlaysTakeTheMouse();
+    if (modes.activeMode() != CaptureMode::recording) co_return;  // ended meanwhile
+    _services.annotationState.selectionImage = std::move(*image);
+    co_await _services.tool.overlaysTakeTheMouse();
     if (!self) co_return;
-    if (const auto overlay = _windowService.getDrawingWindow()) {
+    if (const auto overlay = _services.windowService.getDrawingWindow()) {
         try {
-            co_await _windowService.activateWindow(overlay->hwnd);
+            co_await _services.windowService.activateWindow(overlay->hwnd);
         } catch (const std::exception&) {
             // Logged by the service; the selection works without the activation.
         }
         if (!self) co_return;
     }
-    _videoRecordingStarting = false;
-    if (_videoRecordingStartAbandoned()) {
-        _annotationState.selectionImage.reset();
-        _windowService.endDrawingPassthroughOverride();
-        _updatePassthrough(_annotationState.currentTool().value_or(Tools::cursor) != Tools::cursor);
-        co_return;
+    modes.enter(ticket);
+}
+
+void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
+    if (outcome.mode != CaptureMode::recording) return;
+    _services.windowService.stopCursorWatch();
+    _services.annotationState.selectionImage.reset();
+    if (outcome.kind == CaptureOutcome::Kind::chosen) {
+        _start(outcome.region, outcome.window);
+    } else {
+        _services.tool.restore();
     }
-    _annotationState.onVideoRegionSelected = [this](const Rect& screenRegion,
-                                                    const Rect& localRegion,
-                                                    std::optional<std::int64_t> windowHwnd) {
-        startVideoRecordingWithRegion(screenRegion, localRegion, windowHwnd);
-    };
-    _annotationState.onVideoRecordingToolModeCancelled = [this] {
-        onVideoRecordingToolModeCancelled();
-    };
-    _annotationState.startVideoRecordingToolMode();
 }
 
-bool ToolbarWindow::_videoRecordingStartAbandoned() {
-    // Another tool was chosen, or Escape pressed, while the selection was prepared:
-    // that choice stands.
-    if (_annotationState.currentTool() == Tools::screenshot) return false;
-    _toolBeforeCapture.reset();
-    _toolSavedForCapture = false;
-    return true;
-}
-
-void ToolbarWindow::startVideoRecordingWithRegion(const Rect& screenRegion, const Rect& localRegion,
-                                                  std::optional<std::int64_t> windowHwnd) {
-    _clearVideoRecordingCallbacks();
-    std::cout << "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion="
-              << rectText(screenRegion) << ", localRegion=" << rectText(localRegion)
-              << ", windowHwnd=" << (windowHwnd ? handleText(*windowHwnd) : "null") << std::endl;
-    std::string path;
-    bool started = false;
+std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegion,
+                                                         std::optional<std::int64_t> window,
+                                                         const std::string& path) {
     std::string failure;
+    const bool started = withScreengrab([&](Screengrab& grab) {
+        bool ok = false;
+        if (window) {
+            std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
+                      << handleText(*window) << std::endl;
+            ok = grab.startRecordingWindow(path, *window);
+        } else {
+            // The drawing stays in the video; the toolbar and the overlay that is
+            // the drawing window are left out where the recorder can.
+            std::vector<std::int64_t> excluded;
+            if (const auto toolbar = _services.windowService.getToolbarWindow()) {
+                excluded.push_back(toolbar->hwnd);
+            }
+            if (const auto overlay = _services.windowService.getDrawingWindow()) {
+                excluded.push_back(overlay->hwnd);
+            }
+            std::cout << "[ToolbarWindow] Starting region recording, excluding windows: "
+                      << handlesText(excluded) << std::endl;
+            const RecordingArea area = recordingAreaOf(screenRegion);
+            ok = grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
+        }
+        if (!ok) failure = grab.getError();
+        return ok;
+    });
+    if (started) return std::nullopt;
+    return failure.empty() ? std::string("Unknown error") : failure;
+}
+
+void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t> window) {
+    std::cout << "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion="
+              << rectText(screenRegion)
+              << ", windowHwnd=" << (window ? handleText(*window) : "null") << std::endl;
+    std::string path;
+    std::optional<std::string> failure;
     try {
         path = generateVideoOutputPath();
-        withScreengrab([&](Screengrab& grab) {
-            if (windowHwnd) {
-                std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
-                          << handleText(*windowHwnd) << std::endl;
-                started = grab.startRecordingWindow(path, *windowHwnd);
-            } else {
-                // The drawing stays in the video; the toolbar and the overlay that
-                // is the drawing window are left out where the recorder can.
-                std::vector<std::int64_t> excluded;
-                if (const auto toolbar = _windowService.getToolbarWindow()) {
-                    excluded.push_back(toolbar->hwnd);
-                }
-                if (const auto overlay = _windowService.getDrawingWindow()) {
-                    excluded.push_back(overlay->hwnd);
-                }
-                std::cout << "[ToolbarWindow] Starting region recording, excluding windows: "
-                          << handlesText(excluded) << std::endl;
-                const RecordingArea area = recordingAreaOf(screenRegion);
-                started =
-                    grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
-            }
-            if (!started) failure = grab.getError();
-            return started;
-        });
+        failure = _startRecorder(screenRegion, window, path);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!started) {
-        if (failure.empty()) failure = "Unknown error";
-        std::cout << "[ToolbarWindow] Failed to start video recording: " << failure << std::endl;
-        // No mode is left behind: the overlays give the mouse back and no
-        // indicator shows; the user learns why.
-        cancelVideoRecordingToolMode();
-        if (isVisible()) {
-            _snackBar->show(QString::fromStdString("Recording failed: " + failure));
-        }
+    _services.tool.restore();
+    if (failure) {
+        std::cout << "[ToolbarWindow] Failed to start video recording: " << *failure << std::endl;
+        // No indicator shows; the user learns why.
+        _services.announce("Recording failed: " + *failure);
         return;
     }
-    _annotationState.startVideoRecording(screenRegion, localRegion, path);
-    _restoreTool(true);
-    _annotationState.selectionImage.reset();
+    _services.annotationState.captureModes.startRecording(
+        {QDateTime::currentDateTime(), screenRegion, path});
     std::cout << "[ToolbarWindow] Video recording started: " << path << std::endl;
+    _recorderPoll.start();
+    // The keyboard was with the overlay of the choice, which lets input through
+    // again under the cursor tool and then hears no key: the toolbar takes it, so
+    // that Escape stops the recording.
+    if (const auto toolbar = _services.windowService.getToolbarWindow()) {
+        if (_services.toolbar) _services.toolbar->setFocus(Qt::OtherFocusReason);
+        detachTask(_services.windowService.activateWindow(toolbar->hwnd), "ToolbarWindow",
+                   "activating the toolbar");
+    }
 }
 
-void ToolbarWindow::stopVideoRecording() {
-    const std::optional<std::string> path = _annotationState.recordingPath;
-    bool stopped = false;
-    std::string failure;
+void RecordingFlow::stop() {
+    if (!_services.annotationState.captureModes.recording()) return;
+    detachTask(_finish(std::nullopt), "ToolbarWindow", "the recording's stop");
+}
+
+void RecordingFlow::_pollRecorder() {
+    std::string reason;
     try {
-        // Returns once the recorder has finished writing the file.
-        stopped = withScreengrab([](Screengrab& grab) { return grab.stopRecording(); });
+        if (!_pollGrab) {
+            _pollGrab.emplace();
+            _pollGrab->init();
+        }
+        if (_pollGrab->recordingState() != RecordingState::endedByItself) return;
+        reason = _pollGrab->getError();
     } catch (const std::exception& error) {
-        failure = ": " + errorText(error);
-    }
-    // Whatever the recorder answered, the recording is over for the user.
-    _annotationState.stopVideoRecording();
-    if (!stopped || !path) {
-        std::cout << "[ToolbarWindow] Failed to stop video recording" << failure << std::endl;
+        // Asked again at the next tick.
+        std::cout << "[ToolbarWindow] Recording state unknown: " << errorText(error) << std::endl;
+        _releasePollGrab();
         return;
     }
-    std::cout << "[ToolbarWindow] Video recording saved: " << *path << std::endl;
-    openFolderForFilePath(*path);
+    detachTask(_finish(reason.empty() ? std::string("the recorder ended") : reason),
+               "ToolbarWindow", "the recording's end");
 }
 
-void ToolbarWindow::cancelVideoRecordingToolMode() {
-    // The state calls nobody back.
-    _clearVideoRecordingCallbacks();
-    _annotationState.cancelVideoRecordingToolMode();
-    _restoreTool(true);
+QCoro::Task<> RecordingFlow::_finish(std::optional<std::string> endedBy) {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    if (!modes.recording()) co_return;
+    const std::string path = modes.recording()->path;
+    _recorderPoll.stop();
+    _releasePollGrab();
+    // The recording is over for the user at once, whatever the recorder answers.
+    modes.stopRecording();
+    QPointer<RecordingFlow> self(this);
+    _finishing = true;
+    _stopping = QtConcurrent::run(stopRecorder);
+    QFuture<RecorderStop> stopping = _stopping;
+    const RecorderStop stopped = co_await stopping;
+    if (!self) co_return;
+    _report(path, stopped, endedBy);
+    _finishing = false;
 }
 
-void ToolbarWindow::onVideoRecordingToolModeCancelled() {
-    _clearVideoRecordingCallbacks();
-    _windowService.stopCursorWatch();
-    _restoreTool(true);
+void RecordingFlow::_report(const std::string& path, const RecorderStop& stop,
+                            const std::optional<std::string>& endedBy) {
+    if (stop.kept) {
+        std::cout << "[ToolbarWindow] Video recording saved: " << path << std::endl;
+        openFolderForFilePath(path);
+    }
+    if (endedBy) {
+        std::cout << "[ToolbarWindow] Recording failed: " << *endedBy << std::endl;
+        _services.announce("Recording failed: " + *endedBy);
+    } else if (!stop.kept) {
+        const std::string reason = stop.error.empty() ? "Unknown error" : stop.error;
+        std::cout << "[ToolbarWindow] Failed to stop video recording: " << reason << std::endl;
+        _services.announce("Recording failed: " + reason);
+    }
 }
 
-void ToolbarWindow::cancelVideoRecordingModeForToolSwitch() {
-    _clearVideoRecordingCallbacks();
-    _annotationState.cancelVideoRecordingToolMode();
-    _windowService.endDrawingPassthroughOverride();
-    _toolBeforeCapture.reset();
-    _toolSavedForCapture = false;
+void RecordingFlow::_releasePollGrab() {
+    if (_pollGrab) _pollGrab->dispose();
+    _pollGrab.reset();
 }
 
-void ToolbarWindow::_clearVideoRecordingCallbacks() {
-    _annotationState.onVideoRecordingToolModeCancelled = nullptr;
-    _annotationState.onVideoRegionSelected = nullptr;
+void RecordingFlow::_finishBeforeQuit() {
+    CaptureModes& modes = _services.annotationState.captureModes;
+    if (modes.recording()) {
+        std::cout << "[ToolbarWindow] Finishing the recording before quitting" << std::endl;
+        const std::string path = modes.recording()->path;
+        _recorderPoll.stop();
+        _releasePollGrab();
+        modes.stopRecording();
+        const RecorderStop stopped = stopRecorder();
+        _report(path, stopped, std::nullopt);
+    }
+    // A stop already under way: the program waits for the file.
+    _stopping.waitForFinished();
 }
 
-void ToolbarWindow::_showFfmpegRequiredDialog() {
-    if (!_ffmpegRequiredDialog) _ffmpegRequiredDialog = new FfmpegRequiredDialog(this);
+void RecordingFlow::_showFfmpegRequiredDialog() {
+    if (!_ffmpegRequiredDialog) _ffmpegRequiredDialog = new FfmpegRequiredDialog(_services.toolbar);
     _ffmpegRequiredDialog->show();
     _ffmpegRequiredDialog->raise();
     _ffmpegRequiredDialog->activateWindow();
 }
 
-FfmpegRequiredDialog* ToolbarWindow::ffmpegRequiredDialog() const {
+FfmpegRequiredDialog* RecordingFlow::ffmpegRequiredDialog() const {
     return _ffmpegRequiredDialog;
 }
 

@@ -1,18 +1,29 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/callback_list.h"
 #include "models/geometry.h"
+#include "screengrab_binding.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 
 namespace quorvel {
 
-// "quorvel_recording_<stamp>.mp4"
-std::string recordingFileName(const std::string& stamp);
+class FfmpegRequiredDialog;
+struct CaptureOutcome;
 
-// Where a recording starting now goes: the file name with the time stamp of now in
-// the first of the screenshot folders that exists or can be made and is writable,
-// else directly in the temporary folder. Only the folder is made here.
-std::string generateVideoOutputPath();
+// How the recorder's stop ended: the file kept complete, or why not.
+struct RecorderStop {
+    bool kept = false;
+    std::string error;
+};
 
 // A screen region in whole pixels, as the recorder takes it.
 struct RecordingArea {
@@ -27,5 +38,68 @@ struct RecordingArea {
 // Raises StateError when the region does not fit the recorder's 32-bit coordinates
 // (its right or bottom edge included).
 RecordingArea recordingAreaOf(const Rect& screenRegion);
+
+// The screen recording: the FFmpeg check and its dialog, the choice of a region or
+// a window on the overlays, the recording's start and stop. The recorder is
+// watched while it runs, so that its own end is noticed and shown; a stop waits
+// off the UI thread; the program's end (every way out ends in the application's
+// quit) finishes a running recording first.
+class RecordingFlow : public QObject {
+  public:
+    explicit RecordingFlow(CaptureFlowServices services);
+    ~RecordingFlow() override;
+
+    // The recording key and button: stops a running recording, else ends the
+    // choice of its region, else starts it.
+    void toggle();
+    // Looks for FFmpeg once in the toolbar's life and explains how to install it
+    // when it is missing; else lets the user choose a region or a window. Another
+    // mode ends first; a start under way makes it do nothing.
+    QCoro::Task<> startSelection();
+    // Stops the running recording: the recording state ends at once, whatever the
+    // recorder answers; the file is announced once the recorder finished it.
+    void stop();
+    // From a stop to the recorder's answer about the file.
+    bool isFinishing() const { return _finishing; }
+    // How often the recorder is asked whether it still runs.
+    static constexpr int kRecorderPollMs = 250;
+    // Whether FFmpeg ran, once looked for.
+    std::optional<bool> ffmpegAvailable() const { return _ffmpegAvailable; }
+    // The "FFmpeg Required" dialog while it is open.
+    FfmpegRequiredDialog* ffmpegRequiredDialog() const;
+
+  private:
+    void _onOutcome(const CaptureOutcome& outcome);
+    // A region (window none) or a window chosen: the recording starts, or the
+    // reason it could not is shown.
+    void _start(const Rect& screenRegion, std::optional<std::int64_t> window);
+    // Starts the recorder; the failure's text when it did not start.
+    std::optional<std::string> _startRecorder(const Rect& screenRegion,
+                                              std::optional<std::int64_t> window,
+                                              const std::string& path);
+    void _showFfmpegRequiredDialog();
+    void _pollRecorder();
+    void _releasePollGrab();
+    // Ends the recording for the user and lets the recorder finish the file off
+    // the UI thread; `endedBy` is the reason when the recorder ended by itself.
+    QCoro::Task<> _finish(std::optional<std::string> endedBy);
+    void _report(const std::string& path, const RecorderStop& stop,
+                 const std::optional<std::string>& endedBy);
+    // At the application's quit: a running or stopping recording is finished.
+    void _finishBeforeQuit();
+
+    CaptureFlowServices _services;
+    std::optional<bool> _ffmpegAvailable;
+    bool _lookingForFfmpeg = false;
+    QPointer<FfmpegRequiredDialog> _ffmpegRequiredDialog;
+    ListenerToken _outcomeToken = 0;
+    ListenerToken _stopRequestToken = 0;
+    QTimer _recorderPoll;
+    // The wrapper the poll asks through, from the start to the end of a recording.
+    std::optional<Screengrab> _pollGrab;
+    // The recorder's stop under way, off the UI thread.
+    QFuture<RecorderStop> _stopping;
+    bool _finishing = false;
+};
 
 }  // namespace quorvel

@@ -23,8 +23,10 @@
 #include "windows/toolbar/toolbar_buttons.h"
 #include "windows/toolbar/toolbar_capture.h"
 #include "windows/toolbar/toolbar_layout.h"
+#include "windows/toolbar/toolbar_screenshot.h"
 #include "windows/toolbar/toolbar_tooltip.h"
 #include "windows/toolbar/toolbar_utils.h"
+#include "windows/toolbar/toolbar_video_recording.h"
 
 namespace quorvel {
 
@@ -69,10 +71,12 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback e
       _coordinateService(coordinateService),
       _hotkeyService(hotkeyService),
       _snackBar(std::make_unique<SnackBar>(this)),
+      _captureTool(selectedTool, annotationState, windowService),
       _capture(
-          new ToolbarCapture(windowService, annotationState, coordinateService, *_snackBar, this)) {
+          new ToolbarCapture(windowService, annotationState, coordinateService, *_snackBar, this)),
+      _screenshots(new ScreenshotFlow(_captureFlowServices())),
+      _recording(new RecordingFlow(_captureFlowServices())) {
     _initializeHotkeys();
-    _annotationState.onScreenshotSelectionCancelled = [this] { _cleanupSelectionScreenshot(); };
     // Owned by this widget; everything below it takes its colours from it.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
     _tooltipHideTimer.setSingleShot(true);
@@ -115,10 +119,6 @@ ToolbarWindow::ToolbarWindow(WindowManagerService& windowService, ExitCallback e
 }
 
 ToolbarWindow::~ToolbarWindow() {
-    // The flows' callbacks lead here; the editing state outlives the toolbar.
-    _annotationState.onScreenshotSelectionCancelled = nullptr;
-    _annotationState.onScreenshotToolModeComplete = nullptr;
-    _clearImmediateCaptureCallbacks();
     _annotationState.currentTool.removeListener(_toolToken);
     _annotationState.isRecording.removeListener(_recordingToken);
     if (_displayChangeToken) _coordinateService.removeDisplayChangeListener(*_displayChangeToken);
@@ -178,21 +178,13 @@ void ToolbarWindow::_onCurrentToolChanged() {
 }
 
 void ToolbarWindow::_updatePassthrough(bool drawingToolActive) {
-    detach(_windowService.updateDrawingWindowPassthrough(drawingToolActive),
-           "the overlays' passthrough update");
+    _captureTool.updatePassthrough(drawingToolActive);
 }
 
 void ToolbarWindow::_activateDrawingWindow() {
     if (const auto overlay = _windowService.getDrawingWindow()) {
         detach(_windowService.activateWindow(overlay->hwnd), "activating the overlay");
     }
-}
-
-void ToolbarWindow::_cancelCaptureModesForToolSwitch() {
-    if (_annotationState.screenshotToolMode() || _annotationState.screenshotToolModeStarting()) {
-        cancelScreenshotModeForToolSwitch();
-    }
-    if (_annotationState.videoRecordingToolMode()) cancelVideoRecordingModeForToolSwitch();
 }
 
 void ToolbarWindow::_selectTool(Tools tool) {
@@ -203,8 +195,10 @@ void ToolbarWindow::_selectTool(Tools tool) {
 }
 
 void ToolbarWindow::toggleTool(Tools tool) {
-    _cancelCaptureModesForToolSwitch();
-    if (selectedTool() == tool) {
+    // Another tool ends a capture mode's selection; the chosen tool takes over.
+    const std::optional<Tools> shown = selectedTool();
+    _annotationState.captureModes.cancel();
+    if (shown == tool) {
         selectedTool = std::nullopt;
         _annotationState.setTool(Tools::cursor);
         _annotationState.toolOptionsVisible = false;
@@ -215,15 +209,16 @@ void ToolbarWindow::toggleTool(Tools tool) {
         _annotationState.toolOptionsVisible = false;
     }
     if (tool == Tools::screenshot) {
-        startScreenshotToolMode();
+        _screenshots->startSelection();
         return;
     }
     _selectTool(tool);
 }
 
 void ToolbarWindow::handleDropdownTap(Tools tool, QWidget* dropdown) {
-    _cancelCaptureModesForToolSwitch();
-    if (selectedTool() == tool) {
+    const std::optional<Tools> shown = selectedTool();
+    _annotationState.captureModes.cancel();
+    if (shown == tool) {
         // Every opening stands under the pressed button, on the toolbar's display.
         if (!_annotationState.toolOptionsVisible()) updateButtonPositionForDialog(dropdown);
         _annotationState.toolOptionsVisible = !_annotationState.toolOptionsVisible();
@@ -259,6 +254,30 @@ void ToolbarWindow::rotate() {
 
 void ToolbarWindow::exitApplication() {
     _exit(0);
+}
+
+CaptureFlowServices ToolbarWindow::_captureFlowServices() {
+    return {_windowService, _annotationState, *_capture, _captureTool, *_snackBar, this};
+}
+
+void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
+    switch (mode) {
+        case ScreenshotMode::fullscreen:
+            _screenshots->captureFullScreen();
+            break;
+        case ScreenshotMode::cropped:
+            _screenshots->startSelection();
+            break;
+        case ScreenshotMode::videoRecording:
+            _recording->toggle();
+            break;
+        case ScreenshotMode::repeatLastRegion:
+            _screenshots->captureRepeatLastRegion();
+            break;
+        case ScreenshotMode::immediateCapture:
+            _screenshots->startFrozenDesktop();
+            break;
+    }
 }
 
 void ToolbarWindow::updateButtonPositionForDialog(QWidget* dropdown) {

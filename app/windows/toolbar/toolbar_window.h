@@ -19,12 +19,14 @@
 #include "services/hotkey_service.h"
 #include "services/window_manager_service.h"
 #include "utils/observable.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 
 namespace quorvel {
 
 class DragToMoveArea;
-class FfmpegRequiredDialog;
 class HoverArea;
+class RecordingFlow;
+class ScreenshotFlow;
 class SizeInterceptor;
 class SnackBar;
 class ToolbarButtons;
@@ -85,49 +87,15 @@ class ToolbarWindow : public QWidget {
 
     // The capture modes, from the hotkeys and the buttons; returns at once.
     void handleScreenshotMode(ScreenshotMode mode);
-    // The last selected region again; the whole screen while there is none.
-    void captureRepeatLastRegion();
     ToolbarCapture& capture() const { return *_capture; }
+    ScreenshotFlow& screenshotFlow() const { return *_screenshots; }
+    RecordingFlow& recordingFlow() const { return *_recording; }
     SnackBar& snackBar() const { return *_snackBar; }
-
-    // The cropped mode: the desktop is taken with the drawing, then the overlays take
-    // the mouse to choose a region or a window. Returns at once; a start already
-    // under way makes it do nothing, a running selection is started anew.
-    void startScreenshotToolMode();
-    // The immediate capture: the desktop frozen first, then a region or a window
-    // chosen on the frozen picture. Returns at once; ignored while it selects.
-    void startImmediateCaptureMode();
-    // Another tool was chosen while the cropped mode runs or starts: the mode ends
-    // without calling back, and the chosen tool takes over.
-    void cancelScreenshotModeForToolSwitch();
 
     // Publishes where the options card of the tapped dropdown is anchored, in the
     // logical pixels of the overlay of the toolbar's display.
     void updateButtonPositionForDialog(QWidget* dropdown);
 
-    // The recording (toolbar_video_recording). The recording key and button: stops
-    // a running recording, else ends the choice of its region, else starts it.
-    void toggleVideoRecording();
-    // Looks for FFmpeg once in the toolbar's life and explains how to install it
-    // when it is missing; else lets the user choose a region or a window.
-    QCoro::Task<> startVideoRecordingToolMode();
-    // A region (windowHwnd none) or a window chosen on an overlay: the recording
-    // starts, or the choice ends with the reason shown.
-    void startVideoRecordingWithRegion(const Rect& screenRegion, const Rect& localRegion,
-                                       std::optional<std::int64_t> windowHwnd);
-    // Stops the running recording; the file is complete when it returns. The
-    // recording state ends whatever the recorder answers.
-    void stopVideoRecording();
-    // The recording key again while a region or window is chosen, or a failed start.
-    void cancelVideoRecordingToolMode();
-    // The choice was cancelled on an overlay or by Escape.
-    void onVideoRecordingToolModeCancelled();
-    // Another tool chosen while a region or window is chosen: that tool takes over.
-    void cancelVideoRecordingModeForToolSwitch();
-    // Whether FFmpeg ran, once looked for.
-    std::optional<bool> ffmpegAvailable() const { return _ffmpegAvailable; }
-    // The "FFmpeg Required" dialog while it is open.
-    FfmpegRequiredDialog* ffmpegRequiredDialog() const;
     // Tooltips: the toolbar publishes where the overlay of its display draws the
     // hovered button's tooltip; a hide waits 120 ms so that moving to the next
     // button does not blink.
@@ -153,34 +121,10 @@ class ToolbarWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    // The capture modes' flows (toolbar_screenshot).
-    QCoro::Task<> _runScreenshotToolMode();
-    QCoro::Task<> _finishScreenshotToolMode(Rect region, std::optional<std::int64_t> hwnd);
-    void _onScreenshotToolModeCancelled();
-    void _cleanupSelectionScreenshot();
-    QCoro::Task<> _runImmediateCaptureMode();
-    QCoro::Task<> _finishImmediateCapture(Rect rect);
-    void _onImmediateCaptureCancelled();
-    void _endImmediateCaptureMode();
-    void _clearImmediateCaptureCallbacks();
-    // Saves the tool for the end of the mode and selects the screenshot tool. A mode
-    // entered while another one still holds a saved tool keeps that one.
-    void _enterCaptureMode();
-    // The saved tool back (the cursor when there is none); with the passthrough, the
-    // overlays let the mouse through again exactly when that tool is the cursor.
-    void _restoreTool(bool withPassthrough);
-    // Every overlay takes the mouse, whatever the tool, until the override ends.
-    QCoro::Task<> _overlaysTakeTheMouse();
-    void _clearVideoRecordingCallbacks();
-    void _showFfmpegRequiredDialog();
-    // Whether the tool changed while a recording's selection was prepared; if so
-    // the selection is not offered and the tool stays.
-    bool _videoRecordingStartAbandoned();
-
+    CaptureFlowServices _captureFlowServices();
     void _initializeHotkeys();
     void _onCurrentToolChanged();
     void _selectTool(Tools tool);
-    void _cancelCaptureModesForToolSwitch();
     void _activateDrawingWindow();
     void _updatePassthrough(bool drawingToolActive);
     void _afterFirstFrame();
@@ -215,19 +159,15 @@ class ToolbarWindow : public QWidget {
     CoordinateService& _coordinateService;
     HotkeyService& _hotkeyService;
     std::unique_ptr<SnackBar> _snackBar;
+    CaptureTool _captureTool;
     ToolbarCapture* _capture;
+    ScreenshotFlow* _screenshots;
+    RecordingFlow* _recording;
     SizeInterceptor* _sizeInterceptor = nullptr;
     HoverArea* _background = nullptr;
     DragToMoveArea* _dragArea = nullptr;
     ToolbarButtons* _buttons = nullptr;
 
-    // The tool chosen before a capture mode, restored when it ends; the flag tells
-    // that a mode holds it.
-    std::optional<Tools> _toolBeforeCapture;
-    bool _toolSavedForCapture = false;
-    std::optional<bool> _ffmpegAvailable;
-    bool _videoRecordingStarting = false;
-    QPointer<FfmpegRequiredDialog> _ffmpegRequiredDialog;
     std::optional<Size> _lastSize;
     bool _windowShown = false;
     bool _isVertical = false;

@@ -4,6 +4,7 @@
 #include <QtConcurrent>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "calloc_allocator.h"
@@ -33,7 +34,10 @@ class NativeText {
 
 ScreengrabBindings& Screengrab::_bindings() {
     // Kept for the process once opened; a failed open is tried again next time.
+    // Opened under the lock, so threads that come first together open it once.
+    static std::mutex opening;
     static std::unique_ptr<ScreengrabBindings> bindings;
+    const std::lock_guard lock(opening);
     if (!bindings) {
         bindings = std::make_unique<ScreengrabBindings>(ScreengrabBindings::openLibrary(
             "Could not load " + ScreengrabBindings::libraryFileName()));
@@ -142,6 +146,17 @@ bool Screengrab::startRecordingWindow(const std::string& outputPath, std::int64_
 
 bool Screengrab::stopRecording() {
     return _initializedBindings().capture_stop_recording() == 1;
+}
+
+RecordingState Screengrab::recordingState() {
+    switch (_initializedBindings().capture_recording_state()) {
+        case 1:
+            return RecordingState::running;
+        case -1:
+            return RecordingState::endedByItself;
+        default:
+            return RecordingState::none;
+    }
 }
 
 }  // namespace quorvel

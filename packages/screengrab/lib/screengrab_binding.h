@@ -16,12 +16,19 @@ namespace quorvel {
 
 class ScreengrabBindings;
 
+// The state of the recording, as the library reports it.
+enum class RecordingState { none, running, endedByItself };
+
 // The application's binding of the screengrab library: one wrapper per capture or
-// recording operation. The library is opened on the first use of any call and kept
-// for the process. Every call that uses the library, except captureAsync,
+// recording operation. The library is opened on the first use of any call, once
+// even when several threads come first together, and kept for the process with
+// every export resolved. Every call that uses the library, except captureAsync,
 // isFfmpegAvailable and getError, needs init first and raises CaptureException
-// "Capture not initialized. Call init() first." without it. UI thread only; the
-// capture of captureAsync runs on a worker of its own.
+// "Capture not initialized. Call init() first." without it.
+// Threads: a wrapper belongs to the thread that made it, and any thread may make
+// its own (the overlays read the window list on the thread pool); the library
+// takes calls from several threads at once. getError gives the error of the
+// calling thread. captureAsync runs its capture on a worker of its own.
 class Screengrab {
   public:
     Screengrab() = default;
@@ -57,7 +64,13 @@ class Screengrab {
     bool startRecording(const std::vector<std::int64_t>& excludedHwnds, int x, int y, int width,
                         int height, const std::string& outputPath);
     bool startRecordingWindow(const std::string& outputPath, std::int64_t hwnd);
+    // 1 from the library: the recording stopped and its file is complete. After the
+    // recorder ended by itself: true when what was recorded was kept complete, else
+    // false and no file is left; getError says why.
     bool stopRecording();
+    // Cheap: polled while a recording runs. After endedByItself, getError on this
+    // thread says why, and stopRecording finishes the recording.
+    RecordingState recordingState();
 
   private:
     // The UI thread's library, opened on first use; raises UnsupportedError.

@@ -30,11 +30,28 @@ std::shared_ptr<DynamicLibrary> ScreengrabBindings::openLibrary(const std::strin
 }
 
 ScreengrabBindings::ScreengrabBindings(std::shared_ptr<DynamicLibrary> library)
-    : _library(std::move(library)) {}
+    : _library(std::move(library)),
+      // Every export looked up here, once: the slots are only read afterwards, so
+      // the bindings may be used from several threads at once.
+      _init(_library->symbol<decltype(::capture_init)>("capture_init")),
+      _dispose(_library->symbol<decltype(::capture_dispose)>("capture_dispose")),
+      _getError(_library->symbol<decltype(::capture_get_error)>("capture_get_error")),
+      _enumWindows(_library->symbol<decltype(::capture_enum_windows)>("capture_enum_windows")),
+      _getWindowInfo(
+          _library->symbol<decltype(::capture_get_window_info)>("capture_get_window_info")),
+      _captureWindow(_library->symbol<decltype(::capture_window)>("capture_window")),
+      _frameEx(_library->symbol<decltype(::capture_frame_ex)>("capture_frame_ex")),
+      _startRecording(
+          _library->symbol<decltype(::capture_start_recording)>("capture_start_recording")),
+      _startRecordingWindow(_library->symbol<decltype(::capture_start_recording_window)>(
+          "capture_start_recording_window")),
+      _stopRecording(
+          _library->symbol<decltype(::capture_stop_recording)>("capture_stop_recording")),
+      _recordingState(
+          _library->symbol<decltype(::capture_recording_state)>("capture_recording_state")) {}
 
 template <typename Function>
-Function* ScreengrabBindings::_resolve(Function*& slot, const char* name) const {
-    if (!slot) slot = _library->symbol<Function>(name);
+Function* ScreengrabBindings::_resolved(Function* slot, const char* name) const {
     if (!slot) {
         throw UnsupportedError("Could not resolve " + std::string(name) + " in " +
                                _library->path());
@@ -52,46 +69,50 @@ void ScreengrabBindings::requireExports(std::initializer_list<const char*> names
 }
 
 int32_t ScreengrabBindings::capture_init() {
-    return _resolve(_init, "capture_init")();
+    return _resolved(_init, "capture_init")();
 }
 
 void ScreengrabBindings::capture_dispose() {
-    _resolve(_dispose, "capture_dispose")();
+    _resolved(_dispose, "capture_dispose")();
 }
 
 const char* ScreengrabBindings::capture_get_error() {
-    return _resolve(_getError, "capture_get_error")();
+    return _resolved(_getError, "capture_get_error")();
 }
 
 WindowList* ScreengrabBindings::capture_enum_windows() {
-    return _resolve(_enumWindows, "capture_enum_windows")();
+    return _resolved(_enumWindows, "capture_enum_windows")();
 }
 
 WindowInfo* ScreengrabBindings::capture_get_window_info(int64_t hwnd) {
-    return _resolve(_getWindowInfo, "capture_get_window_info")(hwnd);
+    return _resolved(_getWindowInfo, "capture_get_window_info")(hwnd);
 }
 
 CaptureFrame* ScreengrabBindings::capture_window(int64_t hwnd) {
-    return _resolve(_captureWindow, "capture_window")(hwnd);
+    return _resolved(_captureWindow, "capture_window")(hwnd);
 }
 
 CaptureFrame* ScreengrabBindings::capture_frame_ex(const ExcludeList* exclude, int32_t flags) {
-    return _resolve(_frameEx, "capture_frame_ex")(exclude, flags);
+    return _resolved(_frameEx, "capture_frame_ex")(exclude, flags);
 }
 
 int32_t ScreengrabBindings::capture_start_recording(int32_t x, int32_t y, int32_t width,
                                                     int32_t height, const char* outputPath,
                                                     int32_t* excludeHwnds, int32_t count) {
-    return _resolve(_startRecording, "capture_start_recording")(x, y, width, height, outputPath,
-                                                                excludeHwnds, count);
+    return _resolved(_startRecording, "capture_start_recording")(x, y, width, height, outputPath,
+                                                                 excludeHwnds, count);
 }
 
 int32_t ScreengrabBindings::capture_start_recording_window(int64_t hwnd, const char* outputPath) {
-    return _resolve(_startRecordingWindow, "capture_start_recording_window")(hwnd, outputPath);
+    return _resolved(_startRecordingWindow, "capture_start_recording_window")(hwnd, outputPath);
 }
 
 int32_t ScreengrabBindings::capture_stop_recording() {
-    return _resolve(_stopRecording, "capture_stop_recording")();
+    return _resolved(_stopRecording, "capture_stop_recording")();
+}
+
+int32_t ScreengrabBindings::capture_recording_state() {
+    return _resolved(_recordingState, "capture_recording_state")();
 }
 
 std::string ScreengrabBindings::errorText() {

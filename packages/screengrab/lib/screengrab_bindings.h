@@ -10,9 +10,9 @@
 
 namespace quorvel {
 
-// The exports of one opened screengrab library, each resolved by name on its
-// first use and kept. An export the library lacks raises UnsupportedError when it
-// is first called.
+// The exports of one opened screengrab library, all resolved by name when it is
+// opened and only read afterwards, so one instance may serve several threads. An
+// export the library lacks raises UnsupportedError when it is called.
 class ScreengrabBindings {
   public:
     static const std::string& libraryFileName();
@@ -37,6 +37,7 @@ class ScreengrabBindings {
                                     const char* outputPath, int32_t* excludeHwnds, int32_t count);
     int32_t capture_start_recording_window(int64_t hwnd, const char* outputPath);
     int32_t capture_stop_recording();
+    int32_t capture_recording_state();
 
     // The library's error text; "" when it has none.
     std::string errorText();
@@ -45,19 +46,20 @@ class ScreengrabBindings {
 
   private:
     template <typename Function>
-    Function* _resolve(Function*& slot, const char* name) const;
+    Function* _resolved(Function* slot, const char* name) const;
 
     std::shared_ptr<DynamicLibrary> _library;
-    decltype(::capture_init)* _init = nullptr;
-    decltype(::capture_dispose)* _dispose = nullptr;
-    decltype(::capture_get_error)* _getError = nullptr;
-    decltype(::capture_enum_windows)* _enumWindows = nullptr;
-    decltype(::capture_get_window_info)* _getWindowInfo = nullptr;
-    decltype(::capture_window)* _captureWindow = nullptr;
-    decltype(::capture_frame_ex)* _frameEx = nullptr;
-    decltype(::capture_start_recording)* _startRecording = nullptr;
-    decltype(::capture_start_recording_window)* _startRecordingWindow = nullptr;
-    decltype(::capture_stop_recording)* _stopRecording = nullptr;
+    decltype(::capture_init)* const _init;
+    decltype(::capture_dispose)* const _dispose;
+    decltype(::capture_get_error)* const _getError;
+    decltype(::capture_enum_windows)* const _enumWindows;
+    decltype(::capture_get_window_info)* const _getWindowInfo;
+    decltype(::capture_window)* const _captureWindow;
+    decltype(::capture_frame_ex)* const _frameEx;
+    decltype(::capture_start_recording)* const _startRecording;
+    decltype(::capture_start_recording_window)* const _startRecordingWindow;
+    decltype(::capture_stop_recording)* const _stopRecording;
+    decltype(::capture_recording_state)* const _recordingState;
 };
 
 }  // namespace quorvel

@@ -45,6 +45,9 @@ class QuorvelProcess {
         return _process.exitCode();
     }
 
+    // Asks the process to end, as the session's end does (SIGTERM).
+    void terminate() { _process.terminate(); }
+
     // Everything the process wrote so far; QProcess reads its pipe only inside a wait.
     const std::string& output() {
         if (_process.state() != QProcess::NotRunning) _process.waitForReadyRead(50);

@@ -171,4 +171,28 @@ TEST_F(SelectionEndToEnd, EscapeAndRightClickLeaveNoFileAndGiveTheToolBack) {
     EXPECT_EQ(pngCount(), files);
 }
 
+// A fresh start: the first capture of the session is the immediate one.
+class FirstCaptureEndToEnd : public SelectionEndToEnd {
+  protected:
+    static void SetUpTestSuite() { SelectionEndToEnd::SetUpTestSuite(); }
+};
+
+// The button held as a person holds it: the system-wide tracking of start-up sees
+// the press, and the click still picks the window.
+TEST_F(FirstCaptureEndToEnd, AClickRightAfterStartUpPicksTheWindow) {
+    // As soon as the overlays show, as a person sees them.
+    ASSERT_TRUE(app->waitForOutput("[DrawingWindow] Successfully showed window", kOverlays))
+        << output();
+    enterMode("ctrl+alt+shift+5", kFreezing);
+    const std::size_t saved = occurrences(output(), kFrozenSaved);
+    const QPoint inside = kSmallWindow.center();
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "mousedown",
+             "1", "sleep", "0.15", "mouseup", "1"});
+    const std::string path = waitForSave(kFrozenSaved, saved);
+    ASSERT_FALSE(path.empty()) << output();
+    const QImage window(QString::fromStdString(path));
+    ASSERT_EQ(window.size(), kSmallWindow.size());
+    EXPECT_EQ(pixelsOtherThan(window, kSmall), 0);
+}
+
 }  // namespace

@@ -236,7 +236,8 @@ TEST_F(DrawingWindowTest, EveryOverlayShowsTheRecordingIndicatorWhileRecording) 
     rig.showAndPaint(*right);
     EXPECT_EQ(left->recordingIndicator(), nullptr);
 
-    rig.state.startVideoRecording(Rect{100, 100, 420, 340}, Rect{100, 100, 420, 340}, "/tmp/a.mp4");
+    rig.state.captureModes.startRecording(
+        {QDateTime::currentDateTime(), Rect{100, 100, 420, 340}, "/tmp/a.mp4"});
     QPointer<RecordingIndicator> first;
     for (DrawingWindow* overlay : {left.get(), right.get()}) {
         SCOPED_TRACE(overlay->displayIndex());
@@ -251,7 +252,7 @@ TEST_F(DrawingWindowTest, EveryOverlayShowsTheRecordingIndicatorWhileRecording) 
         if (!first) first = indicator;
     }
 
-    rig.state.stopVideoRecording();
+    rig.state.captureModes.stopRecording();
     EXPECT_EQ(left->recordingIndicator(), nullptr);
     EXPECT_EQ(right->recordingIndicator(), nullptr);
     EXPECT_TRUE(first.isNull());

@@ -243,7 +243,7 @@ TEST_F(DrawingPointerTest, ScaledDisplayRightOfThePrimaryConvertsPositions) {
 
 TEST_F(DrawingPointerTest, CaptureModesTakeThePressBeforeAnyTool) {
     state.setTool(Tools::draw);
-    state.startScreenshotToolMode();
+    state.captureModes.enter(state.captureModes.begin(CaptureMode::screenshot));
     pointer.handlePointerDown(pointerAt({0, 0}));
     EXPECT_EQ(selectionPresses, 1);
     EXPECT_FALSE(state.activeStroke);

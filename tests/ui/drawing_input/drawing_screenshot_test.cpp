@@ -22,6 +22,11 @@
 namespace quorvel {
 namespace {
 
+// The mode started and ready, as its flow leaves it.
+void select(AnnotationState& state, CaptureMode mode) {
+    state.captureModes.enter(state.captureModes.begin(mode));
+}
+
 using testing::processEventsUntil;
 
 WindowInfoData window(std::int64_t hwnd, int left, int top, int right, int bottom,
@@ -107,11 +112,13 @@ class DrawingScreenshotTest : public ::testing::Test {
                 .rebuild = [] {},
                 .takeFocus = [] {},
             });
-        state.onScreenshotToolModeComplete = [this](const Rect& rect,
-                                                    std::optional<std::int64_t> hwnd) {
-            completed.push_back({rect, hwnd});
-        };
-        state.onScreenshotSelectionCancelled = [this] { ++cancelled; };
+        state.captureModes.outcomes.add([this](const CaptureOutcome& outcome) {
+            if (outcome.kind == CaptureOutcome::Kind::chosen) {
+                completed.push_back({outcome.region, outcome.window});
+            } else {
+                ++cancelled;
+            }
+        });
     }
 
     // Local position of a virtual-desktop point on this display.
@@ -120,7 +127,7 @@ class DrawingScreenshotTest : public ::testing::Test {
     }
 
     void startToolMode() {
-        state.startScreenshotToolMode();
+        select(state, CaptureMode::screenshot);
         processEventsUntil([this] { return !selection->cachedWindows().empty(); });
     }
 
@@ -173,7 +180,7 @@ TEST_F(DrawingScreenshotTest, HoverConvertsWithTheOverlaysOwnOriginAndScale) {
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].first, (Rect{2000, 100, 2300, 400}));
     EXPECT_EQ(completed[0].second, 0x10);
-    EXPECT_EQ(state.lastScreenshotRegion, (Rect{2000, 100, 2300, 400}));
+    EXPECT_EQ(state.captureModes.lastScreenshotRegion(), (Rect{2000, 100, 2300, 400}));
     EXPECT_FALSE(state.screenshotToolMode());
 }
 
@@ -250,7 +257,7 @@ TEST_F(DrawingScreenshotTest, AfterTheModeTheCacheIsEmptyAndLateListsChangeNothi
     selection->refreshWindowListCache();
     ASSERT_EQ(list.held.size(), 1u);
 
-    state.cancelScreenshotSelection();
+    state.captureModes.cancel();
     EXPECT_TRUE(selection->cachedWindows().empty());
     EXPECT_FALSE(selection->windowListTimerActive());
 
@@ -261,7 +268,7 @@ TEST_F(DrawingScreenshotTest, AfterTheModeTheCacheIsEmptyAndLateListsChangeNothi
     // A reading begun before the next mode that ends during it is dropped too; the
     // mode's own reading fills the cache.
     selection->refreshWindowListCache();
-    state.startScreenshotToolMode();
+    select(state, CaptureMode::screenshot);
     ASSERT_EQ(list.held.size(), 2u);
     list.releaseFirst();
     processEventsUntil([] { return false; }, 50);
@@ -281,13 +288,18 @@ TEST_F(DrawingScreenshotTest, FailedRefreshKeepsTheCache) {
 TEST_F(DrawingScreenshotTest, ImmediateCaptureReadsOnceAndKeepsTheModeOnMisses) {
     std::vector<std::pair<Rect, std::int64_t>> picked;
     std::vector<Rect> regions;
-    state.onImmediateCaptureWindowSelected = [&](const Rect& rect, std::int64_t hwnd) {
-        picked.push_back({rect, hwnd});
+    state.captureModes.outcomes.add([&](const CaptureOutcome& outcome) {
+        if (outcome.window) {
+            picked.push_back({outcome.region, *outcome.window});
+        } else {
+            regions.push_back(outcome.region);
+        }
+    });
+    const auto freeze = [&] {
+        select(state, CaptureMode::frozenDesktop);
+        processEventsUntil([this] { return !selection->cachedWindows().empty(); });
     };
-    state.onImmediateCaptureSelected = [&](const Rect& rect) { regions.push_back(rect); };
-    state.startGlobalSelection({0, 0});
-    state.immediateCaptureMode = true;
-    processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+    freeze();
     EXPECT_FALSE(selection->windowListTimerActive());
     EXPECT_EQ(list.readings, 1);
 
@@ -299,13 +311,17 @@ TEST_F(DrawingScreenshotTest, ImmediateCaptureReadsOnceAndKeepsTheModeOnMisses) 
     selection->handlePress(pointer({10, 10}));
     selection->handleDrag(pointer({40, 40}));
     selection->handlePress(pointer({40, 40}, PointerEvent::secondaryButton));
-    EXPECT_EQ(state.globalSelectionEnd(), (Point{0, 0}));
+    EXPECT_FALSE(state.globalSelectionActive());
+    EXPECT_EQ(state.globalSelectionEnd(), std::nullopt);
     EXPECT_TRUE(state.immediateCaptureMode());
 
     click(local(2100, 200));
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0].first, (Rect{2000, 100, 2300, 400}));
     EXPECT_EQ(picked[0].second, 0x10);
+    EXPECT_TRUE(regions.empty()) << "a click picks the window, never a region";
+
+    freeze();
 
     selection->handlePress(pointer({10, 10}));
     selection->handleDrag(pointer({110, 60}));
@@ -315,20 +331,21 @@ TEST_F(DrawingScreenshotTest, ImmediateCaptureReadsOnceAndKeepsTheModeOnMisses) 
 }
 
 TEST_F(DrawingScreenshotTest, RecordingRegionLargerThanFiveByFiveStartsTheRecording) {
-    std::vector<std::tuple<Rect, Rect, std::optional<std::int64_t>>> chosen;
+    std::vector<std::pair<Rect, std::optional<std::int64_t>>> chosen;
     int cancels = 0;
-    state.onVideoRegionSelected = [&](const Rect& screen, const Rect& local,
-                                      std::optional<std::int64_t> hwnd) {
-        chosen.emplace_back(screen, local, hwnd);
-        state.videoRecordingToolMode = false;  // the recording starts
-    };
-    state.onVideoRecordingToolModeCancelled = [&] { ++cancels; };
+    state.captureModes.outcomes.add([&](const CaptureOutcome& outcome) {
+        if (outcome.kind == CaptureOutcome::Kind::chosen) {
+            chosen.emplace_back(outcome.region, outcome.window);
+        } else {
+            ++cancels;
+        }
+    });
     struct Case {
         Point size;
         bool records;
     };
     for (const Case& c : {Case{{6, 5}, false}, Case{{6, 6}, true}}) {
-        state.startVideoRecordingToolMode();
+        select(state, CaptureMode::recording);
         processEventsUntil([this] { return !selection->cachedWindows().empty(); });
         selection->handlePress(pointer({100, 100}));
         selection->handleDrag(pointer(Point{100, 100} + c.size));
@@ -337,19 +354,18 @@ TEST_F(DrawingScreenshotTest, RecordingRegionLargerThanFiveByFiveStartsTheRecord
     }
     EXPECT_EQ(cancels, 1);
     ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_EQ(std::get<0>(chosen[0]), (Rect{2070, 150, 2079, 159}));
-    EXPECT_EQ(std::get<1>(chosen[0]), (Rect{100, 100, 106, 106}));
-    EXPECT_EQ(std::get<2>(chosen[0]), std::nullopt);
+    EXPECT_EQ(chosen[0].first, (Rect{2070, 150, 2079, 159}));
+    EXPECT_EQ(chosen[0].second, std::nullopt);
 
     // A click picks the window under it with its handle, none cancels.
     chosen.clear();
-    state.startVideoRecordingToolMode();
+    select(state, CaptureMode::recording);
     processEventsUntil([this] { return !selection->cachedWindows().empty(); });
     click(local(2100, 200));
     ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_EQ(std::get<0>(chosen[0]), (Rect{2000, 100, 2300, 400}));
-    EXPECT_EQ(std::get<2>(chosen[0]), 0x10);
-    state.startVideoRecordingToolMode();
+    EXPECT_EQ(chosen[0].first, (Rect{2000, 100, 2300, 400}));
+    EXPECT_EQ(chosen[0].second, 0x10);
+    select(state, CaptureMode::recording);
     processEventsUntil([this] { return !selection->cachedWindows().empty(); });
     click(local(2700, 800));
     EXPECT_EQ(cancels, 2);
@@ -371,10 +387,11 @@ class OverlaySelectionTest : public ::testing::Test {
             testing::quickTiming());
         testing::OverlayRig::showAndPaint(*overlay);
         layer = overlay->findChild<AnnotationLayer*>();
-        rig.state.onScreenshotToolModeComplete = [this](const Rect& rect,
-                                                        std::optional<std::int64_t> hwnd) {
-            completed = {rect, hwnd};
-        };
+        rig.state.captureModes.outcomes.add([this](const CaptureOutcome& outcome) {
+            if (outcome.kind == CaptureOutcome::Kind::chosen) {
+                completed = {outcome.region, outcome.window};
+            }
+        });
     }
     ~OverlaySelectionTest() override { overlay.reset(); }
 
@@ -404,7 +421,7 @@ class OverlaySelectionTest : public ::testing::Test {
 TEST_F(OverlaySelectionTest, HoverHighlightsTheWindowAtItsPlaceAndAClickPicksIt) {
     ASSERT_NE(layer, nullptr);
     rig.state.setTool(Tools::screenshot);
-    rig.state.startScreenshotToolMode();
+    select(rig.state, CaptureMode::screenshot);
     processEventsUntil([this] { return !overlay->screenshot().cachedWindows().empty(); });
 
     // Before any hover: dimmed all over.
@@ -480,7 +497,7 @@ TEST(CaptureOverlayLayerTest, WithoutAnyKnownDisplayTheModeIsStillShown) {
     processEventsUntil([] { return false; }, 50);
     ASSERT_THROW(overlay.virtualScreenBounds(), StateError);
 
-    rig.state.startScreenshotToolMode();
+    select(rig.state, CaptureMode::screenshot);
     QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

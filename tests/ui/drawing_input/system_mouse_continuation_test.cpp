@@ -112,19 +112,37 @@ TEST_F(SystemMouseTest, AnUpWithNothingInProgressChangesNothingAndKeepsTracking)
 
 TEST_F(SystemMouseTest, ASelectionFollowsTheMouseAcrossDisplaysAndCompletesAtTheUp) {
     addOverlays(2);
-    std::vector<Rect> selected;
-    rig.state.onImmediateCaptureSelected = [&](const Rect& rect) { selected.push_back(rect); };
-    rig.state.immediateCaptureMode = true;
+    std::vector<CaptureOutcome> outcomes;
+    CaptureModes& capture = rig.state.captureModes;
+    capture.outcomes.add([&](const CaptureOutcome& outcome) { outcomes.push_back(outcome); });
+    capture.enter(capture.begin(CaptureMode::frozenDesktop));
     rig.windows.startCursorWatch();
-    rig.state.startGlobalSelection({100, 100});
+    capture.startGlobalSelection({100, 100});
 
     rig.systemMouse(kMove, 2200, 300);
     EXPECT_EQ(rig.state.globalSelectionEnd(), std::optional<Point>(Point{2200, 300}));
     rig.systemMouse(kUp, 2300, 400);
     EXPECT_FALSE(rig.state.globalSelectionActive());
     // Completed from the last move, once, and the tracking stopped once.
-    EXPECT_EQ(selected, (std::vector<Rect>{Rect::fromLTWH(100, 100, 2100, 200)}));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].region, Rect::fromLTWH(100, 100, 2100, 200));
     EXPECT_EQ(stops(rig.cursorWatch.calls), 1u);
+}
+
+// The tracking left on from start-up reports the press of a click on a window as
+// an "up": it must not choose anything, so the overlay's window pick decides.
+TEST_F(SystemMouseTest, AnUpWithoutADragChoosesNothingInTheFrozenDesktop) {
+    addOverlays(2);
+    std::vector<CaptureOutcome> outcomes;
+    CaptureModes& capture = rig.state.captureModes;
+    capture.outcomes.add([&](const CaptureOutcome& outcome) { outcomes.push_back(outcome); });
+    rig.windows.startCursorWatch();
+    capture.enter(capture.begin(CaptureMode::frozenDesktop));
+
+    rig.systemMouse(kMove, 800, 450);
+    rig.systemMouse(kUp, 800, 450);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(rig.state.immediateCaptureMode());
 }
 
 }  // namespace

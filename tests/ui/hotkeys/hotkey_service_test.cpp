@@ -112,45 +112,28 @@ TEST_F(HotkeyServiceTest, UndoAndRedoKeysActOnceAndAreUsedUp) {
 
 TEST_F(HotkeyServiceTest, EscapeBacksOutOfTheInnermostActiveModeOneStepPerPress) {
     service.init(record);
-    int immediateCancels = 0, recordingCancels = 0, selectionCancels = 0;
-    state.onImmediateCaptureCancelled = [&] { ++immediateCancels; };
-    state.onVideoRecordingToolModeCancelled = [&] { ++recordingCancels; };
-    state.onScreenshotSelectionCancelled = [&] { ++selectionCancels; };
+    CaptureModes& capture = state.captureModes;
+    std::vector<CaptureOutcome> outcomes;
+    int stopRequests = 0;
+    capture.outcomes.add([&](const CaptureOutcome& outcome) { outcomes.push_back(outcome); });
+    capture.recordingStopRequests.add([&] { ++stopRequests; });
     state.setTool(Tools::draw);
     state.toolOptionsVisible = true;
-    state.globalSelectionActive = true;
-    state.globalSelectionStart = Point{1, 2};
-    state.screenshotToolMode = true;
-    state.videoRecordingToolMode = true;
-    state.isRecording = true;
-    state.immediateCaptureMode = true;
+    capture.startRecording({QDateTime::currentDateTime(), Rect{0, 0, 100, 100}, "/tmp/a.mp4"});
+    capture.enter(capture.begin(CaptureMode::frozenDesktop));
+    capture.startGlobalSelection(Point{1, 2});
     const auto escape = [&] { return service.handleLocalKeyEvent(keyPress(Qt::Key_Escape)); };
 
     ASSERT_TRUE(escape());
     EXPECT_FALSE(state.immediateCaptureMode());
-    EXPECT_EQ(immediateCancels, 1);
+    EXPECT_FALSE(state.globalSelectionActive()) << "the mode's end also ends its drag";
+    EXPECT_EQ(outcomes,
+              (std::vector<CaptureOutcome>{
+                  {CaptureOutcome::Kind::cancelled, CaptureMode::frozenDesktop, {}, {}}}));
 
     ASSERT_TRUE(escape());
-    EXPECT_EQ(modes, std::vector<ScreenshotMode>{ScreenshotMode::videoRecording})
-        << "the recording is stopped through the toolbar's toggle";
-    state.isRecording = false;  // as the toolbar's stop does
-
-    ASSERT_TRUE(escape());
-    EXPECT_FALSE(state.videoRecordingToolMode());
-    EXPECT_EQ(recordingCancels, 1);
-
-    ASSERT_TRUE(escape());
-    EXPECT_FALSE(state.screenshotToolMode());
-    EXPECT_EQ(selectionCancels, 1);
-    // Cancelling the selection also ended its drag.
-    EXPECT_FALSE(state.globalSelectionActive());
-
-    state.globalSelectionActive = true;
-    state.globalSelectionStart = Point{1, 2};
-    ASSERT_TRUE(escape());
-    EXPECT_FALSE(state.globalSelectionActive());
-    EXPECT_FALSE(state.globalSelectionStart().has_value());
-    EXPECT_TRUE(state.toolOptionsVisible());
+    EXPECT_EQ(stopRequests, 1) << "the running recording is asked to stop";
+    capture.stopRecording();  // as the recording's stop does
 
     ASSERT_TRUE(escape());
     EXPECT_FALSE(state.toolOptionsVisible());
@@ -158,8 +141,9 @@ TEST_F(HotkeyServiceTest, EscapeBacksOutOfTheInnermostActiveModeOneStepPerPress)
 
     ASSERT_TRUE(escape());
     EXPECT_EQ(state.currentTool(), Tools::cursor);
-    EXPECT_EQ(immediateCancels + recordingCancels + selectionCancels, 3);
-    EXPECT_EQ(modes.size(), 1u);
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_TRUE(modes.empty()) << "no hotkey mode is started by Escape";
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct FakeState {
     bool windowListFails = false;
     WindowList windowList{};
     int32_t recordingResult = 1;
+    // What capture_recording_state answers (not logged: it is polled).
+    int32_t recordingState = 0;
     std::vector<std::string> calls;
     std::size_t captureThread = 0;
 };
@@ -126,7 +128,13 @@ SCREENGRAB_API int32_t capture_start_recording_window(int64_t hwnd, const char* 
 SCREENGRAB_API int32_t capture_stop_recording(void) {
     const std::lock_guard lock(stateMutex);
     log("capture_stop_recording");
+    state.recordingState = 0;
     return state.recordingResult;
+}
+
+SCREENGRAB_API int32_t capture_recording_state(void) {
+    const std::lock_guard lock(stateMutex);
+    return state.recordingState;
 }
 
 // --- Controls ---
@@ -179,6 +187,11 @@ SCREENGRAB_API void fake_screengrab_set_windows(const WindowInfo* windows, int32
 SCREENGRAB_API void fake_screengrab_set_recording_result(int32_t result) {
     const std::lock_guard lock(stateMutex);
     state.recordingResult = result;
+}
+
+SCREENGRAB_API void fake_screengrab_set_recording_state(int32_t recordingState) {
+    const std::lock_guard lock(stateMutex);
+    state.recordingState = recordingState;
 }
 
 // The calls so far, one per line, into `out` (NUL-terminated within `capacity`);

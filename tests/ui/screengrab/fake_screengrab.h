@@ -47,6 +47,10 @@ class FakeScreengrab {
     void setRecordingResult(int32_t result) {
         symbol<void(int32_t)>("fake_screengrab_set_recording_result")(result);
     }
+    // What capture_recording_state answers: 1 running, 0 none, -1 ended by itself.
+    void setRecordingState(int32_t recordingState) {
+        symbol<void(int32_t)>("fake_screengrab_set_recording_state")(recordingState);
+    }
     // The calls so far, one per line.
     std::string calls() {
         const auto read = symbol<int32_t(char*, int32_t)>("fake_screengrab_calls");

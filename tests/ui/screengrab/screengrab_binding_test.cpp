@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -213,6 +214,25 @@ TEST_F(ScreengrabBindingTest, FramesWhoseFieldsWouldReadOutsideTheBufferAreRejec
         EXPECT_EQ(result.byteCount(), c.bytes);
         EXPECT_EQ(result.toImage().isNull(), c.bytes == 0);
     }
+}
+
+// The overlays read the window list on the thread pool, two at once when picking
+// starts: the library is opened and its exports looked up once, under a lock. Run
+// first in a process (--gtest_filter) under ThreadSanitizer to see the first use.
+TEST_F(ScreengrabBindingTest, TwoThreadsMayMakeTheFirstUseTogether) {
+    fake.setWindows({windowRecord(30, "front", "A")});
+    std::atomic<int> waiting{2};
+    std::vector<std::size_t> found(2);
+    const auto read = [&](std::size_t slot) {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        found[slot] = withScreengrab([](Screengrab& grab) { return grab.enumWindows(); }).size();
+    };
+    std::thread first(read, 0);
+    std::thread second(read, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(found, (std::vector<std::size_t>{1, 1}));
 }
 
 TEST_F(ScreengrabBindingTest, WindowListInTheLibrarysOrderAndSingleRecords) {

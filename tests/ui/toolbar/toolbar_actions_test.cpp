@@ -132,10 +132,11 @@ TEST_F(ToolbarSelectionTest, WhileRecordingTheScreenshotEntryStopsTheRecording) 
     tap("Draw");
     auto& screenshot = dynamic_cast<ToolButton&>(entry("Screenshot"));
     EXPECT_FALSE(screenshot.isSelected());
-    state.isRecording = true;
+    state.captureModes.startRecording(
+        {QDateTime::currentDateTime(), Rect{0, 0, 10, 10}, "/tmp/a.mp4"});
     EXPECT_EQ(screenshot.tooltipText(), "Stop Recording");
     EXPECT_TRUE(screenshot.isSelected()) << "whatever tool is selected";
-    state.isRecording = false;
+    state.captureModes.stopRecording();
     EXPECT_EQ(screenshot.tooltipText(), "Screenshot");
 }
 

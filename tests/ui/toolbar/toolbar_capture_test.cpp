@@ -5,27 +5,45 @@
 #include <spng.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <iterator>
 #include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/errors.h"
 #include "fake_screengrab.h"
 #include "scoped_env.h"
 #include "toolbar_capture_fixture.h"
+#include "utils/detached_task.h"
 #include "utils/png_encoder.h"
+#include "windows/toolbar/capture_output.h"
+#include "windows/toolbar/screenshot_composer.h"
 #include "windows/toolbar/toolbar_capture.h"
 #include "windows/toolbar/toolbar_utils.h"
 
 namespace quorvel::testing {
 namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 TEST(FileTimeStampTest, MillisecondsAlwaysMicrosecondsOnlyWhenNotZero) {
     std::tm time{};
@@ -61,6 +79,63 @@ TEST(ScreenshotFoldersTest, PicturesThenDocumentsOfTheHomeThenTheTemporaryFolder
     const ScopedEnv relative("TMPDIR", "tmp");
     EXPECT_EQ(screenshotFolders(), std::vector<QString>{"/tmp/Quorvel"})
         << "never a folder relative to the working folder";
+}
+
+// What writePngToDisk did in a child process whose files may not grow beyond
+// `limit` bytes: "saved <size>" or the failure's text.
+std::string writeUnderFileSizeLimit(const QByteArray& data, const QString& folder, rlim_t limit) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
+        std::string result;
+        try {
+            const std::string path = writePngToDisk(data, {folder}, "shot.png");
+            result = "saved " + std::to_string(QFileInfo(QString::fromStdString(path)).size());
+        } catch (const std::exception& error) {
+            result = errorText(error);
+        }
+        const ssize_t written = write(channel[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result;
+}
+
+TEST(PngWriteTest, UnderAFileSizeLimitTheFileIsWholeOrAnErrorSaysWhyAndLeavesNone) {
+    constexpr rlim_t kLimit = 8192;
+    const struct {
+        qsizetype size;
+        bool fits;
+    } table[] = {{kLimit - 1, true}, {kLimit, true}, {kLimit + 1, false}, {12000, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.size);
+        QTemporaryDir folder;
+        const std::string result =
+            writeUnderFileSizeLimit(QByteArray(row.size, 'p'), folder.path(), kLimit);
+        if (row.fits) {
+            EXPECT_EQ(result, "saved " + std::to_string(row.size));
+        } else {
+            EXPECT_NE(result.find("Failed to write screenshot PNG to disk: Cannot write "),
+                      std::string::npos)
+                << result;
+            EXPECT_NE(result.find("File too large"), std::string::npos) << "[" << result << "]";
+            EXPECT_FALSE(QFile::exists(folder.filePath("shot.png")));
+        }
+        // Nothing half-written is left beside it either.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), row.fits ? 1 : 0);
+    }
 }
 
 TEST(ScreenshotFoldersTest, AHomeWhoseNameIsNotUtf8GetsTheFilesItself) {
@@ -311,17 +386,32 @@ TEST_F(ToolbarCaptureTest, AHomeFolderWithCharactersOutsideAsciiGivesTheRightPat
     EXPECT_FALSE(QImage(path).isNull());
 }
 
-TEST_F(ToolbarCaptureTest, RepeatLastRegionCropsToTheRegionOrTakesTheWholeScreen) {
+// With a region chosen, the repeat is cropped to it (see the cropped mode's test).
+TEST_F(ToolbarCaptureTest, RepeatLastRegionWithoutARegionTakesTheWholeScreen) {
     captureAndWait(ScreenshotMode::repeatLastRegion);
-    state.lastScreenshotRegion = Rect::fromLTWH(1990, 90, 40, 30);
-    captureAndWait(ScreenshotMode::repeatLastRegion);
-
     const QString folder = scratch.path() + "/Pictures/Quorvel";
-    QList<QSize> sizes;
-    for (const QString& file : filesIn(folder)) sizes.push_back(QImage(folder + "/" + file).size());
-    ASSERT_EQ(sizes.size(), 2);
-    EXPECT_TRUE(sizes.contains(QSize(kVirtualWidth, 1080)));
-    EXPECT_TRUE(sizes.contains(QSize(40, 30)));
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QImage(folder + "/" + files.front()).size(), QSize(kVirtualWidth, 1080));
+}
+
+// The frozen desktop's capture never runs beside another capture of the library.
+TEST_F(ToolbarCaptureTest, NoFreezeWhileAnotherCaptureRuns) {
+    output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
+        ASSERT_TRUE(toolbar->capture().isCapturing());
+        bool frozen = true;
+        detachTask(
+            [&]() -> QCoro::Task<> {
+                frozen = co_await toolbar->capture().captureFullDesktopScreenshot();
+            }(),
+            "test", "the freeze");
+        EXPECT_FALSE(frozen);
+        processEventsUntil(
+            [&] { return !filesIn(scratch.path() + "/Pictures/Quorvel").isEmpty(); });
+    });
+    EXPECT_FALSE(state.fullDesktopImage);
+    EXPECT_EQ(occurrences(fake.calls(), "capture_frame_ex("), 1u) << fake.calls();
 }
 
 TEST_F(ToolbarCaptureTest, TheLastMessageIsLeftOutOfTheNextCapture) {
@@ -332,6 +422,27 @@ TEST_F(ToolbarCaptureTest, TheLastMessageIsLeftOutOfTheNextCapture) {
     EXPECT_NE(fake.calls().find("[256," + std::to_string(*message) + ",512,768] count 4"),
               std::string::npos)
         << fake.calls();
+}
+
+// A path too long for the file system in a failure: the message wraps within the
+// screen, so the reason at its end stays readable.
+TEST_F(ToolbarTest, ALongMessageWrapsWithinTheScreenAndKeepsItsReason) {
+    announceWindows();
+    makeToolbar();
+    const QString message = "Recording failed: /home/" + QString(600, 'x') +
+                            "/quorvel_recording.mp4: File name too long";
+    toolbar->snackBar().show(message);
+    EXPECT_EQ(toolbar->snackBar().text(), message);
+    const QLabel* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->isVisible() && label->text().contains("File name too long"))
+            shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    const QRect screen = toolbar->window()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown->frameGeometry()))
+        << shown->frameGeometry().width() << " wide at " << shown->frameGeometry().x();
 }
 
 TEST_F(ToolbarTest, WithoutTheHotkeyLibraryTheToolbarStartsAndItsKeysWork) {
@@ -374,9 +485,9 @@ class CaptureModeFlowTest : public ToolbarCaptureTest {
     // What an overlay reports at the end of a drag.
     std::string drag(Point from, Point to, const QString& folderWithFile = {}) {
         return output([&] {
-            state.startGlobalSelection(from);
-            state.updateGlobalSelection(to);
-            state.completeGlobalSelection();
+            state.captureModes.startGlobalSelection(from);
+            state.captureModes.updateGlobalSelection(to);
+            state.captureModes.completeGlobalSelection();
             settle(folderWithFile);
         });
     }
@@ -431,7 +542,7 @@ TEST_F(CaptureModeFlowTest, DraggedRegionIsCutFromAFreshCaptureWithoutTheDrawing
     EXPECT_NE(fake.calls().rfind("capture_frame_ex([256,512,768] count 3, 0)"),
               fake.calls().find("capture_frame_ex([256,512,768] count 3, 0)"))
         << fake.calls();
-    EXPECT_EQ(state.lastScreenshotRegion, (Rect{1990, 90, 2030, 120}));
+    EXPECT_EQ(state.captureModes.lastScreenshotRegion(), (Rect{1990, 90, 2030, 120}));
     expectBackToDraw();
 
     // Repeating the region takes the same area, now with the drawing.
@@ -454,7 +565,7 @@ TEST_F(CaptureModeFlowTest, PickedWindowIsItsOwnPictureWithTheDrawingOverIt) {
     fake.setFrame(FakeScreengrab::kPixels, 40, 30, 160);
     fake.fill(kDesktop);
     const std::string log = output([&] {
-        state.completeScreenshotToolMode(Rect{1990, 90, 2030, 120}, 0x500);
+        state.captureModes.choose(Rect{1990, 90, 2030, 120}, 0x500);
         settle(pictures());
     });
     const QImage png = onlyPicture();
@@ -467,7 +578,7 @@ TEST_F(CaptureModeFlowTest, PickedWindowIsItsOwnPictureWithTheDrawingOverIt) {
     // A window without a record: the user is told, and the mode still ends.
     startCropped();
     output([&] {
-        state.completeScreenshotToolMode(Rect{0, 0, 1, 1}, 0x999);
+        state.captureModes.choose(Rect{0, 0, 1, 1}, 0x999);
         settle({});
     });
     EXPECT_EQ(toolbar->snackBar().text().toStdString(),
@@ -483,7 +594,7 @@ TEST_F(CaptureModeFlowTest, EscapeOrACancelledSelectionLeavesNoFileAndTheToolBac
     expectBackToDraw();
 
     startCropped();
-    state.cancelScreenshotSelection();  // a right-click on an overlay
+    state.captureModes.cancel();  // a right-click on an overlay
     settle({});
     expectBackToDraw();
     EXPECT_TRUE(filesIn(pictures()).isEmpty());
@@ -539,7 +650,8 @@ TEST_F(CaptureModeFlowTest, ImmediateCaptureCropsTheFrozenPictureOnly) {
     startImmediate();
     ASSERT_TRUE(state.fullDesktopImage);
     EXPECT_EQ(state.fullDesktopBounds, (Rect{0, 0, 2944, 1080}));
-    EXPECT_EQ(state.globalSelectionStart(), (Point{0, 0}));
+    // No drag before the user makes one: a click picks a window.
+    EXPECT_EQ(state.globalSelectionStart(), std::nullopt);
     EXPECT_TRUE(service.passthroughOverrideActive());
     // The desktop changes after the freeze: the file has the frozen colour.
     fake.fill(0xFF00FF00);
@@ -559,7 +671,7 @@ TEST_F(CaptureModeFlowTest, ImmediateCaptureCropsTheFrozenPictureOnly) {
     QDir(pictures()).removeRecursively();
     startImmediate();
     output([&] {
-        state.onImmediateCaptureWindowSelected(Rect{100, 100, 130, 120}, 0x500);
+        state.captureModes.choose(Rect{100, 100, 130, 120}, 0x500);
         settle(pictures());
     });
     EXPECT_EQ(onlyPicture().size(), QSize(30, 20));
@@ -601,6 +713,31 @@ TEST_F(CaptureModeFlowTest, ImmediateCaptureEndsCleanlyOnCancelMissOrFailure) {
               "Screenshot failed: CaptureException: Failed to initialize capture: no display "
               "(code: 4)");
     expectBackToDraw();
+}
+
+// A mode's hotkey while another mode selects ends the first and starts its own;
+// once it ends no mode is left and the tool is back.
+TEST_F(CaptureModeFlowTest, AnotherModesHotkeyEndsTheSelectionAndTheLastOneCounts) {
+    startCropped();
+    startImmediate();
+    EXPECT_FALSE(state.screenshotToolMode());
+    EXPECT_FALSE(state.selectionImage);
+    EXPECT_EQ(state.currentTool(), Tools::screenshot);
+    const std::string log = drag({1990, 90}, {2030, 120}, pictures());
+    EXPECT_NE(log.find("[ToolbarWindow] Cropped screenshot saved: "), std::string::npos) << log;
+    EXPECT_EQ(onlyPicture().size(), QSize(40, 30));
+    expectBackToDraw();
+    EXPECT_EQ(state.captureModes.selection(), CaptureSelection::none);
+
+    // And the other way round, ended by Escape.
+    startImmediate();
+    startCropped();
+    EXPECT_FALSE(state.fullDesktopImage);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar.get(), &escape);
+    settle({});
+    expectBackToDraw();
+    EXPECT_EQ(state.captureModes.selection(), CaptureSelection::none);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "services/display_info.h"
 #include "services/host_map.h"
 #include "toolbar_capture_fixture.h"
+#include "windows/toolbar/capture_output.h"
 #include "windows/toolbar/ffmpeg_required_dialog.h"
 #include "windows/toolbar/toolbar_utils.h"
 #include "windows/toolbar/toolbar_video_recording.h"
@@ -68,9 +69,10 @@ class FfmpegRequiredTest : public ToolbarTest {
     FfmpegRequiredDialog* pressForDialog() {
         toolbar->handleScreenshotMode(ScreenshotMode::videoRecording);
         EXPECT_TRUE(processEventsUntil([this] {
-            return toolbar->ffmpegRequiredDialog() && toolbar->ffmpegRequiredDialog()->isVisible();
+            return toolbar->recordingFlow().ffmpegRequiredDialog() &&
+                   toolbar->recordingFlow().ffmpegRequiredDialog()->isVisible();
         }));
-        return toolbar->ffmpegRequiredDialog();
+        return toolbar->recordingFlow().ffmpegRequiredDialog();
     }
 
     FakeFfmpeg ffmpeg;
@@ -86,7 +88,7 @@ TEST_F(FfmpegRequiredTest, MissingOrFailingFfmpegShowsTheDialogOnEveryPressAfter
 
         FfmpegRequiredDialog* dialog = pressForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(toolbar->ffmpegAvailable(), false);
+        EXPECT_EQ(toolbar->recordingFlow().ffmpegAvailable(), false);
         EXPECT_EQ(dialog->windowTitle(), "FFmpeg Required");
         // A window of its own above everything, modal for the toolbar's window only.
         EXPECT_TRUE(dialog->isWindow());
@@ -103,7 +105,8 @@ TEST_F(FfmpegRequiredTest, MissingOrFailingFfmpegShowsTheDialogOnEveryPressAfter
         EXPECT_EQ(state.currentTool().value_or(Tools::cursor), toolBefore);
 
         buttonOf(*dialog, "OK")->click();
-        EXPECT_TRUE(processEventsUntil([this] { return !toolbar->ffmpegRequiredDialog(); }));
+        EXPECT_TRUE(processEventsUntil(
+            [this] { return !toolbar->recordingFlow().ffmpegRequiredDialog(); }));
 
         // Installing FFmpeg now takes effect only after a restart, as the dialog says.
         ffmpeg.install(0);
@@ -111,7 +114,7 @@ TEST_F(FfmpegRequiredTest, MissingOrFailingFfmpegShowsTheDialogOnEveryPressAfter
         ASSERT_NE(pressForDialog(), nullptr);
         EXPECT_EQ(ffmpeg.runs(), runs) << "no second check";
         // A press while it shows keeps the one dialog.
-        FfmpegRequiredDialog* shown = toolbar->ffmpegRequiredDialog();
+        FfmpegRequiredDialog* shown = toolbar->recordingFlow().ffmpegRequiredDialog();
         EXPECT_EQ(pressForDialog(), shown);
         ffmpeg.remove();
     }
@@ -122,7 +125,8 @@ TEST_F(FfmpegRequiredTest, DownloadClosesTheDialogAndOpensTheDownloadPage) {
     FfmpegRequiredDialog* dialog = pressForDialog();
     ASSERT_NE(dialog, nullptr);
     buttonOf(*dialog, "Download FFmpeg")->click();
-    EXPECT_TRUE(processEventsUntil([this] { return !toolbar->ffmpegRequiredDialog(); }));
+    EXPECT_TRUE(
+        processEventsUntil([this] { return !toolbar->recordingFlow().ffmpegRequiredDialog(); }));
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened.front(), QUrl("https://ffmpeg.org/download.html"));
 }
@@ -147,28 +151,34 @@ class RecordingFlowTest : public ToolbarCaptureTest {
     // What an overlay reports when the user has chosen.
     std::string choose(const Rect& screen, std::optional<std::int64_t> hwnd = std::nullopt) {
         return output([&] {
-            ASSERT_TRUE(state.onVideoRegionSelected);
-            state.onVideoRegionSelected(screen, kLocalRegion, hwnd);
+            ASSERT_TRUE(state.videoRecordingToolMode());
+            state.captureModes.choose(screen, hwnd);
         });
     }
+    // The key, and a stop it makes up to the recorder's answer.
     std::string press() {
-        return output([&] { toolbar->handleScreenshotMode(ScreenshotMode::videoRecording); });
+        return output([&] {
+            toolbar->handleScreenshotMode(ScreenshotMode::videoRecording);
+            untilFinished();
+        });
     }
     std::string pressEscape() {
         return output([&] {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(toolbar.get(), &escape);
+            untilFinished();
         });
+    }
+    void untilFinished() {
+        EXPECT_TRUE(processEventsUntil([&] { return !toolbar->recordingFlow().isFinishing(); }));
     }
 
     // No mode, no recording, the drawing tool back and the overlays following it.
     void expectIdleWithTheDrawTool() {
         EXPECT_FALSE(state.videoRecordingToolMode());
         EXPECT_FALSE(state.isRecording());
-        EXPECT_FALSE(state.recordingPath);
+        EXPECT_FALSE(state.captureModes.recording());
         EXPECT_FALSE(state.selectionImage);
-        EXPECT_FALSE(state.onVideoRegionSelected);
-        EXPECT_FALSE(state.onVideoRecordingToolModeCancelled);
         EXPECT_EQ(state.currentTool(), Tools::draw);
         EXPECT_EQ(toolbar->selectedTool(), Tools::draw);
         EXPECT_FALSE(service.passthroughOverrideActive());
@@ -181,7 +191,6 @@ class RecordingFlowTest : public ToolbarCaptureTest {
         fake.fill(kDesktop);
     }
 
-    const Rect kLocalRegion{10, 20, 110, 220};
     FakeFfmpeg ffmpeg;
 };
 
@@ -194,7 +203,7 @@ TEST_F(RecordingFlowTest, RegionRecordsFromTheRoundedRectangleUntilTheKeyStopsIt
 
     const std::string started = choose(Rect{10.5, 20.5, 110.4, 220.6});
     ASSERT_TRUE(state.isRecording()) << started;
-    const std::string path = *state.recordingPath;
+    const std::string path = state.captureModes.recording()->path;
     EXPECT_TRUE(QRegularExpression(R"(/Pictures/Quorvel/quorvel_recording_[-0-9T.]+\.mp4$)")
                     .match(QString::fromStdString(path))
                     .hasMatch())
@@ -210,15 +219,15 @@ TEST_F(RecordingFlowTest, RegionRecordsFromTheRoundedRectangleUntilTheKeyStopsIt
     for (const std::string& line : std::vector<std::string>{
              "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion=Rect.fromLTRB(10.5, "
              "20.5, "
-             "110.4, 220.6), localRegion=Rect.fromLTRB(10.0, 20.0, 110.0, 220.0), "
-             "windowHwnd=null\n",
+             "110.4, 220.6), windowHwnd=null\n",
              "[ToolbarWindow] Starting region recording, excluding windows: [0x100, " +
                  handleText(drawingWindow) + "]\n",
              "[ToolbarWindow] Video recording started: " + path + "\n"}) {
         EXPECT_NE(started.find(line), std::string::npos) << started;
     }
-    EXPECT_EQ(state.recordingRegion, kLocalRegion);
-    EXPECT_TRUE(state.recordingStartTime);
+    // The screen region, which every overlay places with its own conversions.
+    EXPECT_EQ(state.captureModes.recording()->region, (Rect{10.5, 20.5, 110.4, 220.6}));
+    EXPECT_TRUE(state.captureModes.recording()->startTime.isValid());
     EXPECT_FALSE(state.videoRecordingToolMode());
     EXPECT_FALSE(state.selectionImage);
     EXPECT_EQ(state.currentTool(), Tools::draw);
@@ -243,7 +252,8 @@ TEST_F(RecordingFlowTest, AHomeFolderOutsideAsciiReachesTheRecorderAsUtf8) {
     choose(Rect{100, 100, 420, 340});
     ASSERT_TRUE(state.isRecording());
     const std::string folder = (unicodeHome + "/Pictures/Quorvel/").toStdString();
-    EXPECT_EQ(state.recordingPath->rfind(folder, 0), 0u) << *state.recordingPath;
+    EXPECT_EQ(state.captureModes.recording()->path.rfind(folder, 0), 0u)
+        << state.captureModes.recording()->path;
     EXPECT_NE(fake.calls().find(", " + folder + "quorvel_recording_"), std::string::npos)
         << fake.calls();
     EXPECT_TRUE(QFileInfo(unicodeHome + "/Pictures/Quorvel").isDir());
@@ -257,13 +267,16 @@ TEST_F(RecordingFlowTest, APickedWindowIsRecordedThroughItsHandleAndTheButtonSto
     EXPECT_NE(started.find("[ToolbarWindow] Starting window-specific recording for hwnd=0x4242\n"),
               std::string::npos)
         << started;
-    EXPECT_NE(
-        fake.calls().find("capture_start_recording_window(16962, " + *state.recordingPath + ")"),
-        std::string::npos)
+    EXPECT_NE(fake.calls().find("capture_start_recording_window(16962, " +
+                                state.captureModes.recording()->path + ")"),
+              std::string::npos)
         << fake.calls();
 
     EXPECT_EQ(entry("Stop Recording").tooltipText(), "Stop Recording");
-    output([&] { tap("Stop Recording"); });
+    output([&] {
+        tap("Stop Recording");
+        untilFinished();
+    });
     expectIdleWithTheDrawTool();
     EXPECT_NE(fake.calls().find("capture_stop_recording"), std::string::npos);
 }
@@ -275,6 +288,28 @@ TEST_F(RecordingFlowTest, EscapeStopsARunningRecording) {
     const std::string stopped = pressEscape();
     EXPECT_NE(stopped.find("[ToolbarWindow] Video recording saved: "), std::string::npos)
         << stopped;
+    expectIdleWithTheDrawTool();
+}
+
+// The recorder ending by itself is noticed while the recording runs: the
+// indicator stops, the reason shows, and the recorder is asked to finish.
+TEST_F(RecordingFlowTest, ARecorderThatEndsByItselfEndsTheRecordingAndSaysWhy) {
+    startSelection();
+    choose(Rect{100, 100, 420, 340});
+    ASSERT_TRUE(state.isRecording());
+    fake.setRecordingResult(0);
+    fake.setError("ffmpeg: No space left on device");
+    fake.setRecordingState(-1);
+    const std::string log = output(
+        [&] { EXPECT_TRUE(processEventsUntil([&] { return toolbar->snackBar().isShowing(); })); });
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
+              "Recording failed: ffmpeg: No space left on device");
+    EXPECT_NE(log.find("[ToolbarWindow] Recording failed: ffmpeg: No space left on device"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return fake.calls().find("capture_stop_recording") != std::string::npos; }));
     expectIdleWithTheDrawTool();
 }
 
@@ -350,7 +385,7 @@ TEST_F(RecordingFlowTest, EveryWayOutOfTheChoiceGivesTheToolBack) {
     expectIdleWithTheDrawTool();
 
     startSelection();
-    state.cancelVideoRecordingToolMode();  // a right-click or a miss on an overlay
+    state.captureModes.cancel();  // a right-click or a miss on an overlay
     expectIdleWithTheDrawTool();
 
     // Another tool while the desktop is still being taken: no choice is offered.
@@ -366,7 +401,6 @@ TEST_F(RecordingFlowTest, EveryWayOutOfTheChoiceGivesTheToolBack) {
     startSelection();
     toolbar->toggleTool(Tools::hightlight);
     EXPECT_FALSE(state.videoRecordingToolMode());
-    EXPECT_FALSE(state.onVideoRegionSelected);
     EXPECT_EQ(state.currentTool(), Tools::hightlight);
     EXPECT_FALSE(service.passthroughOverrideActive());
     EXPECT_EQ(fake.calls().find("capture_start_recording"), std::string::npos);
@@ -431,6 +465,25 @@ TEST(VideoOutputPathTest, FirstFolderThatCanBeMadeElseTheTemporaryFolderItself) 
     EXPECT_EQ(folderOf(generateVideoOutputPath()), scratch.filePath("tmp/Quorvel").toStdString());
     block("tmp/Quorvel");
     EXPECT_EQ(folderOf(generateVideoOutputPath()), scratch.filePath("tmp").toStdString());
+}
+
+// A home so deep that its Pictures folder can be made but no file name fits beside
+// it: the recording goes where it can be written, as a screenshot does.
+TEST(VideoOutputPathTest, APathTooLongForTheFileSystemFallsBackToTheTemporaryFolder) {
+    QTemporaryDir scratch;
+    QString home = scratch.path();
+    const QString component(200, 'h');
+    while (home.size() + 1 + component.size() + QString("/Documents/Quorvel").size() < 4080) {
+        home += "/" + component;
+    }
+    home += "/" + QString(4080 - home.size() - QString("/Documents/Quorvel").size() - 1, 'd');
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents/Quorvel"));
+    const ScopedEnv homeForThisTest("HOME", QFile::encodeName(home));
+    const ScopedEnv temporary("TMPDIR", QFile::encodeName(scratch.filePath("tmp")));
+    const std::string path = generateVideoOutputPath();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(),
+              scratch.filePath("tmp/Quorvel"))
+        << path.size();
 }
 
 }  // namespace

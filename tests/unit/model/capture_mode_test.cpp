@@ -3,203 +3,256 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "services/annotation_state.h"
+#include "services/capture_modes.h"
 
 namespace quorvel {
 namespace {
 
-// What the toolbar's callbacks were called with, in order.
-struct CallbackLog {
-    std::vector<std::string> calls;
-    std::optional<Rect> lastRect;
-    std::optional<std::int64_t> lastHandle;
+using Kind = CaptureOutcome::Kind;
+using Selection = CaptureSelection;
 
-    void attach(AnnotationState& state) {
-        state.onScreenshotToolModeComplete = [this](const Rect& rect, auto hwnd) {
-            calls.push_back("screenshotComplete");
-            lastRect = rect;
-            lastHandle = hwnd;
-        };
-        state.onScreenshotSelectionCancelled = [this] { calls.push_back("screenshotCancelled"); };
-        state.onVideoRecordingToolModeCancelled = [this] { calls.push_back("videoCancelled"); };
-        state.onImmediateCaptureSelected = [this](const Rect& rect) {
-            calls.push_back("immediateSelected");
-            lastRect = rect;
-        };
-        state.onImmediateCaptureCancelled = [this] { calls.push_back("immediateCancelled"); };
+constexpr CaptureMode kModes[] = {CaptureMode::screenshot, CaptureMode::recording,
+                                  CaptureMode::frozenDesktop};
+
+// The capture modes with every outcome they delivered, and the views as each
+// outcome's listener saw them.
+struct Modes {
+    CaptureModes modes;
+    std::vector<CaptureOutcome> outcomes;
+    std::vector<Selection> selectionAtOutcome;
+    int stopRequests = 0;
+    int ticket = 0;
+
+    Modes() {
+        modes.outcomes.add([this](const CaptureOutcome& outcome) {
+            outcomes.push_back(outcome);
+            selectionAtOutcome.push_back(modes.selection());
+        });
+        modes.recordingStopRequests.add([this] { ++stopRequests; });
+    }
+    void starting(CaptureMode mode) { ticket = modes.begin(mode); }
+    void selecting(CaptureMode mode) {
+        starting(mode);
+        ASSERT_TRUE(modes.enter(ticket));
+    }
+    void dragged(Point from, Point to) {
+        modes.startGlobalSelection(from);
+        modes.updateGlobalSelection(to);
     }
 };
 
-void expectSelectionCleared(const AnnotationState& state) {
-    EXPECT_FALSE(state.globalSelectionActive());
-    EXPECT_EQ(state.globalSelectionStart(), std::nullopt);
-    EXPECT_EQ(state.globalSelectionEnd(), std::nullopt);
+void expectViewsAgree(const CaptureModes& modes) {
+    const Selection selection = modes.selection();
+    EXPECT_EQ(modes.screenshotToolMode(), selection == Selection::screenshot);
+    EXPECT_EQ(modes.videoRecordingToolMode(), selection == Selection::recordingRegion);
+    EXPECT_EQ(modes.immediateCaptureMode(), selection == Selection::frozenDesktop);
+    EXPECT_EQ(modes.screenshotToolModeStarting(),
+              selection == Selection::starting && modes.activeMode() == CaptureMode::screenshot);
+    EXPECT_EQ(modes.activeMode().has_value(), selection != Selection::none);
+    if (selection == Selection::none) {
+        EXPECT_FALSE(modes.globalSelectionActive());
+        EXPECT_EQ(modes.globalSelectionStart(), std::nullopt);
+    }
 }
 
-TEST(GlobalSelectionTest, DragHandsTheNormalisedRectangleToTheActiveModeThenClears) {
+const Rect kRegion{100, 100, 400, 300};
+const Rect kWindow{1200, 500, 1500, 700};
+
+// (state, event) -> (next state, outcome), against the capture modes alone.
+TEST(CaptureModesTest, EveryModesStartAndEveryWayItEnds) {
+    struct Case {
+        std::string name;
+        std::function<void(Modes&, CaptureMode)> state;
+        std::function<void(Modes&)> event;
+        // The selection after the event; none of the mode's own when not none.
+        bool stillOn;
+        std::optional<Kind> outcome;
+        std::optional<Rect> region;
+        std::optional<std::int64_t> window;
+    };
+    const auto selecting = [](Modes& m, CaptureMode mode) { m.selecting(mode); };
+    const auto starting = [](Modes& m, CaptureMode mode) { m.starting(mode); };
+    const std::vector<Case> cases = {
+        {"start is ready", starting, [](Modes& m) { EXPECT_TRUE(m.modes.enter(m.ticket)); }, true,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"start fails", starting, [](Modes& m) { m.modes.abandon(m.ticket); }, false,
+         Kind::cancelled, std::nullopt, std::nullopt},
+        {"escape while starting", starting, [](Modes& m) { EXPECT_TRUE(m.modes.escape()); }, false,
+         Kind::cancelled, std::nullopt, std::nullopt},
+        {"tool change while starting", starting, [](Modes& m) { m.modes.cancel(); }, false,
+         Kind::cancelled, std::nullopt, std::nullopt},
+        {"a choice while starting is ignored", starting, [](Modes& m) { m.modes.choose(kRegion); },
+         true, std::nullopt, std::nullopt, std::nullopt},
+        {"region chosen", selecting, [](Modes& m) { m.modes.choose(kRegion); }, false, Kind::chosen,
+         kRegion, std::nullopt},
+        {"window picked", selecting, [](Modes& m) { m.modes.choose(kWindow, 0x42); }, false,
+         Kind::chosen, kWindow, 0x42},
+        {"escape", selecting, [](Modes& m) { EXPECT_TRUE(m.modes.escape()); }, false,
+         Kind::cancelled, std::nullopt, std::nullopt},
+        {"right-click or tool change", selecting, [](Modes& m) { m.modes.cancel(); }, false,
+         Kind::cancelled, std::nullopt, std::nullopt},
+        {"a stale start's readiness", selecting,
+         [](Modes& m) { EXPECT_FALSE(m.modes.enter(m.ticket)); }, true, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"a stale start's failure", selecting, [](Modes& m) { m.modes.abandon(m.ticket); }, true,
+         std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const CaptureMode mode : kModes) {
+        for (const Case& testCase : cases) {
+            SCOPED_TRACE(testCase.name + ", mode " + std::to_string(static_cast<int>(mode)));
+            Modes m;
+            testCase.state(m, mode);
+            const Selection before = m.modes.selection();
+            testCase.event(m);
+            EXPECT_EQ(m.modes.selection(),
+                      testCase.stillOn
+                          ? (testCase.name == "start is ready" ? selectionOf(mode) : before)
+                          : Selection::none);
+            expectViewsAgree(m.modes);
+            if (!testCase.outcome) {
+                EXPECT_TRUE(m.outcomes.empty());
+                continue;
+            }
+            ASSERT_EQ(m.outcomes.size(), 1u);
+            EXPECT_EQ(m.outcomes[0],
+                      (CaptureOutcome{*testCase.outcome, mode, testCase.region.value_or(Rect{}),
+                                      testCase.window}));
+            // The listener sees the selection already ended.
+            EXPECT_EQ(m.selectionAtOutcome[0], Selection::none);
+        }
+    }
+}
+
+TEST(CaptureModesTest, ANewModeEndsTheOneOnAndOnlyTheNewStartCounts) {
+    for (const CaptureMode first : kModes) {
+        for (const CaptureMode second : kModes) {
+            for (const bool firstSelecting : {false, true}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(first)) + " then " +
+                             std::to_string(static_cast<int>(second)) +
+                             (firstSelecting ? " (selecting)" : " (starting)"));
+                Modes m;
+                if (firstSelecting) {
+                    m.selecting(first);
+                } else {
+                    m.starting(first);
+                }
+                const int firstTicket = m.ticket;
+                m.starting(second);
+                ASSERT_EQ(m.outcomes.size(), 1u);
+                EXPECT_EQ(m.outcomes[0], (CaptureOutcome{Kind::cancelled, first, Rect{}, {}}));
+                EXPECT_EQ(m.modes.activeMode(), second);
+                // The first start, still under way, finds itself ended.
+                EXPECT_FALSE(m.modes.enter(firstTicket));
+                m.modes.abandon(firstTicket);
+                EXPECT_EQ(m.outcomes.size(), 1u);
+                EXPECT_TRUE(m.modes.enter(m.ticket));
+                EXPECT_EQ(m.modes.selection(), selectionOf(second));
+                expectViewsAgree(m.modes);
+                // Escape always leads back to no mode.
+                EXPECT_TRUE(m.modes.escape());
+                EXPECT_EQ(m.modes.selection(), Selection::none);
+                expectViewsAgree(m.modes);
+                EXPECT_FALSE(m.modes.escape());
+            }
+        }
+    }
+}
+
+TEST(CaptureModesTest, ADragChoosesItsRectangleOnlyInTheTwoScreenshotModes) {
     struct Case {
         const char* name;
-        bool immediate;
-        bool screenshot;
-        std::vector<std::string> expectedCalls;
+        std::optional<CaptureMode> mode;
+        bool dragged;
+        std::optional<CaptureOutcome> outcome;
     };
     const std::vector<Case> cases = {
-        {"immediate capture wins", true, true, {"immediateSelected"}},
-        {"screenshot selection", false, true, {"screenshotComplete"}},
-        {"no mode drops the rectangle", false, false, {}},
+        {"screenshot", CaptureMode::screenshot, true,
+         CaptureOutcome{Kind::chosen, CaptureMode::screenshot, Rect{100, 100, 400, 300}, {}}},
+        {"frozen desktop", CaptureMode::frozenDesktop, true,
+         CaptureOutcome{Kind::chosen, CaptureMode::frozenDesktop, Rect{100, 100, 400, 300}, {}}},
+        // The recording region is chosen on one overlay, never by a shared drag.
+        {"recording", CaptureMode::recording, true, std::nullopt},
+        {"no mode", std::nullopt, true, std::nullopt},
+        // A button released with no drag under way (the system-wide tracking's
+        // release of a click) chooses nothing.
+        {"frozen desktop, release without a drag", CaptureMode::frozenDesktop, false, std::nullopt},
+        {"screenshot, release without a drag", CaptureMode::screenshot, false, std::nullopt},
     };
-    for (const auto& testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        AnnotationState state;
-        CallbackLog log;
-        log.attach(state);
-        state.immediateCaptureMode = testCase.immediate;
-        state.screenshotToolMode = testCase.screenshot;
-
-        state.startGlobalSelection({300, 200});
-        EXPECT_TRUE(state.globalSelectionActive());
-        state.updateGlobalSelection({100, 50});
-        state.completeGlobalSelection();
-
-        EXPECT_EQ(log.calls, testCase.expectedCalls);
-        if (!testCase.expectedCalls.empty()) {
-            EXPECT_EQ(log.lastRect, (Rect{100, 50, 300, 200}));
+        Modes m;
+        if (testCase.mode) m.selecting(*testCase.mode);
+        // Dragged from bottom-right to top-left: the rectangle is normalised.
+        if (testCase.dragged) m.dragged({400, 300}, {100, 100});
+        m.modes.completeGlobalSelection();
+        if (testCase.outcome) {
+            ASSERT_EQ(m.outcomes.size(), 1u);
+            EXPECT_EQ(m.outcomes[0], *testCase.outcome);
+        } else {
+            EXPECT_TRUE(m.outcomes.empty());
         }
-        expectSelectionCleared(state);
+        EXPECT_FALSE(m.modes.globalSelectionActive());
+        EXPECT_EQ(m.modes.globalSelectionStart(), std::nullopt);
     }
 }
 
-TEST(GlobalSelectionTest, CompletingWithoutAStartOnlyClearsTheFlags) {
-    AnnotationState state;
-    CallbackLog log;
-    log.attach(state);
-    state.screenshotToolMode = true;
-    state.globalSelectionActive = true;
-    state.globalSelectionEnd = Point{10, 10};
-
-    state.completeGlobalSelection();
-
-    EXPECT_TRUE(log.calls.empty());
-    EXPECT_TRUE(state.screenshotToolMode());
-    expectSelectionCleared(state);
+TEST(CaptureModesTest, EscapeStopsARecordingThatRunsOnAfterItsSelection) {
+    Modes m;
+    m.selecting(CaptureMode::recording);
+    m.modes.choose(kRegion);
+    m.modes.startRecording({QDateTime::currentDateTime(), kRegion, "/tmp/a.mp4"});
+    EXPECT_TRUE(m.modes.isRecording());
+    // A screenshot mode meanwhile: the first Escape ends it, the second the recording.
+    m.selecting(CaptureMode::screenshot);
+    EXPECT_TRUE(m.modes.escape());
+    EXPECT_EQ(m.stopRequests, 0);
+    EXPECT_TRUE(m.modes.isRecording());
+    EXPECT_TRUE(m.modes.escape());
+    EXPECT_EQ(m.stopRequests, 1);
+    m.modes.stopRecording();
+    EXPECT_FALSE(m.modes.isRecording());
+    EXPECT_EQ(m.modes.recording(), std::nullopt);
+    EXPECT_FALSE(m.modes.escape());
 }
 
-TEST(GlobalSelectionTest, ListenersSeeTheModeClearedBeforeTheCallbackRuns) {
-    AnnotationState state;
-    std::optional<bool> modeDuringCallback;
-    state.onScreenshotToolModeComplete = [&](const Rect&, auto) {
-        modeDuringCallback = state.screenshotToolMode();
-    };
-    state.startScreenshotToolMode();
-    state.startGlobalSelection({0, 0});
-    state.updateGlobalSelection({20, 30});
-    state.completeGlobalSelection();
-
-    EXPECT_EQ(modeDuringCallback, false);
-    EXPECT_EQ(state.lastScreenshotRegion, (Rect{0, 0, 20, 30}));
+TEST(CaptureModesTest, OnlyAScreenshotRegionIsRepeatedLater) {
+    Modes m;
+    m.selecting(CaptureMode::screenshot);
+    m.modes.choose(kWindow, 7);
+    m.selecting(CaptureMode::frozenDesktop);
+    m.modes.choose(kRegion);
+    m.selecting(CaptureMode::recording);
+    m.modes.choose(kRegion);
+    EXPECT_EQ(m.modes.lastScreenshotRegion(), kWindow);
 }
 
-TEST(ScreenshotModeTest, PickedWindowPassesItsHandleAndIsRemembered) {
-    AnnotationState state;
-    CallbackLog log;
-    log.attach(state);
-    state.startScreenshotToolMode();
-
-    state.completeScreenshotToolMode(Rect{10, 20, 110, 220}, 0x1234);
-
-    EXPECT_FALSE(state.screenshotToolMode());
-    EXPECT_EQ(log.lastHandle, 0x1234);
-    EXPECT_EQ(state.lastScreenshotRegion, (Rect{10, 20, 110, 220}));
-}
-
-// Each cancel operation: how it is made active, what it releases and when.
-TEST(CancelTest, CancelsReleaseImagesAndCallBackOnlyWhenAModeWasOn) {
-    enum class Releases { selectionImageWhenActive, selectionImage, fullDesktop };
-    struct Case {
-        const char* name;
-        void (*activate)(AnnotationState&);
-        void (*cancel)(AnnotationState&);
-        const char* callback;
-        Releases releases;
+TEST(CaptureModesTest, NoListenerSeesTwoModesOn) {
+    CaptureModes modes;
+    int violations = 0;
+    const auto check = [&] {
+        violations += (modes.screenshotToolMode() + modes.videoRecordingToolMode() +
+                       modes.immediateCaptureMode() + modes.screenshotToolModeStarting()) > 1;
     };
-    const std::vector<Case> cases = {
-        {"screenshot selection", [](AnnotationState& s) { s.startScreenshotToolMode(); },
-         [](AnnotationState& s) { s.cancelScreenshotSelection(); }, "screenshotCancelled",
-         Releases::selectionImageWhenActive},
-        {"screenshot still starting",
-         [](AnnotationState& s) { s.screenshotToolModeStarting = true; },
-         [](AnnotationState& s) { s.cancelScreenshotSelection(); }, "screenshotCancelled",
-         Releases::selectionImageWhenActive},
-        {"recording region", [](AnnotationState& s) { s.startVideoRecordingToolMode(); },
-         [](AnnotationState& s) { s.cancelVideoRecordingToolMode(); }, "videoCancelled",
-         Releases::selectionImage},
-        {"immediate capture", [](AnnotationState& s) { s.immediateCaptureMode = true; },
-         [](AnnotationState& s) { s.cancelImmediateCaptureMode(); }, "immediateCancelled",
-         Releases::fullDesktop},
-    };
-    const QImage desktop(4, 4, QImage::Format_ARGB32);
-    for (const auto& testCase : cases) {
-        for (const bool active : {true, false}) {
-            SCOPED_TRACE(std::string(testCase.name) + (active ? " (active)" : " (idle)"));
-            AnnotationState state;
-            CallbackLog log;
-            log.attach(state);
-            state.selectionImage = desktop;
-            state.fullDesktopImage = desktop;
-            state.fullDesktopBounds = Rect{0, 0, 4, 4};
-            if (active) testCase.activate(state);
-            state.startGlobalSelection({1, 1});
-
-            testCase.cancel(state);
-
-            expectSelectionCleared(state);
-            EXPECT_FALSE(state.screenshotToolMode());
-            EXPECT_FALSE(state.screenshotToolModeStarting());
-            EXPECT_EQ(log.calls, active ? std::vector<std::string>{testCase.callback}
-                                        : std::vector<std::string>{});
-            const bool selectionReleased =
-                testCase.releases == Releases::selectionImage ||
-                (testCase.releases == Releases::selectionImageWhenActive && active);
-            EXPECT_EQ(state.selectionImage.has_value(), !selectionReleased);
-            const bool desktopReleased = testCase.releases == Releases::fullDesktop;
-            EXPECT_EQ(state.fullDesktopImage.has_value(), !desktopReleased);
-            EXPECT_EQ(state.fullDesktopBounds.has_value(), !desktopReleased);
+    modes.screenshotToolMode.addListener(check);
+    modes.videoRecordingToolMode.addListener(check);
+    modes.immediateCaptureMode.addListener(check);
+    modes.screenshotToolModeStarting.addListener(check);
+    for (const CaptureMode first : kModes) {
+        for (const CaptureMode second : kModes) {
+            modes.enter(modes.begin(first));
+            modes.enter(modes.begin(second));
         }
     }
-}
-
-TEST(RecordingTest, StartKeepsTheLocalRegionAndStopLeavesTheToolModeAlone) {
-    AnnotationState state;
-    state.startVideoRecordingToolMode();
-    state.startVideoRecording(Rect{1920, 0, 2020, 100}, Rect{0, 0, 100, 100}, "/tmp/out.mp4");
-
-    EXPECT_FALSE(state.videoRecordingToolMode());
-    EXPECT_TRUE(state.isRecording());
-    EXPECT_EQ(state.recordingRegion, (Rect{0, 0, 100, 100}));
-    EXPECT_EQ(state.recordingPath, "/tmp/out.mp4");
-    EXPECT_TRUE(state.recordingStartTime.has_value());
-
-    state.videoRecordingToolMode = true;
-    state.stopVideoRecording();
-    EXPECT_FALSE(state.isRecording());
-    EXPECT_TRUE(state.videoRecordingToolMode());
-    EXPECT_FALSE(state.recordingStartTime || state.recordingRegion || state.recordingPath);
-}
-
-TEST(RecordingTest, ListenersOfTheFlagSeeTheStartTimeRegionAndPath) {
-    AnnotationState state;
-    bool sawEverything = false;
-    state.isRecording.addListener([&] {
-        sawEverything = state.isRecording() && state.recordingStartTime &&
-                        state.recordingRegion == Rect{0, 0, 100, 100} &&
-                        state.recordingPath == "/tmp/out.mp4";
-    });
-    state.startVideoRecording(Rect{1920, 0, 2020, 100}, Rect{0, 0, 100, 100}, "/tmp/out.mp4");
-    EXPECT_TRUE(sawEverything);
+    modes.begin(CaptureMode::screenshot);
+    modes.enter(modes.begin(CaptureMode::screenshot));
+    EXPECT_EQ(violations, 0);
 }
 
 class DrawingCaptureTest : public ::testing::Test {

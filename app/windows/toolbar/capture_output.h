@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Where the captures go: the files' names, the folders tried in order, the PNG
+// written whole or not at all.
+namespace quorvel {
+
+// The time stamp of output file names: the local date and time as
+// "2025-03-07T14-05-09.120456" (milliseconds always, microseconds only when not
+// zero, "-" in place of ":").
+std::string fileTimeStamp(const std::tm& localTime, int microseconds);
+std::string fileTimeStampNow();
+// "quorvel_screenshot_<stamp>.png"
+std::string screenshotFileName(const std::string& stamp);
+// "quorvel_recording_<stamp>.mp4"
+std::string recordingFileName(const std::string& stamp);
+
+// The folders a screenshot may go to, in the order they are tried: Pictures and
+// Documents of the home folder (HOME, else USERPROFILE; none when neither is
+// set), then the temporary folder (TMPDIR, else the system's), each with a
+// "Quorvel" folder inside. Only absolute paths: never the working folder.
+std::vector<QString> screenshotFolders();
+// The temporary folder itself: TMPDIR when it is absolute, else the system's, else
+// /tmp.
+QString temporaryFolder();
+
+// Writes the PNG into the first of the folders that can be created (with its
+// parents) and written, under a temporary name renamed into place, so that no
+// half-written .png is ever seen; an existing file of that name is replaced.
+// Returns the path. Raises StateError "Failed to write screenshot PNG to disk:
+// <last failure>" when every folder fails. Blocks: run it off the UI thread.
+std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& folders,
+                           const std::string& fileName);
+
+// Where a recording starting now goes: the file name with the time stamp of now in
+// the first of the screenshot folders that exists or can be made and where that
+// file can be made (not a path too long), else directly in the temporary folder.
+// Only the folder is made here.
+std::string generateVideoOutputPath();
+
+// Opens the file's folder in the desktop's file manager. Never fails: a failure
+// is logged.
+void openFolderForFilePath(const std::string& path);
+
+}  // namespace quorvel
