@@ -24,21 +24,46 @@ using engine::EncodableValue;
 constexpr std::int64_t kWindow = 0x4a0001;
 
 namespace method = contract::method;
-constexpr std::array kMethods{
-    method::kStartDragging, method::kStartStylusDragging, method::kStopStylusDragging,
-    method::kGetWindowPosition, method::kShowTooltip, method::kHideTooltip,
-    method::kHideSystemCursor, method::kShowSystemCursor, method::kIsSystemCursorVisible,
-    method::kStartResizing, method::kGetDisplays, method::kGetScreenHeight,
-    method::kGetScreenWidth, method::kEnsurePrimaryAboveSecondary, method::kCancelFilePicker,
-    method::kRegisterTitlelessWindow, method::kRegisterPanelWindow,
-    method::kRegisterOverlayWindow, method::kMarkWindowAsReplacement, method::kSetWindowSize,
-    method::kSetWindowPosition, method::kSetWindowBounds, method::kFinalizeWindowPosition,
-    method::kSetWindowTopmost, method::kSetWindowTransparent, method::kSetWindowMousePassthrough,
-    method::kSetWindowMaximized, method::kShowWindow, method::kCenterWindow,
-    method::kGetWindowsVersion, method::kSetMouseCapture, method::kStartCursorWatch,
-    method::kStopCursorWatch, method::kSetWindowEffect, method::kSetAutoWindowEffect,
-    method::kGetWindowSize, method::kHideWindow, method::kActivateWindow, method::kCloseWindow,
-    method::kSetWindowFocusable};
+constexpr std::array kMethods{method::kStartDragging,
+                              method::kStartStylusDragging,
+                              method::kStopStylusDragging,
+                              method::kGetWindowPosition,
+                              method::kShowTooltip,
+                              method::kHideTooltip,
+                              method::kHideSystemCursor,
+                              method::kShowSystemCursor,
+                              method::kIsSystemCursorVisible,
+                              method::kStartResizing,
+                              method::kGetDisplays,
+                              method::kGetScreenHeight,
+                              method::kGetScreenWidth,
+                              method::kEnsurePrimaryAboveSecondary,
+                              method::kCancelFilePicker,
+                              method::kRegisterTitlelessWindow,
+                              method::kRegisterPanelWindow,
+                              method::kRegisterOverlayWindow,
+                              method::kMarkWindowAsReplacement,
+                              method::kSetWindowSize,
+                              method::kSetWindowPosition,
+                              method::kSetWindowBounds,
+                              method::kFinalizeWindowPosition,
+                              method::kSetWindowTopmost,
+                              method::kSetWindowTransparent,
+                              method::kSetWindowMousePassthrough,
+                              method::kSetWindowMaximized,
+                              method::kShowWindow,
+                              method::kCenterWindow,
+                              method::kGetWindowsVersion,
+                              method::kSetMouseCapture,
+                              method::kStartCursorWatch,
+                              method::kStopCursorWatch,
+                              method::kSetWindowEffect,
+                              method::kSetAutoWindowEffect,
+                              method::kGetWindowSize,
+                              method::kHideWindow,
+                              method::kActivateWindow,
+                              method::kCloseWindow,
+                              method::kSetWindowFocusable};
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -62,17 +87,18 @@ struct Host {
 
     void call(const char* name, const EncodableValue& arguments) {
         int answers = 0;
-        channel.invokeMethod(name, arguments,
-                             std::make_unique<engine::MethodResultFunctions>(
-                                 [&answers](const EncodableValue&) { ++answers; },
-                                 [&answers](const engine::MethodError&) { ++answers; },
-                                 [&answers] { ++answers; }));
+        channel.invokeMethod(
+            name, arguments,
+            std::make_unique<engine::MethodResultFunctions>(
+                [&answers](const EncodableValue&) { ++answers; },
+                [&answers](const engine::MethodError&) { ++answers; }, [&answers] { ++answers; }));
         runner.runAll();
         require(answers == 1);
     }
 
     void deliverRaw(const engine::ByteBuffer& message) {
-        pair.application().send(contract::channel::kWindowManager, message, [](const engine::ByteBuffer&) {});
+        pair.application().send(contract::channel::kWindowManager, message,
+                                [](const engine::ByteBuffer&) {});
         runner.runAll();
     }
 };

@@ -37,8 +37,8 @@ class StartClock {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = 0;
-        _window = XCreateWindow(_display, DefaultRootWindow(_display), x, y, kClockSize,
-                                kClockSize, 0, CopyFromParent, InputOutput, CopyFromParent,
+        _window = XCreateWindow(_display, DefaultRootWindow(_display), x, y, kClockSize, kClockSize,
+                                0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(_display, _window);
         XSync(_display, False);
@@ -94,14 +94,31 @@ int recordWithLibrary(int x, int y, int width, int height, int seconds, const ch
 int recordWithX11grab(int x, int y, int width, int height, int seconds, const char* output,
                       StartClock& clock) {
     const char* display = std::getenv("DISPLAY");
-    std::vector<std::string> arguments{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats",
-                                       "-nostdin", "-f", "x11grab", "-framerate", "30",
-                                       "-video_size",
-                                       std::to_string(width) + "x" + std::to_string(height), "-i",
-                                       std::string(display ? display : "") + "+" +
-                                           std::to_string(x) + "," + std::to_string(y),
-                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                       "yuv420p", "-f", "mp4", "-y", output};
+    std::vector<std::string> arguments{
+        "ffmpeg",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostats",
+        "-nostdin",
+        "-f",
+        "x11grab",
+        "-framerate",
+        "30",
+        "-video_size",
+        std::to_string(width) + "x" + std::to_string(height),
+        "-i",
+        std::string(display ? display : "") + "+" + std::to_string(x) + "," + std::to_string(y),
+        "-c:v",
+        "libx264",
+        "-preset",
+        "ultrafast",
+        "-pix_fmt",
+        "yuv420p",
+        "-f",
+        "mp4",
+        "-y",
+        output};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
