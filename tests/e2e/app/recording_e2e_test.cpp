@@ -108,6 +108,24 @@ class RecordingEndToEnd : public e2e::CaptureSession {
         ASSERT_TRUE(app->waitForOutput(kSelecting, before + kOverlays)) << output();
         ASSERT_TRUE(app->waitForOutput(kCached, cached + kOverlays)) << output();
     }
+
+    // The file has its index: ffprobe reads a duration.
+    static void expectPlayable(const std::string& path) {
+        const std::string probe =
+            runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                "default=noprint_wrappers=1", QString::fromStdString(path)});
+        EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+    }
+
+    static void recordARegionAndStopItWithEscape() {
+        enterRecordingChoice();
+        const std::size_t started = occurrences(output(), kStarted);
+        dragThrough({100, 100}, {420, 340});
+        ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+        const std::string path = stopWith({"Escape"});
+        ASSERT_FALSE(path.empty()) << output();
+        expectPlayable(path);
+    }
 };
 
 TEST_F(RecordingEndToEnd, DraggedRegionIsRecordedWithTheStrokeDrawnMeanwhile) {
@@ -184,16 +202,7 @@ TEST_F(RecordingEndToEnd, ARegionAcrossBothDisplaysIsRecordedUndimmedOnBoth) {
 
 TEST_F(RecordingEndToEnd, EscapeStopsTheRecordingWithTheDrawTool) {
     if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
-    enterRecordingChoice();
-    const std::size_t started = occurrences(output(), kStarted);
-    dragThrough({100, 100}, {420, 340});
-    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
-    const std::string path = stopWith({"Escape"});
-    ASSERT_FALSE(path.empty()) << output();
-    const std::string probe =
-        runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                            "default=noprint_wrappers=1", QString::fromStdString(path)});
-    EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+    ASSERT_NO_FATAL_FAILURE(recordARegionAndStopItWithEscape());
     expectNothingDimmedAndTheDrawToolBack();
 }
 
@@ -219,16 +228,7 @@ class RecordingWithTheCursorEndToEnd : public RecordingEndToEnd {};
 
 TEST_F(RecordingWithTheCursorEndToEnd, EscapeStopsTheRecording) {
     if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
-    enterRecordingChoice();
-    const std::size_t started = occurrences(output(), kStarted);
-    dragThrough({100, 100}, {420, 340});
-    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
-    const std::string path = stopWith({"Escape"});
-    ASSERT_FALSE(path.empty()) << output();
-    const std::string probe =
-        runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                            "default=noprint_wrappers=1", QString::fromStdString(path)});
-    EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+    recordARegionAndStopItWithEscape();
 }
 
 // Whether any process runs with `part` in its command line (the recorder names
@@ -269,10 +269,7 @@ class QuitWhileRecordingEndToEnd : public RecordingEndToEnd {
     static void expectFinished(const std::string& path) {
         EXPECT_TRUE(e2e::eventually([&] { return !processRunsWith(path); }))
             << "a recorder outlived the program";
-        const std::string probe =
-            runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                                "default=noprint_wrappers=1", QString::fromStdString(path)});
-        EXPECT_NE(probe.find("duration="), std::string::npos) << probe;
+        expectPlayable(path);
     }
 };
 
