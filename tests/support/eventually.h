@@ -7,15 +7,31 @@
 
 namespace quorvel::testing {
 
-// Polls every 10 ms until the condition holds; false when the time runs out first.
+// Polls until the condition holds; false when the time runs out first. A
+// condition that costs much (a look at the screen, a process list) is polled less
+// often.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                       std::chrono::milliseconds pollEvery = std::chrono::milliseconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(pollEvery);
     }
     return true;
+}
+
+// Repeats the action until the condition holds, giving each try a while to show:
+// for an action whose first tries may be lost, as a chord pressed before a
+// registration took effect (which nothing reports).
+inline bool repeatUntil(const std::function<void()>& action, const std::function<bool()>& condition,
+                        int tries = 25,
+                        std::chrono::milliseconds eachTry = std::chrono::milliseconds(200)) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        action();
+        if (eventually(condition, eachTry)) return true;
+    }
+    return false;
 }
 
 }  // namespace quorvel::testing

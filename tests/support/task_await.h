@@ -1,26 +1,16 @@
 #pragma once
 
 // Running QCoro tasks to their end from a test, with the event loop turning.
-#include <QCoreApplication>
 #include <QCoroTask>
-#include <QDeadlineTimer>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 
-namespace quorvel::testing {
+#include "process_events_until.h"
 
-// Runs the event loop until `done` holds or the deadline passes.
-inline bool processEventsUntil(const std::function<bool()>& done, int deadlineMs = 5000) {
-    QDeadlineTimer deadline(deadlineMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+namespace quorvel::testing {
 
 // How a task ended.
 template <typename T>

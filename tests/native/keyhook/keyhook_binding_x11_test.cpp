@@ -17,10 +17,6 @@ using namespace std::chrono_literals;
 
 TEST(KeyhookBindingX11Test, CaptureHotkeyGivesOneEventOnTheUiThreadEvenWhenHeld) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    int argc = 1;
-    char name[] = "keyhook_binding_x11_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
     // Never destroyed, as the application's own binding: the library's worker
     // runs until the process ends, so the library must stay loaded.
     static Keyhook* const keyhookKeptLoaded = new Keyhook({KEYHOOK_LIBRARY_PATH});
@@ -29,7 +25,7 @@ TEST(KeyhookBindingX11Test, CaptureHotkeyGivesOneEventOnTheUiThreadEvenWhenHeld)
     bool onUiThread = true;
     const Subscription subscription = keyhook.events().listen([&](const KeyhookEvent& event) {
         ids.push_back(event.id);
-        onUiThread = onUiThread && QThread::currentThread() == application.thread();
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     });
     const auto receivedAny = [&] {
         QCoreApplication::processEvents();

@@ -61,11 +61,7 @@ class OtherClient {
     // only once the worker has taken its request, which no export reports.
     bool chordUntil(const std::vector<KeySym>& modifiers, KeySym symbol,
                     const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 25; ++attempt) {
-            chord(modifiers, symbol);
-            if (eventually(condition, 200ms)) return true;
-        }
-        return false;
+        return quorvel::testing::repeatUntil([&] { chord(modifiers, symbol); }, condition);
     }
 
     // Whether this client could grab the combination now (a grab it gets is kept).

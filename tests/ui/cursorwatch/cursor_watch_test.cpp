@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "fake_mouse_hook.h"
+#include "process_events_until.h"
 
 namespace quorvel {
 
@@ -25,22 +25,7 @@ void PrintTo(const CursorWatchEvent& event, std::ostream* out) {
 
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "cursor_watch_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-// Runs the event loop until `done` holds or a generous deadline passes.
-bool processEventsUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using testing::processEventsUntil;
 
 CursorWatchLibraryLocation fakeLibrary() {
     return {FAKE_LIBRARY_FILE_NAME, {FAKE_LIBRARY_PATH}, "build the fake"};
@@ -85,14 +70,13 @@ void runEventLoopFor(std::chrono::milliseconds time) {
 class CursorWatchBinding : public ::testing::Test {
   protected:
     void SetUp() override {
-        application();
         cursorwatch_dispose();  // the fake library's state is process-wide
     }
 
     // Collects every delivered event and checks it arrives on the UI thread.
     Subscription collectEvents() {
         return _watch.events().listen([this](const CursorWatchEvent& event) {
-            EXPECT_EQ(QThread::currentThread(), application().thread());
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
             _received.push_back(event);
         });
     }

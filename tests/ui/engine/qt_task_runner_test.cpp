@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "process_events_until.h"
 
 namespace quorvel::engine {
 namespace {
@@ -16,20 +17,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class QtTaskRunnerTest : public ::testing::Test {
-  protected:
-    // Runs the event loop until `done` holds or five seconds have passed.
-    template <typename Predicate>
-    static bool processEventsUntil(Predicate done) {
-        QDeadlineTimer deadline(5000);
-        while (!done() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return done();
-    }
-};
+using quorvel::testing::processEventsUntil;
 
-TEST_F(QtTaskRunnerTest, RunsTasksOnTheLoopInPostingOrder) {
+TEST(QtTaskRunnerTest, RunsTasksOnTheLoopInPostingOrder) {
     QtTaskRunner runner;
     std::vector<int> ran;
     runner.postTask([&] {
@@ -45,7 +35,7 @@ TEST_F(QtTaskRunnerTest, RunsTasksOnTheLoopInPostingOrder) {
     EXPECT_THAT(ran, ElementsAre(1, 2, 3, 4));
 }
 
-TEST_F(QtTaskRunnerTest, TasksPostedFromAnotherThreadRunOnTheUiThreadInOrder) {
+TEST(QtTaskRunnerTest, TasksPostedFromAnotherThreadRunOnTheUiThreadInOrder) {
     QtTaskRunner runner;
     std::vector<int> ran;
     std::vector<QThread*> threads;
@@ -64,7 +54,7 @@ TEST_F(QtTaskRunnerTest, TasksPostedFromAnotherThreadRunOnTheUiThreadInOrder) {
     for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
 
-TEST_F(QtTaskRunnerTest, PendingTasksAreDroppedWithTheRunner) {
+TEST(QtTaskRunnerTest, PendingTasksAreDroppedWithTheRunner) {
     bool ran = false;
     {
         QtTaskRunner runner;
@@ -74,7 +64,7 @@ TEST_F(QtTaskRunnerTest, PendingTasksAreDroppedWithTheRunner) {
     EXPECT_FALSE(ran);
 }
 
-TEST_F(QtTaskRunnerTest, AFailingTaskIsReportedAndTheLoopGoesOn) {
+TEST(QtTaskRunnerTest, AFailingTaskIsReportedAndTheLoopGoesOn) {
     QtTaskRunner runner;
     bool laterRan = false;
     runner.postTask([] { throw std::runtime_error("disk on fire"); });

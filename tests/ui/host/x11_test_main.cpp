@@ -1,13 +1,12 @@
 // Starts a rig of our own before the QApplication connects to it; without any X
 // display the application runs offscreen and the tests skip.
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <cstdlib>
 #include <optional>
 
 #include "private_x_server.h"
+#include "qt_test_main.h"
 
 quorvel::testing::PrivateXServer* gRig = nullptr;
 
@@ -20,11 +19,5 @@ int main(int argc, char** argv) {
         setenv("DISPLAY", rig->display().c_str(), 1);
     }
     qputenv("QT_QPA_PLATFORM", running ? "xcb" : "offscreen");
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return quorvel::testing::runTestsInApplication<QApplication>(argc, argv);
 }

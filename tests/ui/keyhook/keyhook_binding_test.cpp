@@ -7,27 +7,18 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "fake_keyhook_library.h"
+#include "process_events_until.h"
 
 namespace quorvel {
 namespace {
 
-using namespace std::chrono_literals;
-
 class KeyhookBindingTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "keyhook_binding_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
-
     void SetUp() override { _fake.setInitResult(KEYHOOK_OK); }
 
     // Runs the UI loop until `count` events arrived or a second passed.
@@ -41,10 +32,7 @@ class KeyhookBindingTest : public ::testing::Test {
         });
         _fake.press(presses);
         EXPECT_TRUE(ids.empty()) << "delivered inside the library's call";
-        const auto deadline = std::chrono::steady_clock::now() + 1s;
-        while (ids.size() < count && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        testing::processEventsUntil([&] { return ids.size() >= count; }, 1000);
         EXPECT_TRUE(onUiThread);
         return ids;
     }

@@ -46,11 +46,7 @@ using quorvel::testing::eventually;
 // Presses the chord until the condition holds: a registration becomes effective
 // only once the worker has taken its request, which no export reports.
 inline bool pressUntil(const Chord& keys, const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        pressChord(keys);
-        if (eventually(condition, std::chrono::milliseconds(200))) return true;
-    }
-    return false;
+    return quorvel::testing::repeatUntil([&] { pressChord(keys); }, condition);
 }
 
 // The worker windows of this process (other test programs may run beside it).

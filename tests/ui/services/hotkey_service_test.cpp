@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "fake_keyhook_library.h"
+#include "process_events_until.h"
 #include "services/annotation_state.h"
 
 namespace quorvel {
@@ -31,10 +31,7 @@ class HotkeyServiceTest : public ::testing::Test {
     std::vector<ScreenshotMode> press(const std::vector<int32_t>& ids, std::size_t count) {
         modes.clear();
         fake.press(ids);
-        QDeadlineTimer deadline(1000);
-        while (modes.size() < count && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        testing::processEventsUntil([&] { return modes.size() >= count; }, 1000);
         QCoreApplication::processEvents();
         return modes;
     }

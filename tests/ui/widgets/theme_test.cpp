@@ -10,16 +10,10 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "qt_app.h"
 #include "services/annotation_state.h"
 
 namespace quorvel {
 namespace {
-
-class ThemeTest : public ::testing::Test {
-  protected:
-    void SetUp() override { testing::ensureQtApp(); }
-};
 
 struct ThemeColours {
     const char* field;
@@ -28,7 +22,7 @@ struct ThemeColours {
     QRgb light;
 };
 
-TEST_F(ThemeTest, BothThemesHoldTheirFixedColours) {
+TEST(ThemeTest, BothThemesHoldTheirFixedColours) {
     const ThemeColours table[] = {
         {"background", &MyTheme::background, 0xFF111111, 0xFFFFFFFF},
         {"surface", &MyTheme::surface, 0xFF111111, 0xFFFFFFFF},
@@ -50,7 +44,7 @@ TEST_F(ThemeTest, BothThemesHoldTheirFixedColours) {
     EXPECT_EQ(&MyTheme::forDarkMode(false), &MyTheme::light());
 }
 
-TEST_F(ThemeTest, FollowsTheDarkModeFlagStartingLight) {
+TEST(ThemeTest, FollowsTheDarkModeFlagStartingLight) {
     AnnotationState state;
     Observable<bool>& isDarkMode = state.isDarkMode;
     QWidget window;
@@ -66,7 +60,7 @@ TEST_F(ThemeTest, FollowsTheDarkModeFlagStartingLight) {
     EXPECT_EQ(notifications, 2);
 }
 
-TEST_F(ThemeTest, NotifiesOnlyWhenDarkAndLightChangePlaces) {
+TEST(ThemeTest, NotifiesOnlyWhenDarkAndLightChangePlaces) {
     QWidget window;
     ThemeProvider provider(MyTheme::light(), &window);
     int notifications = 0;
@@ -86,7 +80,7 @@ TEST_F(ThemeTest, NotifiesOnlyWhenDarkAndLightChangePlaces) {
     EXPECT_EQ(notifications, 2);
 }
 
-TEST_F(ThemeTest, OfFindsTheNearestEnclosingProvider) {
+TEST(ThemeTest, OfFindsTheNearestEnclosingProvider) {
     QWidget window;
     ThemeProvider outer(MyTheme::light(), &window);
     auto* panel = new QWidget(&window);
@@ -101,7 +95,7 @@ TEST_F(ThemeTest, OfFindsTheNearestEnclosingProvider) {
     EXPECT_THROW(ThemeProvider::of(&stray), std::logic_error);
 }
 
-TEST_F(ThemeTest, ProviderStopsFollowingTheFlagWhenDestroyed) {
+TEST(ThemeTest, ProviderStopsFollowingTheFlagWhenDestroyed) {
     Observable<bool> isDarkMode(false);
     {
         QWidget window;
@@ -111,7 +105,7 @@ TEST_F(ThemeTest, ProviderStopsFollowingTheFlagWhenDestroyed) {
     EXPECT_FALSE(isDarkMode.hasListeners());
 }
 
-TEST_F(ThemeTest, ThemeDataTakesSelectionAndScrollbarFromTheCallingTheme) {
+TEST(ThemeTest, ThemeDataTakesSelectionAndScrollbarFromTheCallingTheme) {
     QWidget window;
     ThemeProvider provider(MyTheme::dark(), &window);
 
@@ -149,7 +143,7 @@ int pixelsNear(QCheckBox& box, const QColor& color) {
 
 // A window's shell gives what it shows the theme's look: a check box made inside it
 // later is filled with the accent and shows its mark in the text colour.
-TEST_F(ThemeTest, CheckBoxesInAThemedShellShowTheirMarkInBothThemes) {
+TEST(ThemeTest, CheckBoxesInAThemedShellShowTheirMarkInBothThemes) {
     QWidget shell;
     ThemeProvider provider(MyTheme::light(), &shell);
     ThemedShell themed(provider, &shell);

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
 #include <cmath>
 
-#include "qt_app.h"
+#include "process_events_until.h"
 
 namespace quorvel {
 namespace {
@@ -18,19 +17,6 @@ using namespace std::chrono_literals;
 
 class RecordingIndicatorTest : public ::testing::Test {
   protected:
-    void SetUp() override { testing::ensureQtApp(); }
-
-    // Runs the event loop until `done` holds or `timeoutMs` have passed.
-    template <typename Done>
-    static bool waitFor(Done done, int timeoutMs = 3000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
     static QImage render(const RecordingIndicator& indicator) {
         QImage image(indicator.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -79,7 +65,7 @@ TEST_F(RecordingIndicatorTest, ShowsTheTimeSinceTheStartFromTheFirstTick) {
         EXPECT_EQ(indicator.text(), "00:00");
         // A tick can fall one second later than the start plus `ago`.
         const QString later = RecordingIndicator::formatDuration(row.ago + 1s);
-        ASSERT_TRUE(waitFor([&] { return indicator.text() != "00:00"; }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return indicator.text() != "00:00"; }));
         EXPECT_TRUE(indicator.text() == row.text || indicator.text() == later)
             << indicator.text().toStdString();
         // The box grows with the text, so the hours never end up clipped.
@@ -89,7 +75,7 @@ TEST_F(RecordingIndicatorTest, ShowsTheTimeSinceTheStartFromTheFirstTick) {
 
 TEST_F(RecordingIndicatorTest, WithoutAStartKeepsShowingZero) {
     RecordingIndicator indicator(std::nullopt);
-    waitFor([] { return false; }, 1300);
+    testing::processEventsUntil([] { return false; }, 1300);
     EXPECT_EQ(indicator.text(), "00:00");
 }
 
@@ -101,7 +87,7 @@ TEST_F(RecordingIndicatorTest, TheDotFadesInOnceAndStaysOpaque) {
     EXPECT_NEAR(first.alphaF(), 0.3 + 0.7 * 0.7, 0.02);
     EXPECT_LT(first.red(), 150);
 
-    ASSERT_TRUE(waitFor([&] { return indicator.dotOpacity() == 1.0; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return indicator.dotOpacity() == 1.0; }));
     const QImage image = render(indicator);
     EXPECT_EQ(dotCentre(image).rgba(), RecordingIndicatorPainter::kDotColor);
     // The box itself: black at 70 %, with rounded corners left clear.
@@ -109,7 +95,7 @@ TEST_F(RecordingIndicatorTest, TheDotFadesInOnceAndStaysOpaque) {
     EXPECT_EQ(box.red() + box.green() + box.blue(), 0);
     EXPECT_EQ(box.alpha(), 179);
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
-    waitFor([] { return false; }, 600);
+    testing::processEventsUntil([] { return false; }, 600);
     EXPECT_EQ(indicator.dotOpacity(), 1.0);
 }
 

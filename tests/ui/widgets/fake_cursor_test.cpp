@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "qt_app.h"
-
 namespace quorvel {
 namespace {
 
@@ -26,7 +24,6 @@ ToolOptions withDrawColor(Color color) {
 }
 
 QImage render(const FakeCursorConfig& config) {
-    testing::ensureQtApp();
     const int side = static_cast<int>(std::ceil(config.size));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "qt_app.h"
 #include "services/annotation_state.h"
 #include "widgets/annotation_painter.h"
 
@@ -20,8 +19,6 @@ constexpr Color kWhite{0xFFFFFFFF};
 // The overlay of a display at (1920, 0) with scale 1.5, as a logical canvas.
 class TextPaintingTest : public ::testing::Test {
   protected:
-    TextPaintingTest() { testing::ensureQtApp(); }
-
     QImage paint(const Point& globalOffset, const Rect& display, double scale,
                  std::optional<QRect> clip = std::nullopt) {
         QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
