@@ -1,44 +1,32 @@
 #include "host/win32/system_functions.h"
 
+#include "base/system_function_win32.h"
+
 namespace quorvel::host::win32 {
-
-namespace {
-
-template <typename Function>
-Function lookUpIn(HMODULE library, const char* name) {
-    if (library == nullptr) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
-}  // namespace
 
 SystemFunctions SystemFunctions::lookUp() {
     SystemFunctions functions;
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    functions.setWindowCompositionAttribute =
-        lookUpIn<SetWindowCompositionAttributeFn>(user32, "SetWindowCompositionAttribute");
-    functions.getPointerInfo = lookUpIn<GetPointerInfoFn>(user32, "GetPointerInfo");
-    functions.getPointerPenInfo = lookUpIn<GetPointerPenInfoFn>(user32, "GetPointerPenInfo");
+    functions.setWindowCompositionAttribute = systemFunction<SetWindowCompositionAttributeFn>(
+        L"user32.dll", "SetWindowCompositionAttribute");
+    functions.getPointerInfo = systemFunction<GetPointerInfoFn>(L"user32.dll", "GetPointerInfo");
+    functions.getPointerPenInfo =
+        systemFunction<GetPointerPenInfoFn>(L"user32.dll", "GetPointerPenInfo");
     functions.getPointerPenInfoHistory =
-        lookUpIn<GetPointerPenInfoHistoryFn>(user32, "GetPointerPenInfoHistory");
+        systemFunction<GetPointerPenInfoHistoryFn>(L"user32.dll", "GetPointerPenInfoHistory");
     functions.getDpiForMonitor =
-        lookUpIn<GetDpiForMonitorFn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
-    functions.rtlGetVersion =
-        lookUpIn<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
+        systemFunction<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
+    functions.rtlGetVersion = systemFunction<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
     return functions;
 }
 
 bool DwmFunctions::load() {
-    if (_library != nullptr && _extendFrame != nullptr && _isCompositionEnabled != nullptr) {
-        return true;
-    }
-    if (_library == nullptr) _library = LoadLibraryW(L"dwmapi.dll");
-    _extendFrame = lookUpIn<SystemFunctions::DwmExtendFrameIntoClientAreaFn>(
-        _library, "DwmExtendFrameIntoClientArea");
-    _isCompositionEnabled =
-        lookUpIn<SystemFunctions::DwmIsCompositionEnabledFn>(_library, "DwmIsCompositionEnabled");
-    _setAttribute =
-        lookUpIn<SystemFunctions::DwmSetWindowAttributeFn>(_library, "DwmSetWindowAttribute");
+    if (_extendFrame != nullptr && _isCompositionEnabled != nullptr) return true;
+    _extendFrame = systemFunction<SystemFunctions::DwmExtendFrameIntoClientAreaFn>(
+        L"dwmapi.dll", "DwmExtendFrameIntoClientArea");
+    _isCompositionEnabled = systemFunction<SystemFunctions::DwmIsCompositionEnabledFn>(
+        L"dwmapi.dll", "DwmIsCompositionEnabled");
+    _setAttribute = systemFunction<SystemFunctions::DwmSetWindowAttributeFn>(
+        L"dwmapi.dll", "DwmSetWindowAttribute");
     return _extendFrame != nullptr && _isCompositionEnabled != nullptr;
 }
 

@@ -110,7 +110,6 @@ class DwmFunctions {
     bool compositionEnabled();
 
   private:
-    HMODULE _library = nullptr;
     SystemFunctions::DwmExtendFrameIntoClientAreaFn _extendFrame = nullptr;
     SystemFunctions::DwmIsCompositionEnabledFn _isCompositionEnabled = nullptr;
     SystemFunctions::DwmSetWindowAttributeFn _setAttribute = nullptr;

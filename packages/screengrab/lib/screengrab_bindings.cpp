@@ -31,8 +31,9 @@ std::shared_ptr<DynamicLibrary> ScreengrabBindings::openLibrary(const std::strin
 
 ScreengrabBindings::ScreengrabBindings(std::shared_ptr<DynamicLibrary> library)
     : _library(std::move(library)),
-      // Every export looked up here, once: the slots are only read afterwards, so
-      // the bindings may be used from several threads at once.
+      // Every export looked up here, once: resolve only reads a slot filled here and
+      // raises the loader's error for an empty one, so the bindings may be used from
+      // several threads at once.
       _init(_library->symbol<decltype(::capture_init)>("capture_init")),
       _dispose(_library->symbol<decltype(::capture_dispose)>("capture_dispose")),
       _getError(_library->symbol<decltype(::capture_get_error)>("capture_get_error")),
@@ -50,69 +51,56 @@ ScreengrabBindings::ScreengrabBindings(std::shared_ptr<DynamicLibrary> library)
       _recordingState(
           _library->symbol<decltype(::capture_recording_state)>("capture_recording_state")) {}
 
-template <typename Function>
-Function* ScreengrabBindings::_resolved(Function* slot, const char* name) const {
-    if (!slot) {
-        throw UnsupportedError("Could not resolve " + std::string(name) + " in " +
-                               _library->path());
-    }
-    return slot;
-}
-
 void ScreengrabBindings::requireExports(std::initializer_list<const char*> names) const {
-    for (const char* name : names) {
-        if (!_library->rawSymbol(name)) {
-            throw UnsupportedError("Could not resolve " + std::string(name) + " in " +
-                                   _library->path());
-        }
-    }
+    for (const char* name : names) _library->requiredRawSymbol(name);
 }
 
 int32_t ScreengrabBindings::capture_init() {
-    return _resolved(_init, "capture_init")();
+    return _library->resolve(_init, "capture_init")();
 }
 
 void ScreengrabBindings::capture_dispose() {
-    _resolved(_dispose, "capture_dispose")();
+    _library->resolve(_dispose, "capture_dispose")();
 }
 
 const char* ScreengrabBindings::capture_get_error() {
-    return _resolved(_getError, "capture_get_error")();
+    return _library->resolve(_getError, "capture_get_error")();
 }
 
 WindowList* ScreengrabBindings::capture_enum_windows() {
-    return _resolved(_enumWindows, "capture_enum_windows")();
+    return _library->resolve(_enumWindows, "capture_enum_windows")();
 }
 
 WindowInfo* ScreengrabBindings::capture_get_window_info(int64_t hwnd) {
-    return _resolved(_getWindowInfo, "capture_get_window_info")(hwnd);
+    return _library->resolve(_getWindowInfo, "capture_get_window_info")(hwnd);
 }
 
 CaptureFrame* ScreengrabBindings::capture_window(int64_t hwnd) {
-    return _resolved(_captureWindow, "capture_window")(hwnd);
+    return _library->resolve(_captureWindow, "capture_window")(hwnd);
 }
 
 CaptureFrame* ScreengrabBindings::capture_frame_ex(const ExcludeList* exclude, int32_t flags) {
-    return _resolved(_frameEx, "capture_frame_ex")(exclude, flags);
+    return _library->resolve(_frameEx, "capture_frame_ex")(exclude, flags);
 }
 
 int32_t ScreengrabBindings::capture_start_recording(int32_t x, int32_t y, int32_t width,
                                                     int32_t height, const char* outputPath,
                                                     int32_t* excludeHwnds, int32_t count) {
-    return _resolved(_startRecording, "capture_start_recording")(x, y, width, height, outputPath,
-                                                                 excludeHwnds, count);
+    return _library->resolve(_startRecording, "capture_start_recording")(
+        x, y, width, height, outputPath, excludeHwnds, count);
 }
 
 int32_t ScreengrabBindings::capture_start_recording_window(int64_t hwnd, const char* outputPath) {
-    return _resolved(_startRecordingWindow, "capture_start_recording_window")(hwnd, outputPath);
+    return _library->resolve(_startRecordingWindow, "capture_start_recording_window")(hwnd,
+                                                                                      outputPath);
 }
 
 int32_t ScreengrabBindings::capture_stop_recording() {
-    return _resolved(_stopRecording, "capture_stop_recording")();
+    return _library->resolve(_stopRecording, "capture_stop_recording")();
 }
 
 int32_t ScreengrabBindings::capture_recording_state() {
-    return _resolved(_recordingState, "capture_recording_state")();
+    return _library->resolve(_recordingState, "capture_recording_state")();
 }
 
 std::string ScreengrabBindings::errorText() {

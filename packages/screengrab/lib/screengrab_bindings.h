@@ -10,9 +10,10 @@
 
 namespace quorvel {
 
-// The exports of one opened screengrab library, all resolved by name when it is
+// The exports of one opened screengrab library, all looked up by name when it is
 // opened and only read afterwards, so one instance may serve several threads. An
-// export the library lacks raises UnsupportedError when it is called.
+// export the library lacks raises the loader's UnsupportedError ("Could not resolve
+// <name> in <path>") when it is called.
 class ScreengrabBindings {
   public:
     static const std::string& libraryFileName();
@@ -45,21 +46,18 @@ class ScreengrabBindings {
     std::string errorTextOrUnknown();
 
   private:
-    template <typename Function>
-    Function* _resolved(Function* slot, const char* name) const;
-
     std::shared_ptr<DynamicLibrary> _library;
-    decltype(::capture_init)* const _init;
-    decltype(::capture_dispose)* const _dispose;
-    decltype(::capture_get_error)* const _getError;
-    decltype(::capture_enum_windows)* const _enumWindows;
-    decltype(::capture_get_window_info)* const _getWindowInfo;
-    decltype(::capture_window)* const _captureWindow;
-    decltype(::capture_frame_ex)* const _frameEx;
-    decltype(::capture_start_recording)* const _startRecording;
-    decltype(::capture_start_recording_window)* const _startRecordingWindow;
-    decltype(::capture_stop_recording)* const _stopRecording;
-    decltype(::capture_recording_state)* const _recordingState;
+    decltype(::capture_init)* _init;
+    decltype(::capture_dispose)* _dispose;
+    decltype(::capture_get_error)* _getError;
+    decltype(::capture_enum_windows)* _enumWindows;
+    decltype(::capture_get_window_info)* _getWindowInfo;
+    decltype(::capture_window)* _captureWindow;
+    decltype(::capture_frame_ex)* _frameEx;
+    decltype(::capture_start_recording)* _startRecording;
+    decltype(::capture_start_recording_window)* _startRecordingWindow;
+    decltype(::capture_stop_recording)* _stopRecording;
+    decltype(::capture_recording_state)* _recordingState;
 };
 
 }  // namespace quorvel

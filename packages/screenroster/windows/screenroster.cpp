@@ -5,11 +5,13 @@
 
 #include <atomic>
 
+#include "base/system_function_win32.h"
 #include "common/display_roster.h"
 #include "screenroster.h"
 
 namespace {
 
+using quorvel::systemFunction;
 using screenroster::DisplayRoster;
 using screenroster::roster;
 
@@ -30,13 +32,6 @@ std::atomic<bool> g_initialized{false};
 std::atomic<HANDLE> g_thread{nullptr};
 std::atomic<HWND> g_window{nullptr};
 std::atomic<GetScaleFactorForMonitorFn> g_getScaleFactor{nullptr};
-
-template <typename Function>
-Function lookUp(const wchar_t* moduleName, const char* name) {
-    HMODULE module = LoadLibraryW(moduleName);
-    if (!module) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 BOOL CALLBACK display_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
     DisplayRoster& displays = *reinterpret_cast<DisplayRoster*>(list);
@@ -78,12 +73,12 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     // Affects the whole process; fails harmlessly when the awareness is already set.
-    if (auto setAwareness =
-            lookUp<SetDpiAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    if (auto setAwareness = systemFunction<SetDpiAwarenessContextFn>(
+            L"user32.dll", "SetProcessDpiAwarenessContext")) {
         setAwareness(kPerMonitorAwareV2);
     }
     g_getScaleFactor.store(
-        lookUp<GetScaleFactorForMonitorFn>(L"shcore.dll", "GetScaleFactorForMonitor"));
+        systemFunction<GetScaleFactorForMonitorFn>(L"shcore.dll", "GetScaleFactorForMonitor"));
 
     // A second start after a shutdown reuses the class registered the first time.
     WNDCLASSW windowClass{};
