@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include "base/errors.h"
+#include "base/scope_exit.h"
 #include "capture_exception.h"
 #include "native_exclude_list.h"
 #include "native_frame.h"
@@ -33,16 +34,13 @@ CaptureWorkerOutcome captureWith(const std::vector<std::int64_t>& excludedHwnds,
         outcome.error = "Failed to initialize: " + bindings->errorText();
         return outcome;
     }
+    const ScopeExit disposeOnEveryWayOut([&] { bindings->capture_dispose(); });
     try {
         const NativeExcludeList excludeList(excludedHwnds);
         use(*bindings, bindings->capture_frame_ex(excludeList.get(), 0), outcome);
     } catch (const CaptureException& error) {
         outcome.error = error.message();
-    } catch (...) {
-        bindings->capture_dispose();
-        throw;
     }
-    bindings->capture_dispose();
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/scope_exit.h"
 #include "capture_exception.h"
 #include "capture_result.h"
 #include "window_info_data.h"
@@ -86,14 +87,8 @@ template <typename Use>
 auto withScreengrab(Use use) -> decltype(use(std::declval<Screengrab&>())) {
     Screengrab grab;
     grab.init();
-    try {
-        auto result = use(grab);
-        grab.dispose();
-        return result;
-    } catch (...) {
-        grab.dispose();
-        throw;
-    }
+    const ScopeExit disposeOnEveryWayOut([&grab] { grab.dispose(); });
+    return use(grab);
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,17 @@ TEST_F(ScreengrabBindingTest, InitOncePerInstanceAndDisposeOnlyWhenInitialised) 
     grab.dispose();
     grab.init();
     EXPECT_EQ(fake.calls(), "capture_init\ncapture_dispose\ncapture_init\n");
+}
+
+TEST_F(ScreengrabBindingTest, AWrapperForOneUseIsDisposedAfterItAlsoWhenTheUseRaises) {
+    EXPECT_EQ(withScreengrab([](Screengrab& grab) { return grab.enumWindows().size(); }), 0u);
+    EXPECT_THROW(withScreengrab([](Screengrab& grab) -> int {
+                     grab.enumWindows();
+                     throw std::runtime_error("the use failed");
+                 }),
+                 std::runtime_error);
+    const std::string oneUse = "capture_init\ncapture_enum_windows\ncapture_dispose\n";
+    EXPECT_EQ(fake.calls(), oneUse + oneUse);
 }
 
 TEST_F(ScreengrabBindingTest, AFailedInitCarriesTheStatusAndLeavesTheInstanceUninitialised) {
