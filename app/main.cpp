@@ -5,11 +5,11 @@
 #include <QCoroTask>
 #include <QTimer>
 #include <exception>
-#include <iostream>
 #include <memory>
 
 #include "application_environment.h"
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "capture_worker.h"
 #include "engine/qt/engine_context.h"
@@ -22,6 +22,8 @@
 namespace quorvel {
 
 namespace {
+
+const LogTag log("[Main]");
 
 // What the module owns for the whole run; released in the engine's shut-down, in
 // the reverse order of making.
@@ -46,14 +48,12 @@ Application application;
 constexpr std::chrono::milliseconds kCapturePreparationDelay{1000};
 
 void logDisplays(const std::vector<DisplayInfo>& displays) {
-    std::cout << "[Main] Found " << displays.size() << " display(s) for multi-display support"
-              << std::endl;
+    log.line("Found " + std::to_string(displays.size()) + " display(s) for multi-display support");
     for (const auto& display : displays) {
-        std::cout << "[Main]   - " << display.deviceName.value_or("null") << ": "
-                  << static_cast<long long>(display.bounds.width()) << "x"
-                  << static_cast<long long>(display.bounds.height()) << " @ "
-                  << formatDouble(display.dpiX) << "dpi" << (display.isPrimary ? " [PRIMARY]" : "")
-                  << std::endl;
+        log.line("  - " + display.deviceName.value_or("null") + ": " +
+                 std::to_string(static_cast<long long>(display.bounds.width())) + "x" +
+                 std::to_string(static_cast<long long>(display.bounds.height())) + " @ " +
+                 formatDouble(display.dpiX) + "dpi" + (display.isPrimary ? " [PRIMARY]" : ""));
     }
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<> start(engine::EngineContext& context) {
         logDisplays(displays);
 
         if (!ToolbarWindow::loadIconFont(context.assetDirectory)) {
-            std::cout << "[Main] Icon font not found in " << context.assetDirectory << std::endl;
+            log.line("Icon font not found in " + context.assetDirectory);
         }
         application.environment =
             std::make_unique<ApplicationEnvironment>(context, *application.windowService);
@@ -79,7 +79,7 @@ QCoro::Task<> start(engine::EngineContext& context) {
         // Once the windows are up, so that it does not compete with them.
         QTimer::singleShot(kCapturePreparationDelay, [] { prepareCapture(); });
     } catch (const std::exception& error) {
-        std::cout << "[Main] Start-up failed: " << quorvel::errorText(error) << std::endl;
+        log.line("Start-up failed: " + quorvel::errorText(error));
         context.requestExit(1);
     }
 }

@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <algorithm>
 #include <exception>
-#include <iostream>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "display_changed_event.h"
 #include "engine/host_contract.h"
@@ -15,13 +15,9 @@ namespace quorvel {
 
 namespace {
 
-void logMain(const std::string& message) {
-    std::cout << "[Main] " << message << std::endl;
-}
-
-void logApp(const std::string& message) {
-    std::cout << "[MultipleWindowApp] " << message << std::endl;
-}
+const LogTag log("[MultipleWindowApp]");
+// Its lines about the displays and their windows carry the module entry's tag.
+const LogTag mainLog("[Main]");
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -102,12 +98,13 @@ void MultipleWindowApp::_initializeWindowManager() {
             count == 1 ? contract::kOverlayTitle : contract::overlayTitleForDisplay(index);
         const auto request = requestFor(display, title);
         windows.push_back({_nextKey++, _createDrawingWindow(request), false, title});
-        logMain("Created drawing window: " + quoted(title) + " with size " + sizeText(request));
+        mainLog.line("Created drawing window: " + quoted(title) + " with size " +
+                     sizeText(request));
     }
 
     _windowManager = std::make_unique<WindowManager>(std::move(windows));
-    logMain("Window manager initialized with " + std::to_string(_windowManager->windows().size()) +
-            " window(s)");
+    mainLog.line("Window manager initialized with " +
+                 std::to_string(_windowManager->windows().size()) + " window(s)");
 }
 
 std::shared_ptr<engine::WindowController> MultipleWindowApp::_createDrawingWindow(
@@ -119,21 +116,21 @@ void MultipleWindowApp::_startDisplayChangeMonitoring() {
     try {
         _displayChangeSubscription = _environment.startDisplayChanges(
             [this](const DisplayChangedEvent& event) { _onDisplayChanged(event); });
-        logMain("Screenrostering initialized");
+        mainLog.line("Screenrostering initialized");
     } catch (const std::exception& error) {
-        logMain("Failed to initialize screenrostering: " + errorText(error));
+        mainLog.line("Failed to initialize screenrostering: " + errorText(error));
     }
 }
 
 void MultipleWindowApp::_onDisplayChanged(const DisplayChangedEvent& event) {
-    logMain("Display configuration changed: " + std::to_string(event.displays.size()) +
-            " display(s)");
+    mainLog.line("Display configuration changed: " + std::to_string(event.displays.size()) +
+                 " display(s)");
     _displayChangeDebounce.start();
 }
 
 QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
     if (_isUpdatingWindows) {
-        logMain("Display update already in progress, skipping");
+        mainLog.line("Display update already in progress, skipping");
         co_return;
     }
     QPointer<MultipleWindowApp> self(this);
@@ -141,15 +138,15 @@ QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
     try {
         auto displays = co_await _environment.getDisplays();
         if (!self) co_return;
-        logMain("Refreshed display list: " + std::to_string(displays.size()) + " display(s)");
+        mainLog.line("Refreshed display list: " + std::to_string(displays.size()) + " display(s)");
         co_await _environment.refreshCoordinates();
         if (!self) co_return;
-        logMain("CoordinateService refreshed");
+        mainLog.line("CoordinateService refreshed");
         _updateWindowsForDisplays(std::move(displays));
     } catch (const std::exception& error) {
         // A failed update must not block the next one, nor escape the event loop.
         if (!self) co_return;
-        logMain("Display update failed: " + errorText(error));
+        mainLog.line("Display update failed: " + errorText(error));
     }
     _isUpdatingWindows = false;
 }
@@ -157,8 +154,8 @@ QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
 void MultipleWindowApp::_updateWindowsForDisplays(std::vector<DisplayInfo> displays) {
     const int oldCount = static_cast<int>(_displays.size());
     const int newCount = static_cast<int>(displays.size());
-    logMain("Updating windows: " + std::to_string(oldCount) + " \u2192 " +
-            std::to_string(newCount) + " displays");
+    mainLog.line("Updating windows: " + std::to_string(oldCount) + " \u2192 " +
+                 std::to_string(newCount) + " displays");
     _displays = std::move(displays);
 
     if (oldCount < newCount) {
@@ -168,11 +165,11 @@ void MultipleWindowApp::_updateWindowsForDisplays(std::vector<DisplayInfo> displ
     } else {
         // A display that changed its resolution or place keeps its overlay, which
         // takes the new entry and follows it.
-        logMain("Display count unchanged, checking for configuration changes...");
+        mainLog.line("Display count unchanged, checking for configuration changes...");
         _build();
     }
-    logMain("Window update complete. Now have " + std::to_string(_windowManager->windows().size()) +
-            " total window(s)");
+    mainLog.line("Window update complete. Now have " +
+                 std::to_string(_windowManager->windows().size()) + " total window(s)");
 }
 
 void MultipleWindowApp::_addDrawingWindows(const std::vector<DisplayInfo>& displays, int from,
@@ -180,16 +177,16 @@ void MultipleWindowApp::_addDrawingWindows(const std::vector<DisplayInfo>& displ
     for (int index = from; index < to; ++index) {
         const DisplayInfo& display = displays[index];
         const std::string title = contract::overlayTitleForDisplay(index);
-        logMain("Adding window for new display: " + display.toString());
+        mainLog.line("Adding window for new display: " + display.toString());
         auto controller = _createDrawingWindow(requestFor(display, title));
         _windowManager->add({_nextKey++, std::move(controller), false, title});
-        logMain("Added drawing window: " + quoted(title) + " at " + rectText(display.bounds));
+        mainLog.line("Added drawing window: " + quoted(title) + " at " + rectText(display.bounds));
     }
 }
 
 void MultipleWindowApp::_removeDrawingWindows(int from, int to) {
     for (int index = from; index >= to; --index) {
-        logMain("Removing window for removed display");
+        mainLog.line("Removing window for removed display");
         _removeDrawingWindow(contract::overlayTitleForDisplay(index),
                              "Removed window from manager: ");
     }
@@ -200,10 +197,10 @@ void MultipleWindowApp::_removeDrawingWindow(const std::string& title,
     const auto window = _findDrawingWindowByTitle(title);
     if (!window) return;
     _windowManager->remove(window->key);
-    logMain(removedMessage + quoted(title));
+    mainLog.line(removedMessage + quoted(title));
     // The host also reports windows that are gone already; those are not destroyed again.
     if (!window->controller->isDestroyed()) window->controller->destroy();
-    logMain("Destroyed window controller: " + quoted(title));
+    mainLog.line("Destroyed window controller: " + quoted(title));
 }
 
 std::optional<KeyedWindow> MultipleWindowApp::_findDrawingWindowByTitle(
@@ -217,13 +214,13 @@ std::optional<KeyedWindow> MultipleWindowApp::_findDrawingWindowByTitle(
 void MultipleWindowApp::_onWindowEvent(const WindowInfo& window) {
     if (window.eventType != "destroyed") return;
     if (window.title == contract::kToolbarTitle) {
-        logApp("Primary window destroyed, exiting app");
+        log.line("Primary window destroyed, exiting app");
         _environment.exit(0);
     } else if (window.title.starts_with(contract::kOverlayTitle)) {
-        logApp("Drawing window destroyed, keeping app running: " + window.toString());
+        log.line("Drawing window destroyed, keeping app running: " + window.toString());
         _removeDrawingWindowByTitle(window.title);
     } else {
-        logApp("Dynamic window destroyed, keeping app running: " + window.toString());
+        log.line("Dynamic window destroyed, keeping app running: " + window.toString());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ constexpr std::string_view name(Enum value) {
     const auto index = static_cast<std::size_t>(value);
     const auto& values = EnumNames<Enum>::values;
     return index < values.size() ? values[index] : std::string_view("unknown");
+}
+
+// The value whose bare name is `text`, as another part of the system sends it;
+// none for a name outside the table.
+template <NamedEnum Enum>
+constexpr std::optional<Enum> fromName(std::string_view text) {
+    const auto& values = EnumNames<Enum>::values;
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (values[index] == text) return static_cast<Enum>(index);
+    }
+    return std::nullopt;
 }
 
 // The enum's name, a point and the value's name ("Tools.draw").

@@ -28,22 +28,6 @@ void addGeometryAndFlags(EncodableMap& event, const WindowSnapshot& window) {
     event["isEnabled"] = window.isEnabled;
 }
 
-const char* phaseName(StylusPhase phase) {
-    switch (phase) {
-        case StylusPhase::down:
-            return "down";
-        case StylusPhase::update:
-            return "update";
-        case StylusPhase::up:
-            return "up";
-        case StylusPhase::leave:
-            return "leave";
-        case StylusPhase::hover:
-            return "hover";
-    }
-    return "update";
-}
-
 }  // namespace
 
 EncodableValue createdEvent(const WindowSnapshot& window) {
@@ -73,7 +57,7 @@ std::string stylusTargetName(std::int32_t index) {
 }
 
 EncodableValue stylusEvent(const StylusSample& sample) {
-    return EncodableMap{{"type", phaseName(sample.phase)},
+    return EncodableMap{{"type", std::string(name(sample.phase))},
                         {"pointerId", std::int64_t{sample.pointerId}},
                         {"x", sample.x},
                         {"y", sample.y},

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/enum_names.h"
 #include "engine/channels/encodable_value.h"
 #include "host/window_backend.h"
 
@@ -31,6 +34,22 @@ engine::EncodableValue destroyedEvent(const WindowSnapshot& window, std::int64_t
 engine::EncodableValue movedEvent(const WindowSnapshot& window);
 
 enum class StylusPhase { down, update, up, leave, hover };
+
+}  // namespace quorvel::host
+
+namespace quorvel {
+
+// The phase's name is the stylus event's "type".
+template <>
+struct EnumNames<host::StylusPhase> {
+    static constexpr std::string_view type = "StylusPhase";
+    static constexpr std::array<std::string_view, 5> values = {"down", "update", "up", "leave",
+                                                               "hover"};
+};
+
+}  // namespace quorvel
+
+namespace quorvel::host {
 
 // One pen sample on an overlay; the position is in physical pixels of the
 // overlay's client area.

@@ -2,9 +2,9 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <iostream>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "services/host_map.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
@@ -13,8 +13,11 @@ namespace quorvel {
 
 namespace {
 
-void logError(const std::string& message) {
-    std::cout << "[CoordinateService] ERROR: " << message << std::endl;
+const LogTag log("[CoordinateService]");
+
+// Failures are written whatever the verbose setting says.
+void logFailure(const std::string& message) {
+    log.line("ERROR: " + message);
 }
 
 std::string displayIdOf(const DisplayInfo& display) {
@@ -53,7 +56,7 @@ CoordinateService::CoordinateService(std::chrono::milliseconds refreshInterval) 
 }
 
 void CoordinateService::_log(const std::string& message) const {
-    if (_loggingEnabled) std::cout << "[CoordinateService] " << message << std::endl;
+    if (_loggingEnabled) log.line(message);
 }
 
 QCoro::Task<> CoordinateService::initialize(WindowManagerService& service) {
@@ -78,7 +81,7 @@ QCoro::Task<> CoordinateService::refreshDisplays() {
         _rebuildCache(displays);
         _refreshTimer.start();
     } catch (const std::exception& error) {
-        logError("Failed to refresh displays: " + errorText(error));
+        logFailure("Failed to refresh displays: " + errorText(error));
         throw;
     }
 }
@@ -137,7 +140,7 @@ ListenerToken CoordinateService::addDisplayChangeListener(DisplayChangeListener 
             try {
                 listener(type, displayId, system);
             } catch (const std::exception& error) {
-                logError("Display change listener error: " + errorText(error));
+                logFailure("Display change listener error: " + errorText(error));
             }
         });
 }
@@ -185,7 +188,7 @@ QCoro::Task<> CoordinateService::forceRefresh() {
                      getWindowDisplayId(hwnd).value_or("null") + " after display change");
             }
         } catch (const std::exception& error) {
-            logError("Failed to revalidate window " + handleText(hwnd) + ": " + errorText(error));
+            logFailure("Failed to revalidate window " + handleText(hwnd) + ": " + errorText(error));
         }
     }
 }
@@ -251,7 +254,7 @@ QCoro::Task<bool> CoordinateService::updateWindowDisplay(std::int64_t hwnd) {
              *displayId);
         co_return true;
     } catch (const std::exception& error) {
-        logError("Failed to update window display: " + errorText(error));
+        logFailure("Failed to update window display: " + errorText(error));
     }
     co_return false;
 }

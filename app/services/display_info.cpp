@@ -35,22 +35,6 @@ std::string DisplayInfo::toString() const {
            ", deviceName: " + deviceName.value_or("null") + ")";
 }
 
-std::string toString(DisplayChangeType type) {
-    switch (type) {
-        case DisplayChangeType::added:
-            return "DisplayChangeType.added";
-        case DisplayChangeType::removed:
-            return "DisplayChangeType.removed";
-        case DisplayChangeType::geometryChanged:
-            return "DisplayChangeType.geometryChanged";
-        case DisplayChangeType::dpiChanged:
-            return "DisplayChangeType.dpiChanged";
-        case DisplayChangeType::primaryChanged:
-            return "DisplayChangeType.primaryChanged";
-    }
-    return "DisplayChangeType.unknown";
-}
-
 std::string rectText(const Rect& rect) {
     return "Rect.fromLTRB(" + formatDouble(rect.left) + ", " + formatDouble(rect.top) + ", " +
            formatDouble(rect.right) + ", " + formatDouble(rect.bottom) + ")";

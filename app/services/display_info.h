@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/enum_names.h"
 #include "engine/channels/encodable_value.h"
 #include "models/geometry.h"
 
@@ -34,8 +37,14 @@ struct DisplayInfo {
 // What changed about one display between two refreshes of the display list.
 enum class DisplayChangeType { added, removed, geometryChanged, dpiChanged, primaryChanged };
 
-// "DisplayChangeType.added" and so on.
-std::string toString(DisplayChangeType type);
+// Printed "DisplayChangeType.added" and so on.
+template <>
+struct EnumNames<DisplayChangeType> {
+    static constexpr std::string_view type = "DisplayChangeType";
+    static constexpr std::array<std::string_view, 5> values = {
+        "added", "removed", "geometryChanged", "dpiChanged", "primaryChanged",
+    };
+};
 
 // "Rect.fromLTRB(0.0, 0.0, 1920.0, 1080.0)".
 std::string rectText(const Rect& rect);

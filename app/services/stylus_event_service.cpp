@@ -1,10 +1,9 @@
 #include "services/stylus_event_service.h"
 
 #include <exception>
-#include <iostream>
-#include <stdexcept>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "engine/host_contract.h"
 #include "services/host_map.h"
@@ -15,13 +14,11 @@ namespace {
 using engine::EncodableMap;
 using engine::EncodableValue;
 
+const LogTag log("[StylusEventService]");
+
 StylusEventType typeFromText(const std::string& text) {
-    if (text == "down") return StylusEventType::down;
-    if (text == "update") return StylusEventType::update;
-    if (text == "up") return StylusEventType::up;
-    if (text == "leave") return StylusEventType::leave;
-    if (text == "hover") return StylusEventType::hover;
-    throw std::invalid_argument("Unknown stylus event type: " + text);
+    if (const auto type = fromName<StylusEventType>(text)) return *type;
+    throw TypeError("Unknown stylus event type: " + text);
 }
 
 // Every overlay is a pen target: the host names the first "secondary" and the
@@ -46,34 +43,6 @@ const EncodableValue* find(const EncodableMap& map, const char* key) {
 
 }  // namespace
 
-std::string textForm(StylusEventType type) {
-    switch (type) {
-        case StylusEventType::down:
-            return "StylusEventType.down";
-        case StylusEventType::update:
-            return "StylusEventType.update";
-        case StylusEventType::up:
-            return "StylusEventType.up";
-        case StylusEventType::leave:
-            return "StylusEventType.leave";
-        case StylusEventType::hover:
-            return "StylusEventType.hover";
-    }
-    return {};
-}
-
-std::string textForm(StylusTargetWindow target) {
-    switch (target) {
-        case StylusTargetWindow::primary:
-            return "StylusTargetWindow.primary";
-        case StylusTargetWindow::secondary:
-            return "StylusTargetWindow.secondary";
-        case StylusTargetWindow::unknown:
-            return "StylusTargetWindow.unknown";
-    }
-    return {};
-}
-
 StylusPointerEvent StylusPointerEvent::fromMap(const EncodableMap& map) {
     const HostMap fields(map);
     StylusPointerEvent event;
@@ -92,10 +61,10 @@ StylusPointerEvent StylusPointerEvent::fromMap(const EncodableMap& map) {
 }
 
 std::string StylusPointerEvent::toString() const {
-    return "StylusPointerEvent(type: " + textForm(type) +
+    return "StylusPointerEvent(type: " + quorvel::toString(type) +
            ", pointerId: " + std::to_string(pointerId) + ", x: " + formatDouble(x) +
            ", y: " + formatDouble(y) + ", pressure: " + formatDouble(pressure) +
-           ", targetWindow: " + textForm(targetWindow) + ")";
+           ", targetWindow: " + quorvel::toString(targetWindow) + ")";
 }
 
 StylusEventService::StylusEventService(engine::BinaryMessenger& messenger)
@@ -127,8 +96,7 @@ void StylusEventService::_onSample(const EncodableValue& sample) {
         _stylusEvents.add(event);
     } catch (const std::exception& error) {
         // One bad sample is lost; the ones after it are handled.
-        std::cout << "[StylusEventService] Dropped a stylus event: " << errorText(error)
-                  << std::endl;
+        log.line("Dropped a stylus event: " + errorText(error));
     }
 }
 

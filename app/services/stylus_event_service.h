@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/enum_names.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/encodable_value.h"
 #include "engine/channels/event_channel.h"
@@ -16,9 +18,20 @@ enum class StylusEventType { down, update, up, leave, hover };
 // Which view a pen sample belongs to: the toolbar's, an overlay's, or none known.
 enum class StylusTargetWindow { primary, secondary, unknown };
 
-// "StylusEventType.down", "StylusTargetWindow.secondary".
-std::string textForm(StylusEventType type);
-std::string textForm(StylusTargetWindow target);
+// Printed "StylusEventType.down", "StylusTargetWindow.secondary"; the host names
+// the types by their bare names.
+template <>
+struct EnumNames<StylusEventType> {
+    static constexpr std::string_view type = "StylusEventType";
+    static constexpr std::array<std::string_view, 5> values = {"down", "update", "up", "leave",
+                                                               "hover"};
+};
+
+template <>
+struct EnumNames<StylusTargetWindow> {
+    static constexpr std::string_view type = "StylusTargetWindow";
+    static constexpr std::array<std::string_view, 3> values = {"primary", "secondary", "unknown"};
+};
 
 // One pen sample of the host, its position in logical pixels of the view.
 struct StylusPointerEvent {
@@ -34,9 +47,8 @@ struct StylusPointerEvent {
     // The host window the sample came from, when the host names it.
     std::optional<std::int64_t> targetHwnd;
 
-    // Reads the host's map as it stands (positions unconverted). Raises
-    // std::invalid_argument for an unknown type and TypeError for a missing key or a
-    // value of the wrong type.
+    // Reads the host's map as it stands (positions unconverted). Raises TypeError
+    // for an unknown type, a missing key or a value of the wrong type.
     static StylusPointerEvent fromMap(const engine::EncodableMap& map);
     std::string toString() const;
     bool operator==(const StylusPointerEvent&) const = default;

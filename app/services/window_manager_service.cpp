@@ -3,11 +3,11 @@
 #include <QCoroTimer>
 #include <QTimer>
 #include <algorithm>
-#include <iostream>
 #include <string_view>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "services/completer.h"
 #include "services/host_map.h"
 
@@ -23,9 +23,7 @@ namespace method = contract::method;
 constexpr int kCancelFilePickerAttempts = 5;
 constexpr std::chrono::milliseconds kCancelFilePickerRetryDelay{100};
 
-void log(std::string_view line) {
-    std::cout << "[WindowManagerService] " << line << std::endl;
-}
+const LogTag log("[WindowManagerService]");
 
 std::string boolText(bool value) {
     return value ? "true" : "false";
@@ -72,19 +70,19 @@ void WindowManagerService::startMonitoring() {
         _windowEventChannel.listen({
             [this](const EncodableValue& event) { _onWindowEvent(event); },
             [](const engine::MethodError& error) {
-                log("Stream error: " + errorText(PlatformException(error)));
+                log.line("Stream error: " + errorText(PlatformException(error)));
             },
             [this] {
-                log("Stream completed");
+                log.line("Stream completed");
                 _isMonitoring = false;
             },
         });
         _channel.setCallHandler(
             [this](const engine::MethodCall& call) { return _onHostCall(call); });
         _isMonitoring = true;
-        log("Started monitoring window events");
+        log.line("Started monitoring window events");
     } catch (const std::exception& error) {
-        log("Failed to start monitoring: " + errorText(error));
+        log.line("Failed to start monitoring: " + errorText(error));
         throw;
     }
 }
@@ -92,7 +90,7 @@ void WindowManagerService::startMonitoring() {
 void WindowManagerService::_onWindowEvent(const EncodableValue& event) {
     const auto* map = std::get_if<EncodableMap>(&event);
     if (!map) {
-        log("Received unexpected event format: " + describeValue(event));
+        log.line("Received unexpected event format: " + describeValue(event));
         return;
     }
     try {
@@ -101,8 +99,8 @@ void WindowManagerService::_onWindowEvent(const EncodableValue& event) {
         _updateCachedToolbarFrame(window);
         _windowEvents.add(window);
     } catch (const std::exception& error) {
-        log("Error processing window event: " + errorText(error));
-        log("Raw event payload: " + describeValue(event));
+        log.line("Error processing window event: " + errorText(error));
+        log.line("Raw event payload: " + describeValue(event));
     }
 }
 
@@ -110,11 +108,11 @@ void WindowManagerService::_trackWindow(const WindowInfo& window) {
     if (window.isCreated()) {
         // A handle seen twice stays twice: a window that is replaced may report again.
         _trackedWindows.push_back(window);
-        log("New window created: " + window.toString());
+        log.line("New window created: " + window.toString());
     } else if (window.isDestroyed()) {
         std::erase_if(_trackedWindows,
                       [&window](const WindowInfo& tracked) { return tracked.hwnd == window.hwnd; });
-        log("Window destroyed: " + window.toString());
+        log.line("Window destroyed: " + window.toString());
     }
 }
 
@@ -127,12 +125,12 @@ void WindowManagerService::_updateCachedToolbarFrame(const WindowInfo& window) {
     _cachedToolbarFrame =
         WindowFrame{static_cast<double>(dimensions.x), static_cast<double>(dimensions.y),
                     static_cast<double>(dimensions.width), static_cast<double>(dimensions.height)};
-    log("Updated cached toolbar frame from event: " + _cachedToolbarFrame->toString());
+    log.line("Updated cached toolbar frame from event: " + _cachedToolbarFrame->toString());
 }
 
 EncodableValue WindowManagerService::_onHostCall(const engine::MethodCall& call) {
     if (call.method != method::kMarkWindowAsReplacement) {
-        log("Unknown native method call: " + call.method);
+        log.line("Unknown native method call: " + call.method);
         return {};
     }
     const auto* hwnd = call.arguments.find("hwnd");
@@ -140,8 +138,8 @@ EncodableValue WindowManagerService::_onHostCall(const engine::MethodCall& call)
     const std::int64_t handle = hwnd->longValue();
     const auto removed = std::erase_if(
         _trackedWindows, [handle](const WindowInfo& tracked) { return tracked.hwnd == handle; });
-    log("Native marked window " + handleText(handle) + " as replacement, removed " +
-        std::to_string(removed) + " window(s) from tracking");
+    log.line("Native marked window " + handleText(handle) + " as replacement, removed " +
+             std::to_string(removed) + " window(s) from tracking");
     return {};
 }
 
@@ -167,8 +165,8 @@ std::optional<WindowInfo> WindowManagerService::getDrawingWindow() const {
     // The first of the largest handles, as a stable descending sort would give.
     const auto largest = std::ranges::max_element(
         drawingWindows, [](const WindowInfo& a, const WindowInfo& b) { return a.hwnd < b.hwnd; });
-    log("getDrawingWindow() returning: " + largest->toString() + " (from " +
-        std::to_string(drawingWindows.size()) + " secondary windows)");
+    log.line("getDrawingWindow() returning: " + largest->toString() + " (from " +
+             std::to_string(drawingWindows.size()) + " secondary windows)");
     return *largest;
 }
 
@@ -184,35 +182,35 @@ std::optional<WindowInfo> WindowManagerService::getDrawingWindowByDisplayIndex(
         "getDrawingWindowByDisplayIndex(" + std::to_string(displayIndex) + ")";
     const std::string displayTitle = contract::overlayTitleForDisplay(displayIndex);
     if (auto window = titled(displayTitle)) {
-        log(prefix + " found: " + window->toString());
+        log.line(prefix + " found: " + window->toString());
         return window;
     }
     if (displayIndex == 0) {
         if (auto window = titled(contract::kOverlayTitle)) {
-            log(prefix + " fallback to single mode: " + window->toString());
+            log.line(prefix + " fallback to single mode: " + window->toString());
             return window;
         }
     }
-    log(prefix + " not found");
+    log.line(prefix + " not found");
     return std::nullopt;
 }
 
 QCoro::Task<WindowInfo> WindowManagerService::waitForWindowByTitle(std::string title) {
     for (const auto& window : _trackedWindows) {
         if (contains(window.title, title)) {
-            log("Found existing window for " + quoted(title) + ": " + window.toString());
+            log.line("Found existing window for " + quoted(title) + ": " + window.toString());
             co_return window;
         }
     }
-    log("Waiting for new window with title " + quoted(title) + "...");
+    log.line("Waiting for new window with title " + quoted(title) + "...");
 
     Completer<WindowInfo> found;
     const Subscription listening =
         _windowEvents.listen([found, &title](const WindowInfo& window) mutable {
             if (found.isCompleted()) return;
-            log("Received window event: " + window.toString());
+            log.line("Received window event: " + window.toString());
             if (window.isCreated() && contains(window.title, title)) {
-                log("Found matching window: " + window.toString());
+                log.line("Found matching window: " + window.toString());
                 found.complete(window);
             }
         });
@@ -220,8 +218,8 @@ QCoro::Task<WindowInfo> WindowManagerService::waitForWindowByTitle(std::string t
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [this, found, &title]() mutable {
         if (found.isCompleted()) return;
-        log("Timeout waiting for window " + quoted(title));
-        log("Current tracked windows: " + windowListText(_trackedWindows));
+        log.line("Timeout waiting for window " + quoted(title));
+        log.line("Current tracked windows: " + windowListText(_trackedWindows));
         found.fail(std::make_exception_ptr(
             TimeoutException("Timeout waiting for window " + quoted(title), kWindowWaitLimit)));
     });
@@ -249,7 +247,7 @@ QCoro::Task<std::optional<Rect>> WindowManagerService::getWindowFrame(std::int64
                                  static_cast<double>(size->width),
                                  static_cast<double>(size->height));
     } catch (const std::exception& error) {
-        log("Failed to get window frame: " + errorText(error));
+        log.line("Failed to get window frame: " + errorText(error));
     }
     co_return std::nullopt;
 }
@@ -270,7 +268,7 @@ QCoro::Task<> WindowManagerService::refreshToolbarWindowFrameCache() {
     _cachedToolbarFrame =
         WindowFrame{static_cast<double>(position->x), static_cast<double>(position->y),
                     static_cast<double>(size->width), static_cast<double>(size->height)};
-    log("Refreshed cached toolbar frame from native: " + _cachedToolbarFrame->toString());
+    log.line("Refreshed cached toolbar frame from native: " + _cachedToolbarFrame->toString());
 }
 
 QCoro::Task<EncodableValue> WindowManagerService::_invokeAction(std::string method,
@@ -279,7 +277,7 @@ QCoro::Task<EncodableValue> WindowManagerService::_invokeAction(std::string meth
     try {
         co_return co_await _channel.invoke(std::move(method), std::move(arguments));
     } catch (const PlatformException& error) {
-        log("Failed to " + failure + ": " + error.message());
+        log.line("Failed to " + failure + ": " + error.message());
         throw;
     }
 }
@@ -289,7 +287,7 @@ QCoro::Task<std::optional<EncodableValue>> WindowManagerService::_invokeQuery(
     try {
         co_return co_await _channel.invoke(std::move(method), std::move(arguments));
     } catch (const PlatformException& error) {
-        log("Failed to " + failure + ": " + error.message());
+        log.line("Failed to " + failure + ": " + error.message());
     }
     co_return std::nullopt;
 }
@@ -299,7 +297,7 @@ QCoro::Task<std::vector<DisplayInfo>> WindowManagerService::getDisplays() {
     if (!reply) co_return std::vector<DisplayInfo>{};
     const auto* entries = std::get_if<EncodableList>(&*reply);
     if (!entries) {
-        log("getDisplays returned unexpected type: " + describeType(*reply));
+        log.line("getDisplays returned unexpected type: " + describeType(*reply));
         co_return std::vector<DisplayInfo>{};
     }
     std::vector<DisplayInfo> displays;
@@ -308,8 +306,8 @@ QCoro::Task<std::vector<DisplayInfo>> WindowManagerService::getDisplays() {
             displays.push_back(DisplayInfo::fromMap(*map));
         }
     }
-    log("Found " + std::to_string(displays.size()) + " display(s)");
-    for (const auto& display : displays) log("Display: " + display.toString());
+    log.line("Found " + std::to_string(displays.size()) + " display(s)");
+    for (const auto& display : displays) log.line("Display: " + display.toString());
     co_return displays;
 }
 
@@ -364,17 +362,17 @@ QCoro::Task<bool> WindowManagerService::isSystemCursorVisible() {
 
 QCoro::Task<> WindowManagerService::showWindow(std::int64_t hwnd) {
     co_await _invokeAction(method::kShowWindow, handleArguments(hwnd), "show window");
-    log("Showed window " + handleText(hwnd));
+    log.line("Showed window " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::activateWindow(std::int64_t hwnd) {
     co_await _invokeAction(method::kActivateWindow, handleArguments(hwnd), "activate window");
-    log("Activated window " + handleText(hwnd));
+    log.line("Activated window " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::centerWindow(std::int64_t hwnd) {
     co_await _invokeAction(method::kCenterWindow, handleArguments(hwnd), "center window");
-    log("Centered window " + handleText(hwnd));
+    log.line("Centered window " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::setWindowBounds(std::int64_t hwnd, int x, int y, int width,
@@ -384,21 +382,21 @@ QCoro::Task<> WindowManagerService::setWindowBounds(std::int64_t hwnd, int x, in
     auto arguments =
         handleArguments(hwnd, {{"x", x}, {"y", y}, {"width", width}, {"height", height}});
     co_await _invokeAction(method::kSetWindowBounds, std::move(arguments), "set window bounds");
-    log("Set bounds for window " + handleText(hwnd) + " to (" + std::to_string(x) + ", " +
-        std::to_string(y) + ", " + std::to_string(width) + "x" + std::to_string(height) + ")");
+    log.line("Set bounds for window " + handleText(hwnd) + " to (" + std::to_string(x) + ", " +
+             std::to_string(y) + ", " + std::to_string(width) + "x" + std::to_string(height) + ")");
 }
 
 QCoro::Task<> WindowManagerService::setWindowSize(std::int64_t hwnd, int width, int height) {
     auto arguments = handleArguments(hwnd, {{"width", width}, {"height", height}});
     co_await _invokeAction(method::kSetWindowSize, std::move(arguments), "resize window");
-    log("Resized window " + handleText(hwnd) + " to " + std::to_string(width) + "x" +
-        std::to_string(height));
+    log.line("Resized window " + handleText(hwnd) + " to " + std::to_string(width) + "x" +
+             std::to_string(height));
 }
 
 QCoro::Task<> WindowManagerService::setWindowEffect(std::int64_t hwnd, std::string effect) {
     auto arguments = handleArguments(hwnd, {{"effect", effect}});
     co_await _invokeAction(method::kSetWindowEffect, std::move(arguments), "set window effect");
-    log("Set window effect to " + effect + " for " + handleText(hwnd));
+    log.line("Set window effect to " + effect + " for " + handleText(hwnd));
 }
 
 QCoro::Task<> WindowManagerService::setAutoWindowEffect(std::int64_t hwnd) {
@@ -409,15 +407,15 @@ QCoro::Task<> WindowManagerService::finalizeWindowPosition(std::int64_t hwnd, in
     auto arguments = handleArguments(hwnd, {{"displayIndex", displayIndex}});
     co_await _invokeAction(method::kFinalizeWindowPosition, std::move(arguments),
                            "finalize window position");
-    log("Finalized window " + handleText(hwnd) + " position for display " +
-        std::to_string(displayIndex));
+    log.line("Finalized window " + handleText(hwnd) + " position for display " +
+             std::to_string(displayIndex));
 }
 
 QCoro::Task<> WindowManagerService::setWindowMousePassthrough(std::int64_t hwnd, bool passthrough) {
     auto arguments = handleArguments(hwnd, {{"passthrough", passthrough}});
     co_await _invokeAction(method::kSetWindowMousePassthrough, std::move(arguments),
                            "set window mouse passthrough");
-    log("Set window " + handleText(hwnd) + " mouse passthrough to " + boolText(passthrough));
+    log.line("Set window " + handleText(hwnd) + " mouse passthrough to " + boolText(passthrough));
 }
 
 QCoro::Task<> WindowManagerService::showSystemCursor() {
@@ -439,7 +437,7 @@ QCoro::Task<> WindowManagerService::startStylusDragging(std::optional<std::int64
 QCoro::Task<> WindowManagerService::updateDrawingWindowPassthrough(bool drawingToolActive,
                                                                    bool force) {
     if (_passthroughOverrideActive && !force) {
-        log("Skipping passthrough update (override active)");
+        log.line("Skipping passthrough update (override active)");
         co_return;
     }
     for (const auto& window : getDrawingWindows()) {
@@ -449,17 +447,17 @@ QCoro::Task<> WindowManagerService::updateDrawingWindowPassthrough(bool drawingT
 
 void WindowManagerService::beginDrawingPassthroughOverride() {
     _passthroughOverrideActive = true;
-    log("Passthrough override BEGIN");
+    log.line("Passthrough override BEGIN");
 }
 
 void WindowManagerService::endDrawingPassthroughOverride() {
     _passthroughOverrideActive = false;
-    log("Passthrough override END");
+    log.line("Passthrough override END");
 }
 
 void WindowManagerService::setFilePickerActive(bool active) {
     _filePickerActive = active;
-    log("File picker active: " + boolText(active));
+    log.line("File picker active: " + boolText(active));
 }
 
 QCoro::Task<bool> WindowManagerService::cancelFilePicker() {
@@ -468,44 +466,44 @@ QCoro::Task<bool> WindowManagerService::cancelFilePicker() {
             co_await _invokeQuery(method::kCancelFilePicker, EncodableMap{}, "cancel file picker");
         if (!reply) co_return false;
         if (*reply == EncodableValue(true)) {
-            log("Cancel file picker: success (attempt " + std::to_string(attempt) + ")");
+            log.line("Cancel file picker: success (attempt " + std::to_string(attempt) + ")");
             _filePickerActive = false;
             co_return true;
         }
         // The dialog may still be opening: give it time only while one is expected.
         if (_filePickerActive && attempt < kCancelFilePickerAttempts) {
-            log("No dialog found, retrying (" + std::to_string(attempt) + "/" +
-                std::to_string(kCancelFilePickerAttempts) + ")...");
+            log.line("No dialog found, retrying (" + std::to_string(attempt) + "/" +
+                     std::to_string(kCancelFilePickerAttempts) + ")...");
             QTimer delay;
             delay.setSingleShot(true);
             delay.start(kCancelFilePickerRetryDelay);
             co_await qCoro(delay).waitForTimeout();
         }
     }
-    log("Cancel file picker: no dialog found after " + std::to_string(kCancelFilePickerAttempts) +
-        " attempts");
+    log.line("Cancel file picker: no dialog found after " +
+             std::to_string(kCancelFilePickerAttempts) + " attempts");
     co_return false;
 }
 
 void WindowManagerService::startCursorWatch() {
-    log("startCursorWatch() called");
+    log.line("startCursorWatch() called");
     if (!_cursorWatch) {
-        log("Creating new CursorWatch instance");
+        log.line("Creating new CursorWatch instance");
         _cursorWatch = &_cursorWatchProvider();
-        log("Setting up event listener");
+        log.line("Setting up event listener");
         _cursorWatchSubscription = _cursorWatch->events().listen(
             [this](const quorvel::CursorWatchEvent& event) { _forwardCursorWatchEvent(event); });
-        log("Event listener set up");
+        log.line("Event listener set up");
     } else {
-        log("Using existing CursorWatch instance");
+        log.line("Using existing CursorWatch instance");
     }
-    log("Calling start() on CursorWatch");
+    log.line("Calling start() on CursorWatch");
     const bool started = _cursorWatch->start();
-    log("start() returned: " + boolText(started));
+    log.line("start() returned: " + boolText(started));
     if (started) {
-        log("Cursorwatch tracking started");
+        log.line("Cursorwatch tracking started");
     } else {
-        log("Failed to start cursorwatch tracking: " + _cursorWatch->getLastError());
+        log.line("Failed to start cursorwatch tracking: " + _cursorWatch->getLastError());
     }
 }
 
@@ -518,7 +516,7 @@ void WindowManagerService::startCursorWatchFrom(std::uint32_t pressTime) {
 void WindowManagerService::stopCursorWatch() {
     if (!_cursorWatch) return;
     _cursorWatch->stop();
-    log("Cursorwatch tracking stopped");
+    log.line("Cursorwatch tracking stopped");
 }
 
 void WindowManagerService::_forwardCursorWatchEvent(const quorvel::CursorWatchEvent& event) {

@@ -1,9 +1,9 @@
 #include "utils/detached_task.h"
 
 #include <exception>
-#include <iostream>
 
 #include "base/errors.h"
+#include "base/log.h"
 
 namespace quorvel {
 
@@ -16,7 +16,8 @@ void logDetachedTaskError(const std::string& owner, const std::string& what,
         text = errorText(escaped);
     } catch (...) {
     }
-    std::cout << "[" << owner << "] Unhandled error in " << what << ": " << text << std::endl;
+    // Under the caller's tag, which comes with the task.
+    logLine("[" + owner + "] Unhandled error in " + what + ": " + text);
 }
 
 }  // namespace quorvel

@@ -49,10 +49,10 @@ std::string unreadableReason(const QImageReader& failed) {
 }
 
 // A picture file that cannot be read, and why.
-class UnreadablePicture : public std::runtime_error {
+class UnreadablePicture : public DescribedError {
   public:
     UnreadablePicture(const QString& path, std::string why)
-        : std::runtime_error("Cannot read " + path.toStdString() + ": " + why),
+        : DescribedError("Cannot read " + path.toStdString() + ": " + why),
           reason(std::move(why)) {}
 
     std::string reason;

@@ -10,16 +10,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <mutex>
 
 #include "base/errors.h"
+#include "base/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace quorvel {
+
+namespace {
+
+const LogTag log("[ToolbarWindow]");
+
+}  // namespace
 
 std::string fileTimeStamp(const std::tm& localTime, int microseconds) {
     char date[32];
@@ -171,8 +177,7 @@ std::string generateVideoOutputPath() {
 void openFolderForFilePath(const std::string& path) {
     const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
-        std::cout << "[ToolbarWindow] Failed to open screenshot folder: no program opened "
-                  << folder.toStdString() << std::endl;
+        log.line("Failed to open screenshot folder: no program opened " + folder.toStdString());
     }
 }
 

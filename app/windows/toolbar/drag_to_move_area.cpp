@@ -2,14 +2,20 @@
 
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <iostream>
 #include <utility>
 
+#include "base/log.h"
 #include "services/host_channel.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 
 namespace quorvel {
+
+namespace {
+
+const LogTag log("[DragToMoveArea]");
+
+}  // namespace
 
 DragToMoveArea::DragToMoveArea(WindowManagerService& windowService, HandleSource hwnd,
                                QWidget* parent)
@@ -19,7 +25,7 @@ QCoro::Task<> DragToMoveArea::startDragging(std::optional<std::int64_t> hwnd) {
     try {
         co_await _windowService.startDragging(hwnd);
     } catch (const PlatformException& error) {
-        std::cout << "[DragToMoveArea] Failed to start dragging: " << error.message() << std::endl;
+        log.line("Failed to start dragging: " + error.message());
     }
 }
 
@@ -27,8 +33,7 @@ QCoro::Task<> DragToMoveArea::startStylusDragging(std::optional<std::int64_t> hw
     try {
         co_await _windowService.startStylusDragging(hwnd);
     } catch (const PlatformException& error) {
-        std::cout << "[DragToMoveArea] Failed to start stylus dragging: " << error.message()
-                  << std::endl;
+        log.line("Failed to start stylus dragging: " + error.message());
     }
 }
 

@@ -5,10 +5,10 @@
 #include <QtConcurrent>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <string>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "capture_worker.h"
 #include "screengrab_binding.h"
@@ -22,6 +22,8 @@
 
 namespace quorvel {
 namespace {
+
+const LogTag log("[ToolbarWindow]");
 
 // How the work off the UI thread ended: the saved file's path or the failure.
 struct SaveOutcome {
@@ -72,7 +74,7 @@ ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
       _annotationState(annotationState),
       _coordinateService(coordinateService),
       _snackBar(snackBar),
-      _toolbar(toolbar) {}
+      _report(snackBar, toolbar) {}
 
 std::vector<std::int64_t> ToolbarCapture::excludedWindows() const {
     std::vector<std::int64_t> hwnds;
@@ -97,10 +99,7 @@ QCoro::Task<> ToolbarCapture::captureCompositeScreenshot(std::optional<Rect> cro
     try {
         co_await _capture(cropRegion);
     } catch (const std::exception& error) {
-        if (self) {
-            std::cout << "[ToolbarWindow] Screenshot failed: " << errorText(error) << std::endl;
-            _announce(QString::fromStdString("Screenshot failed: " + errorText(error)));
-        }
+        if (self) _report.failed("Screenshot failed: ", "Screenshot failed: ", errorText(error));
     }
     if (!self) co_return;
     _isCapturing = false;
@@ -125,8 +124,7 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
         if (saved.error) std::rethrow_exception(saved.error);
         if (!self) co_return;
         openFolderForFilePath(saved.path);
-        _announce(QString::fromStdString("Saved: " + saved.path));
-        std::cout << "[ToolbarWindow] Screenshot saved: " << saved.path << std::endl;
+        _report.saved("Screenshot saved: ", saved.path);
     } catch (...) {
         grab.dispose();
         throw;
@@ -134,17 +132,7 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
     grab.dispose();
 }
 
-void ToolbarCapture::_announce(const QString& message) {
-    if (_toolbar && _toolbar->isVisible()) _snackBar.show(message);
-}
-
 // --- Selections and the immediate capture ---
-
-void ToolbarCapture::_reportFailure(const std::string& logPrefix, const std::string& shownPrefix,
-                                    const std::exception& error) {
-    std::cout << "[ToolbarWindow] " << logPrefix << errorText(error) << std::endl;
-    _announce(QString::fromStdString(shownPrefix + errorText(error)));
-}
 
 QCoro::Task<std::optional<Rect>> ToolbarCapture::_displayUnion() {
     const std::vector<DisplayInfo> displays = co_await _windowService.getDisplays();
@@ -178,8 +166,7 @@ QCoro::Task<> ToolbarCapture::_save(QImage image, std::string encodeFailure, std
     if (saved.error) std::rethrow_exception(saved.error);
     if (!self) co_return;
     openFolderForFilePath(saved.path);
-    _announce(QString::fromStdString("Saved: " + saved.path));
-    std::cout << "[ToolbarWindow] " << savedLog << saved.path << std::endl;
+    _report.saved(savedLog, saved.path);
 }
 
 QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
@@ -198,7 +185,8 @@ QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
             ScreenshotComposer::composite(capture.toImage(), drawing, _virtualBounds(capture));
     } catch (const std::exception& error) {
         if (!self) co_return std::nullopt;
-        _reportFailure("Screenshot capture for selection failed: ", "Screenshot failed: ", error);
+        _report.failed(
+            "Screenshot capture for selection failed: ", "Screenshot failed: ", errorText(error));
         composite.reset();
     }
     _isCapturing = false;
@@ -211,26 +199,23 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
         const std::optional<Rect> bounds = co_await _displayUnion();
         if (!self) co_return;
         if (!bounds) {
-            std::cout << "[ToolbarWindow] No displays found" << std::endl;
+            log.line("No displays found");
             co_return;
         }
-        std::cout << "[ToolbarWindow] Global selection rect: " << rectText(region) << std::endl;
+        log.line("Global selection rect: " + rectText(region));
         // Every overlay and the toolbar stay out, so the region is the same whichever
         // displays it crosses: no drawing, no dimming.
         const QImage desktop = withScreengrab(
             [&](Screengrab& grab) { return grab.captureAsImage(excludedWindows()); });
-        std::cout << "[ToolbarWindow] Full desktop image size: " << desktop.width() << "x"
-                  << desktop.height() << std::endl;
-        std::cout << "[ToolbarWindow] Virtual screen bounds: " << rectText(*bounds) << std::endl;
+        log.line("Full desktop image size: " + std::to_string(desktop.width()) + "x" +
+                 std::to_string(desktop.height()));
+        log.line("Virtual screen bounds: " + rectText(*bounds));
         const QPointF scale = ScreenshotComposer::scaleOf(desktop.size(), *bounds);
-        std::cout << "[ToolbarWindow] Scale factors: " << formatDouble(scale.x()) << " x "
-                  << formatDouble(scale.y()) << std::endl;
-        std::cout << "[ToolbarWindow] Crop rect in image coords: "
-                  << rectText(Rect::fromLTWH((region.left - bounds->left) * scale.x(),
-                                             (region.top - bounds->top) * scale.y(),
-                                             region.width() * scale.x(),
-                                             region.height() * scale.y()))
-                  << std::endl;
+        log.line("Scale factors: " + formatDouble(scale.x()) + " x " + formatDouble(scale.y()));
+        log.line("Crop rect in image coords: " +
+                 rectText(Rect::fromLTWH((region.left - bounds->left) * scale.x(),
+                                         (region.top - bounds->top) * scale.y(),
+                                         region.width() * scale.x(), region.height() * scale.y())));
         const auto area = ScreenshotComposer::cropArea(desktop.size(), region, *bounds);
         if (!area) co_return;  // nothing of the region on the screen: nothing to save
         co_await _save(ScreenshotComposer::cut(desktop, *area),
@@ -238,8 +223,8 @@ QCoro::Task<> ToolbarCapture::finishMultiDisplaySelectionScreenshot(Rect region)
                        "Multi-display screenshot saved: ");
     } catch (const std::exception& error) {
         if (!self) co_return;
-        _reportFailure("Error in multi-display screenshot capture: ",
-                       "Multi-display screenshot failed: ", error);
+        _report.failed("Error in multi-display screenshot capture: ",
+                       "Multi-display screenshot failed: ", errorText(error));
     }
 }
 
@@ -273,7 +258,7 @@ QCoro::Task<> ToolbarCapture::finishWindowScreenshot(std::int64_t hwnd) {
                        "Window screenshot saved: ");
     } catch (const std::exception& error) {
         if (!self) co_return;
-        _reportFailure("Window screenshot failed: ", "Screenshot failed: ", error);
+        _report.failed("Window screenshot failed: ", "Screenshot failed: ", errorText(error));
     }
 }
 
@@ -304,8 +289,7 @@ QCoro::Task<> ToolbarCapture::cropFromFullDesktopScreenshot(Rect rect) {
     const auto& image = _annotationState.fullDesktopImage;
     const auto& bounds = _annotationState.fullDesktopBounds;
     if (!image || !bounds) {
-        std::cout << "[ToolbarWindow] No full desktop image or virtual screen bounds available"
-                  << std::endl;
+        log.line("No full desktop image or virtual screen bounds available");
         co_return;
     }
     QPointer<ToolbarCapture> self(this);
@@ -317,8 +301,8 @@ QCoro::Task<> ToolbarCapture::cropFromFullDesktopScreenshot(Rect rect) {
                        "Failed to encode cropped screenshot as PNG", "Cropped screenshot saved: ");
     } catch (const std::exception& error) {
         if (!self) co_return;
-        _reportFailure(
-            "Error cropping from full desktop screenshot: ", "Screenshot failed: ", error);
+        _report.failed("Error cropping from full desktop screenshot: ", "Screenshot failed: ",
+                       errorText(error));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "models/geometry.h"
+#include "windows/toolbar/toolbar_capture_tool.h"
 
 namespace quorvel {
 
@@ -61,9 +62,6 @@ class ToolbarCapture : public QObject {
   private:
     QCoro::Task<> _capture(std::optional<Rect> cropRegion);
     Rect _virtualBounds(const CaptureResult& capture) const;
-    void _announce(const QString& message);
-    void _reportFailure(const std::string& logPrefix, const std::string& shownPrefix,
-                        const std::exception& error);
     // The union of the host's displays; none when it lists none.
     QCoro::Task<std::optional<Rect>> _displayUnion();
     // Encodes and writes off the UI thread, opens the folder and announces the file.
@@ -73,7 +71,7 @@ class ToolbarCapture : public QObject {
     AnnotationState& _annotationState;
     CoordinateService& _coordinateService;
     SnackBar& _snackBar;
-    QPointer<QWidget> _toolbar;
+    CaptureReport _report;
     bool _isCapturing = false;
 };
 

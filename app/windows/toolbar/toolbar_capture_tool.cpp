@@ -1,7 +1,9 @@
 #include "windows/toolbar/toolbar_capture_tool.h"
 
 #include <exception>
+#include <utility>
 
+#include "base/log.h"
 #include "services/annotation_state.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
@@ -9,8 +11,28 @@
 
 namespace quorvel {
 
-void CaptureFlowServices::announce(const std::string& message) const {
-    if (toolbar && toolbar->isVisible()) snackBar.show(QString::fromStdString(message));
+namespace {
+
+const LogTag log("[ToolbarWindow]");
+
+}  // namespace
+
+CaptureReport::CaptureReport(SnackBar& snackBar, QPointer<QWidget> toolbar)
+    : _snackBar(&snackBar), _toolbar(std::move(toolbar)) {}
+
+void CaptureReport::saved(std::string_view logged, const std::string& path) const {
+    _show("Saved: " + path);
+    log.line(std::string(logged) + path);
+}
+
+void CaptureReport::failed(std::string_view logged, std::string_view shown,
+                           const std::string& reason) const {
+    log.line(std::string(logged) + reason);
+    _show(std::string(shown) + reason);
+}
+
+void CaptureReport::_show(const std::string& message) const {
+    if (_toolbar && _toolbar->isVisible()) _snackBar->show(QString::fromStdString(message));
 }
 
 CaptureTool::CaptureTool(Observable<std::optional<Tools>>& selectedTool,

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "models/tool_enums.h"
 #include "utils/observable.h"
@@ -17,6 +18,24 @@ class SnackBar;
 class ToolbarCapture;
 class WindowManagerService;
 
+// How a capture flow tells how it went: a line in the toolbar's log and a message
+// below the toolbar while the toolbar shows.
+class CaptureReport {
+  public:
+    CaptureReport(SnackBar& snackBar, QPointer<QWidget> toolbar);
+
+    // A file saved: "Saved: <path>" shown, then "<logged><path>" in the log.
+    void saved(std::string_view logged, const std::string& path) const;
+    // A failure: "<logged><reason>" in the log, then "<shown><reason>" shown.
+    void failed(std::string_view logged, std::string_view shown, const std::string& reason) const;
+
+  private:
+    void _show(const std::string& message) const;
+
+    SnackBar* _snackBar;
+    QPointer<QWidget> _toolbar;
+};
+
 // What every capture flow of the toolbar works with.
 struct CaptureFlowServices {
     WindowManagerService& windowService;
@@ -24,11 +43,8 @@ struct CaptureFlowServices {
     // The capture and compose step, and the tool around a mode.
     ToolbarCapture& capture;
     CaptureTool& tool;
-    SnackBar& snackBar;
+    CaptureReport report;
     QPointer<QWidget> toolbar;
-
-    // Shows the message below the toolbar while the toolbar shows.
-    void announce(const std::string& message) const;
 };
 
 // The tool around a capture mode: the screenshot tool while a mode selects, the

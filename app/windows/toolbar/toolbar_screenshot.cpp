@@ -1,7 +1,6 @@
 #include "windows/toolbar/toolbar_screenshot.h"
 
 #include <exception>
-#include <iostream>
 
 #include "base/errors.h"
 #include "services/annotation_state.h"
@@ -96,8 +95,7 @@ QCoro::Task<> ScreenshotFlow::_runFrozenDesktop() {
     } catch (const std::exception& error) {
         if (!self) co_return;
         // No mode, no picture: the tool and the mouse are as before the request.
-        std::cout << "[ToolbarWindow] Screenshot failed: " << errorText(error) << std::endl;
-        _services.announce("Screenshot failed: " + errorText(error));
+        _services.report.failed("Screenshot failed: ", "Screenshot failed: ", errorText(error));
         modes.abandon(ticket);
         co_return;
     }

@@ -7,12 +7,12 @@
 #include <QtConcurrent>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/annotation_state.h"
@@ -27,6 +27,8 @@
 
 namespace quorvel {
 namespace {
+
+const LogTag log("[ToolbarWindow]");
 
 std::string handlesText(const std::vector<std::int64_t>& handles) {
     std::string text = "[";
@@ -171,8 +173,7 @@ std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegio
     const bool started = withScreengrab([&](Screengrab& grab) {
         bool ok = false;
         if (window) {
-            std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
-                      << handleText(*window) << std::endl;
+            log.line("Starting window-specific recording for hwnd=" + handleText(*window));
             ok = grab.startRecordingWindow(path, *window);
         } else {
             // The drawing stays in the video; the toolbar and the overlay that is
@@ -184,8 +185,7 @@ std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegio
             if (const auto overlay = _services.windowService.getDrawingWindow()) {
                 excluded.push_back(overlay->hwnd);
             }
-            std::cout << "[ToolbarWindow] Starting region recording, excluding windows: "
-                      << handlesText(excluded) << std::endl;
+            log.line("Starting region recording, excluding windows: " + handlesText(excluded));
             const RecordingArea area = recordingAreaOf(screenRegion);
             ok = grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
         }
@@ -197,9 +197,8 @@ std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegio
 }
 
 void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t> window) {
-    std::cout << "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion="
-              << rectText(screenRegion)
-              << ", windowHwnd=" << (window ? handleText(*window) : "null") << std::endl;
+    log.line("_startVideoRecordingWithRegion: screenRegion=" + rectText(screenRegion) +
+             ", windowHwnd=" + (window ? handleText(*window) : "null"));
     std::string path;
     std::optional<std::string> failure;
     try {
@@ -210,14 +209,14 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
     }
     _services.tool.restore();
     if (failure) {
-        std::cout << "[ToolbarWindow] Failed to start video recording: " << *failure << std::endl;
         // No indicator shows; the user learns why.
-        _services.announce("Recording failed: " + *failure);
+        _services.report.failed(
+            "Failed to start video recording: ", "Recording failed: ", *failure);
         return;
     }
     _services.annotationState.captureModes.startRecording(
         {QDateTime::currentDateTime(), screenRegion, path});
-    std::cout << "[ToolbarWindow] Video recording started: " << path << std::endl;
+    log.line("Video recording started: " + path);
     _recorderPoll.start();
     // The keyboard was with the overlay of the choice, which lets input through
     // again under the cursor tool and then hears no key: the toolbar takes it, so
@@ -245,7 +244,7 @@ void RecordingFlow::_pollRecorder() {
         reason = _pollGrab->getError();
     } catch (const std::exception& error) {
         // Asked again at the next tick.
-        std::cout << "[ToolbarWindow] Recording state unknown: " << errorText(error) << std::endl;
+        log.line("Recording state unknown: " + errorText(error));
         _releasePollGrab();
         return;
     }
@@ -274,16 +273,14 @@ QCoro::Task<> RecordingFlow::_finish(std::optional<std::string> endedBy) {
 void RecordingFlow::_report(const std::string& path, const RecorderStop& stop,
                             const std::optional<std::string>& endedBy) {
     if (stop.kept) {
-        std::cout << "[ToolbarWindow] Video recording saved: " << path << std::endl;
+        log.line("Video recording saved: " + path);
         openFolderForFilePath(path);
     }
     if (endedBy) {
-        std::cout << "[ToolbarWindow] Recording failed: " << *endedBy << std::endl;
-        _services.announce("Recording failed: " + *endedBy);
+        _services.report.failed("Recording failed: ", "Recording failed: ", *endedBy);
     } else if (!stop.kept) {
         const std::string reason = stop.error.empty() ? "Unknown error" : stop.error;
-        std::cout << "[ToolbarWindow] Failed to stop video recording: " << reason << std::endl;
-        _services.announce("Recording failed: " + reason);
+        _services.report.failed("Failed to stop video recording: ", "Recording failed: ", reason);
     }
 }
 
@@ -295,7 +292,7 @@ void RecordingFlow::_releasePollGrab() {
 void RecordingFlow::_finishBeforeQuit() {
     CaptureModes& modes = _services.annotationState.captureModes;
     if (modes.recording()) {
-        std::cout << "[ToolbarWindow] Finishing the recording before quitting" << std::endl;
+        log.line("Finishing the recording before quitting");
         const std::string path = modes.recording()->path;
         _recorderPoll.stop();
         _releasePollGrab();

@@ -11,10 +11,10 @@
 #include <QWindow>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "theme.h"
 #include "utils/detached_task.h"
 #include "windows/toolbar/drag_to_move_area.h"
@@ -31,6 +31,8 @@
 namespace quorvel {
 
 namespace {
+
+const LogTag log("[ToolbarWindow]");
 
 constexpr int kButtonsInset = 8;
 constexpr std::int64_t kCursorCheckIntervalMs = 400;
@@ -159,8 +161,7 @@ void ToolbarWindow::_initializeHotkeys() {
     } catch (const std::exception& error) {
         // Another program may hold a combination, or there is no X server for the
         // grabs; the toolbar works without the system-wide hotkeys.
-        std::cout << "[ToolbarWindow] System-wide hotkeys unavailable: " << errorText(error)
-                  << std::endl;
+        log.line("System-wide hotkeys unavailable: " + errorText(error));
     }
 }
 
@@ -257,7 +258,12 @@ void ToolbarWindow::exitApplication() {
 }
 
 CaptureFlowServices ToolbarWindow::_captureFlowServices() {
-    return {_windowService, _annotationState, *_capture, _captureTool, *_snackBar, this};
+    return {_windowService,
+            _annotationState,
+            *_capture,
+            _captureTool,
+            CaptureReport(*_snackBar, this),
+            this};
 }
 
 void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
@@ -323,9 +329,8 @@ std::optional<WindowInfo> ToolbarWindow::_overlayOfToolbarCentre(const WindowFra
         auto overlay = _windowService.getDrawingWindowByDisplayIndex(display.index());
         if (overlay && display.id() != _toolbarDisplayId) {
             if (logChange) {
-                std::cout << "[ToolbarWindow] Dialog detection: "
-                          << _toolbarDisplayId.value_or("null") << " -> " << display.id()
-                          << std::endl;
+                log.line("Dialog detection: " + _toolbarDisplayId.value_or("null") + " -> " +
+                         display.id());
             }
             _toolbarDisplayId = display.id();
         }
@@ -339,8 +344,7 @@ QCoro::Task<> ToolbarWindow::_anchorDialog(QPointer<QWidget> dropdown) {
     WindowManagerService& service = _windowService;
     try {
         if (_coordinateService.displayCount() == 0) {
-            std::cout << "[ToolbarWindow] No displays available, skipping dialog positioning"
-                      << std::endl;
+            log.line("No displays available, skipping dialog positioning");
             co_return;
         }
         if (!dropdown) co_return;

@@ -76,7 +76,7 @@ TEST_F(StylusEventServiceTest, EveryOverlayIsAPenTargetAndAnythingElseIsUnknown)
     for (const auto& [target, expected] : cases) {
         EncodableMap sample = stylusSample("hover", 1, 1, 0);
         sample[EncodableValue("targetWindow")] = target;
-        EXPECT_EQ(StylusPointerEvent::fromMap(sample).targetWindow, expected) << textForm(expected);
+        EXPECT_EQ(StylusPointerEvent::fromMap(sample).targetWindow, expected) << toString(expected);
     }
     EncodableMap withoutTarget = stylusSample("hover", 1, 1, 0);
     withoutTarget.erase(EncodableValue("targetWindow"));

@@ -24,5 +24,15 @@ TEST(EnumNamesTest, PrintsValuesAndTheirTypeAndSaysUnknownOutsideTheTable) {
     EXPECT_EQ(name(static_cast<Corner>(-1)), "unknown");
 }
 
+TEST(EnumNamesTest, ReadsAValueBackFromItsNameOnly) {
+    EXPECT_EQ(fromName<Corner>("bottomRight"), Corner::bottomRight);
+    EXPECT_EQ(fromName<Corner>("topLeft"), Corner::topLeft);
+    // Neither the printed type nor another case is a name of the table.
+    EXPECT_EQ(fromName<Corner>("Corner.topLeft"), std::nullopt);
+    EXPECT_EQ(fromName<Corner>("TopLeft"), std::nullopt);
+    EXPECT_EQ(fromName<Corner>("unknown"), std::nullopt);
+    EXPECT_EQ(fromName<Corner>(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvel
