@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <exception>
-#include <iostream>
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "base/number_text.h"
 #include "engine/host_contract.h"
 #include "services/annotation_state.h"
@@ -26,9 +26,7 @@ constexpr std::chrono::milliseconds kScaleDuration{250};
 constexpr int kSpringDuration = 500;
 constexpr int kHeightDuration = 200;
 
-void log(const std::string& line) {
-    std::cout << "[DrawingWindow] " << line << std::endl;
-}
+const LogTag log("[DrawingWindow]");
 
 std::string offsetText(const std::optional<Point>& point) {
     if (!point) return "null";
@@ -263,7 +261,7 @@ QCoro::Task<> DrawingDialog::cacheWindowInfo() {
         _cachedDrawingWidth =
             _cachedDrawingFrame ? std::optional(_cachedDrawingFrame->width) : std::nullopt;
     } catch (const std::exception& error) {
-        log(std::string("Failed to cache window info: ") + error.what());
+        log.line(std::string("Failed to cache window info: ") + error.what());
     }
 }
 
@@ -282,13 +280,13 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
     WindowManagerService& service = _windowService;
     try {
         if (!service.cachedToolbarFrame()) {
-            log("Toolbar frame cache is null, using fallback position");
+            log.line("Toolbar frame cache is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
         const auto overlay = _overlayWindow();
         if (!overlay) {
-            log("Drawing window is null, using fallback position");
+            log.line("Drawing window is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
@@ -298,7 +296,7 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
             if (frame) _cachedDrawingFrame = _logical(*frame);
         }
         if (!_cachedDrawingFrame) {
-            log("Drawing window frame is null, using fallback position");
+            log.line("Drawing window frame is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
@@ -306,7 +304,7 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
         if (const auto& toolbar = service.cachedToolbarFrame()) _placeFrom(*toolbar);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        log(std::string("Failed to update dialog position: ") + error.what());
+        log.line(std::string("Failed to update dialog position: ") + error.what());
         _setFallbackDialogPosition();
     }
 }
@@ -329,7 +327,7 @@ std::optional<Point> DrawingDialog::_calculateDialogPosition(const WindowFrame& 
     if (_cachedDrawingFrame) input.origin = {_cachedDrawingFrame->x, _cachedDrawingFrame->y};
     input.card =
         _layer->card() ? Size{kCardWidth, double(_layer->card()->contentHeight())} : _dialogSize;
-    log("Button position: " + offsetText(input.anchor));
+    log.line("Button position: " + offsetText(input.anchor));
     const auto placement = calculateDialogPosition(input);
     if (!placement) return getFallbackOffset();
     _dialogSide = placement->side;
@@ -349,10 +347,10 @@ void DrawingDialog::_setFallbackDialogPosition() {
 Point DrawingDialog::getFallbackOffset() const {
     const double height = _dialogSize.height;
     if (const auto& anchor = _annotationState.toolOptionsAnchor()) {
-        log("Using button position fallback: " + offsetText(anchor));
+        log.line("Using button position fallback: " + offsetText(anchor));
         return {anchor->x + 16.0, anchor->y - height / 2};
     }
-    log("Using ultimate fallback position (left side)");
+    log.line("Using ultimate fallback position (left side)");
     return {80.0, (_overlay->height() - height) / 2};
 }
 
@@ -371,7 +369,7 @@ void DrawingDialog::_measureDialogContent() {
     }
     const double height = card->contentHeight();
     if (height <= 0 || height == _dialogSize.height) return;
-    log("Measured dialog height: " + formatDouble(height));
+    log.line("Measured dialog height: " + formatDouble(height));
     _dialogSize = {kCardWidth, height};
     buildDialogOverlay();
     _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {

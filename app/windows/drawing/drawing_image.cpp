@@ -9,10 +9,10 @@
 #include <QPen>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "base/log.h"
 #include "services/annotation_state.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
@@ -30,9 +30,7 @@ constexpr double kPreviewWidth = 200.0;
 constexpr double kPreviewMaxHeight = 300.0;
 constexpr QRgb kHandleBorder = 0xFF2196F3;
 
-void log(const std::string& line) {
-    std::cout << "[DrawingWindow] " << line << std::endl;
-}
+const LogTag log("[DrawingWindow]");
 
 // Why a picture could not be read, in the words of the step that failed: opening
 // the file, recognising its format or decoding it. Qt's reader says only "Unknown
@@ -142,20 +140,6 @@ QRectF toQRect(const Rect& rect) {
 
 }  // namespace
 
-std::string toString(ImageCorner corner) {
-    switch (corner) {
-        case ImageCorner::topLeft:
-            return "topLeft";
-        case ImageCorner::topRight:
-            return "topRight";
-        case ImageCorner::bottomLeft:
-            return "bottomLeft";
-        case ImageCorner::bottomRight:
-            return "bottomRight";
-    }
-    return "";
-}
-
 std::optional<ImageCorner> getCornerHandleAt(const Point& point, const Rect& rect) {
     for (const ImageCorner corner : kCorners) {
         if ((point - cornerOf(rect, corner)).distance() < kHandleReach) return corner;
@@ -233,7 +217,7 @@ QCoro::Task<> DrawingImages::_cancelHostPicker() {
 
 void DrawingImages::pickImage() {
     if (_windowService.filePickerActive()) {
-        log("File picker already active, skipping");
+        log.line("File picker already active, skipping");
         return;
     }
     _restoreActive = _annotationState.currentTool() != Tools::cursor;
@@ -265,7 +249,7 @@ QCoro::Task<> DrawingImages::_openDialog() {
         dialog->open();
     } catch (const std::exception& error) {
         if (!self) co_return;
-        log(std::string("Error picking image: ") + error.what());
+        log.line(std::string("Error picking image: ") + error.what());
         _finishPicking();
     }
 }
@@ -281,7 +265,7 @@ void DrawingImages::_onPicked(const QString& path) {
             _placementStart.reset();
             _placementEnd.reset();
         } catch (const std::exception& error) {
-            log(std::string("Error picking image: ") + error.what());
+            log.line(std::string("Error picking image: ") + error.what());
             _clearPending();
             if (const auto* unreadable = dynamic_cast<const UnreadablePicture*>(&error)) {
                 _tellUnreadable(QFileInfo(path).fileName(), unreadable->reason);
@@ -344,7 +328,7 @@ const QImage* DrawingImages::_decoded(const std::string& path) {
         try {
             image = _decode(QString::fromStdString(path), nullptr);
         } catch (const std::exception& error) {
-            log(std::string("Error loading image: ") + error.what());
+            log.line(std::string("Error loading image: ") + error.what());
         }
         found = _decodedImages.emplace(path, std::move(image)).first;
     }

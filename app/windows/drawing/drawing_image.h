@@ -7,11 +7,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/enum_names.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "windows/drawing/drawing_pointer.h"
@@ -26,8 +29,12 @@ class WindowManagerService;
 
 enum class ImageCorner { topLeft, topRight, bottomLeft, bottomRight };
 
-// "topLeft", "topRight", "bottomLeft" or "bottomRight".
-std::string toString(ImageCorner corner);
+template <>
+struct EnumNames<ImageCorner> {
+    static constexpr std::string_view type = "ImageCorner";
+    static constexpr std::array<std::string_view, 4> values = {"topLeft", "topRight", "bottomLeft",
+                                                               "bottomRight"};
+};
 
 // The first corner of `rect`, in the order above, closer to `point` than 6.
 std::optional<ImageCorner> getCornerHandleAt(const Point& point, const Rect& rect);

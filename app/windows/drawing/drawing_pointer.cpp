@@ -1,12 +1,15 @@
 #include "windows/drawing/drawing_pointer.h"
 
 #include <QPointingDevice>
-#include <iostream>
 #include <string>
 #include <utility>
 
+#include "base/log.h"
+
 namespace quorvel {
 namespace {
+
+const LogTag log("[DrawingWindow]");
 
 constexpr double kDefaultPressure = 0.5;
 // Smaller move steps add up until one exceeds it.
@@ -35,7 +38,7 @@ int buttonBits(Qt::MouseButtons buttons) {
 }
 
 void logStart(const std::string& what, Color color) {
-    std::cout << "[DrawingWindow] Starting " << what << " with color: " << color.argb << std::endl;
+    log.line("Starting " + what + " with color: " + std::to_string(color.argb));
 }
 
 bool containsTopLeftInclusive(const TextAnnotation& text, const Point& p) {

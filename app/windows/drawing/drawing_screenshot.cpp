@@ -5,12 +5,12 @@
 #include <QtConcurrent>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/display_info.h"
@@ -18,12 +18,20 @@
 namespace quorvel {
 namespace {
 
+const LogTag log("[DrawingWindow]");
+
 constexpr std::size_t kLoggedWindows = 5;
 
-std::string hex(std::int64_t value) {
+// A value as a standard stream prints it ("2070", "2070.5", or "7b" in hexadecimal).
+template <typename T>
+std::string streamed(T value, std::ios_base& (*base)(std::ios_base&) = std::dec) {
     std::ostringstream text;
-    text << "0x" << std::hex << value;
+    text << base << value;
     return text.str();
+}
+
+std::string hex(std::int64_t value) {
+    return "0x" + streamed(value, std::hex);
 }
 
 std::string describe(const Point& point) {
@@ -52,8 +60,7 @@ QCoro::Task<> refreshInto(QPointer<DrawingScreenshot> self,
         if (self) deliver(generation, std::move(windows));
     } catch (const std::exception& error) {
         // The cache keeps what it held.
-        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
-                  << std::endl;
+        log.line("Failed to refresh window list cache: " + errorText(error));
     }
 }
 
@@ -139,8 +146,8 @@ void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
 }
 
 void DrawingScreenshot::startWindowListCaching(bool periodicRefresh) {
-    std::cout << "[DrawingWindow] Starting window list caching (periodic="
-              << (periodicRefresh ? "true" : "false") << ")" << std::endl;
+    log.line(std::string("Starting window list caching (periodic=") +
+             (periodicRefresh ? "true" : "false") + ")");
     _cachingActive = true;
     ++_cacheGeneration;
     refreshWindowListCache();
@@ -160,40 +167,37 @@ void DrawingScreenshot::stopWindowListCaching() {
 
 void DrawingScreenshot::refreshWindowListCache() {
     std::vector<std::int64_t> own = _hooks.ownWindows();
-    std::cout << "[DrawingWindow] Refreshing window list cache. ownWindows=" << own.size()
-              << std::endl;
+    log.line("Refreshing window list cache. ownWindows=" + std::to_string(own.size()));
     QFuture<std::vector<WindowInfoData>> listing;
     try {
         listing = _windowList.enumWindows();
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
-                  << std::endl;
+        log.line("Failed to refresh window list cache: " + errorText(error));
         return;
     }
     refreshInto(this, std::move(listing), _cacheGeneration,
                 [this, own = std::move(own)](int generation, std::vector<WindowInfoData> windows) {
                     // A list read for a mode that has ended since changes nothing.
                     if (!_cachingActive || generation != _cacheGeneration) return;
-                    std::cout << "[DrawingWindow] enumWindows returned " << windows.size()
-                              << " windows" << std::endl;
+                    log.line("enumWindows returned " + std::to_string(windows.size()) + " windows");
                     const std::set<std::int64_t> excluded(own.begin(), own.end());
                     std::string excludedText;
                     for (const std::int64_t hwnd : excluded) {
                         excludedText += (excludedText.empty() ? "" : ", ") + hex(hwnd);
                     }
-                    std::cout << "[DrawingWindow] Excluding hwnds: {" << excludedText << "}"
-                              << std::endl;
+                    log.line("Excluding hwnds: {" + excludedText + "}");
                     std::erase_if(windows, [&](const WindowInfoData& window) {
                         return excluded.contains(window.hwnd);
                     });
                     _cachedWindows = std::move(windows);
-                    std::cout << "[DrawingWindow] Cached " << _cachedWindows.size()
-                              << " windows after filtering" << std::endl;
+                    log.line("Cached " + std::to_string(_cachedWindows.size()) +
+                             " windows after filtering");
                     for (std::size_t i = 0; i < _cachedWindows.size() && i < kLoggedWindows; ++i) {
                         const WindowInfoData& w = _cachedWindows[i];
-                        std::cout << "[DrawingWindow]   - hwnd=" << hex(w.hwnd) << ", title=\""
-                                  << w.title << "\", bounds=(" << w.left << "," << w.top << ","
-                                  << w.right << "," << w.bottom << ")" << std::endl;
+                        log.line("  - hwnd=" + hex(w.hwnd) + ", title=\"" + w.title +
+                                 "\", bounds=(" + std::to_string(w.left) + "," +
+                                 std::to_string(w.top) + "," + std::to_string(w.right) + "," +
+                                 std::to_string(w.bottom) + ")");
                     }
                 });
 }
@@ -359,8 +363,8 @@ void DrawingScreenshot::handleHover(const PointerEvent& event) {
     const Mode mode = _mode();
     if (mode == Mode::none || _selectionDragging) return;
     if (mode == Mode::screenshotTool) {
-        std::cout << "[DrawingWindow] Tool mode hover at " << describe(event.position)
-                  << ", cachedWindows=" << _cachedWindows.size() << std::endl;
+        log.line("Tool mode hover at " + describe(event.position) +
+                 ", cachedWindows=" + std::to_string(_cachedWindows.size()));
     }
     _updateHoveredWindow(event.position);
 }
@@ -377,9 +381,8 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
                 break;
             }
         }
-        std::cout << "[DrawingWindow] _updateHoveredWindow: screen=(" << screen.x << "," << screen.y
-                  << "), display=" << rectText(display)
-                  << ", found=" << (found ? found->title : "null") << std::endl;
+        log.line("_updateHoveredWindow: screen=(" + streamed(screen.x) + "," + streamed(screen.y) +
+                 "), display=" + rectText(display) + ", found=" + (found ? found->title : "null"));
         const std::optional<Rect> hovered =
             found ? std::optional(_windowRect(*found)) : std::nullopt;
         // Every overlay hears the change before this one sets its own rectangle.
@@ -388,8 +391,7 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
         _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
         _hooks.rebuild();
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Error in updateHoveredWindow: " << errorText(error)
-                  << std::endl;
+        log.line("Error in updateHoveredWindow: " + errorText(error));
     }
 }
 
@@ -409,8 +411,7 @@ void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
         // last region takes the same area whatever the display's scale.
         _state.captureModes.choose(_windowRect(*window), window->hwnd);
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Tool mode window selection failed: " << errorText(error)
-                  << std::endl;
+        log.line("Tool mode window selection failed: " + errorText(error));
         _state.captureModes.cancel();
     }
 }

@@ -7,10 +7,10 @@
 #include <QWindow>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -32,6 +32,8 @@
 
 namespace quorvel {
 namespace {
+
+const LogTag log("[DrawingWindow]");
 
 // Keeps the compositor from treating the window as empty until the host shows it.
 QWidget* makeStartupMarker(QWidget* parent) {
@@ -510,10 +512,10 @@ QCoro::Task<> DrawingWindow::_resizeDrawingWindowForDpi() {
         if (!window) co_return;
         if (const auto& info = _coordinates.displayInfo()) {
             const Rect bounds = info->bounds;
-            std::cout << "[DrawingWindow] Resizing drawing window " << _displayIndex
-                      << " for DPI change: " << formatDouble(bounds.width()) << "x"
-                      << formatDouble(bounds.height()) << " at (" << formatDouble(bounds.left)
-                      << ", " << formatDouble(bounds.top) << ")" << std::endl;
+            log.line("Resizing drawing window " + std::to_string(_displayIndex) +
+                     " for DPI change: " + formatDouble(bounds.width()) + "x" +
+                     formatDouble(bounds.height()) + " at (" + formatDouble(bounds.left) + ", " +
+                     formatDouble(bounds.top) + ")");
             const auto x = roundedToInt(bounds.left), y = roundedToInt(bounds.top);
             const auto width = roundedToInt(bounds.width()), height = roundedToInt(bounds.height());
             if (!x || !y || !width || !height) co_return;
