@@ -14,6 +14,8 @@
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 #include "widgets/tool_options_dialog.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 #include "windows/drawing/side_scale.h"
 
 namespace quorvel {
@@ -157,12 +159,16 @@ void DialogLayer::paintEvent(QPaintEvent*) {
 // --- The overlay's card ---
 
 DrawingDialog::DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
-                             WindowManagerService& windowService, DrawingDialogHooks hooks)
+                             WindowManagerService& windowService,
+                             const OverlayCoordinates& coordinates, OverlaySurface& surface,
+                             int displayIndex)
     : QObject(overlay),
       _overlay(overlay),
       _annotationState(annotationState),
       _windowService(windowService),
-      _hooks(std::move(hooks)),
+      _coordinates(coordinates),
+      _surface(surface),
+      _displayIndex(displayIndex),
       _layer(new DialogLayer(overlay)),
       _scale(kScaleDuration, [this] {
           _layer->setScale(_scale.curved(easeOut()), _dialogSide.value_or("right"));
@@ -203,11 +209,11 @@ DrawingDialog::~DrawingDialog() {
 
 std::optional<WindowInfo> DrawingDialog::_overlayWindow() const {
     // This overlay's own window: the card is placed within it.
-    return _windowService.getDrawingWindowByDisplayIndex(_hooks.displayIndex());
+    return _windowService.getDrawingWindowByDisplayIndex(_displayIndex);
 }
 
 WindowFrame DrawingDialog::_logical(const WindowFrame& frame) const {
-    const double r = _hooks.devicePixelRatio();
+    const double r = _overlay->devicePixelRatioF();
     return WindowFrame{frame.x / r, frame.y / r, frame.width / r, frame.height / r};
 }
 
@@ -252,7 +258,7 @@ QCoro::Task<> DrawingDialog::cacheWindowInfo() {
     try {
         const double screenHeight = co_await service.getScreenHeight();
         if (!self) co_return;
-        _cachedScreenHeight = screenHeight / _hooks.devicePixelRatio();
+        _cachedScreenHeight = screenHeight / _overlay->devicePixelRatioF();
         const auto overlay = _overlayWindow();
         if (!overlay) co_return;
         const auto frame = co_await service.getWindowFrameTopLeft(overlay->hwnd);
@@ -355,7 +361,7 @@ Point DrawingDialog::getFallbackOffset() const {
 }
 
 void DrawingDialog::_bookMeasuring() {
-    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+    _surface.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
         if (self) self->_measureDialogContent();
     });
 }
@@ -372,14 +378,14 @@ void DrawingDialog::_measureDialogContent() {
     log.line("Measured dialog height: " + formatDouble(height));
     _dialogSize = {kCardWidth, height};
     buildDialogOverlay();
-    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+    _surface.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
         if (self) self->updateDialogPositionFast();
     });
 }
 
 bool DrawingDialog::_showsOnThisOverlay() const {
     const auto& wanted = _annotationState.toolOptionsDisplayId();
-    const auto own = _hooks.registeredDisplayId();
+    const auto own = _coordinates.registeredDisplayId();
     // Until the overlay knows its display, the card may be meant for another one.
     return own && (!wanted || *wanted == *own);
 }
@@ -397,7 +403,7 @@ void DrawingDialog::_animateTo(const Point& target) {
 }
 
 void DrawingDialog::buildDialogOverlay() {
-    const std::optional<Tools> tool = _hooks.overlayTool();
+    const std::optional<Tools> tool = _surface.overlayTool();
     if (!_dialogShown || !_showsOnThisOverlay() || !tool) {
         _springAnimation.stop();
         _heightAnimation.stop();

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <array>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +24,8 @@ class QWidget;
 namespace quorvel {
 
 class AnnotationState;
+class OverlayCoordinates;
+class OverlaySurface;
 class WindowManagerService;
 
 enum class ImageCorner { topLeft, topRight, bottomLeft, bottomRight };
@@ -51,17 +52,6 @@ Rect previewImageRect(const Point& start, const Point& end, const Size& natural)
 // fixed corner flips the picture to its other side.
 Rect resizedImageRect(const Rect& start, ImageCorner corner, const Point& delta);
 
-// What the picture road needs of its overlay.
-struct DrawingImageHooks {
-    std::function<Point(const Point&)> localToGlobal;
-    std::function<Point(const Point&)> globalToLocal;
-    std::function<double()> displayScaleFactor;
-    std::function<Rect()> displayBounds;
-    std::function<void()> scheduleRepaint;
-    // A resize cursor over a handle, none elsewhere.
-    std::function<void(std::optional<Qt::CursorShape>)> setCursor;
-};
-
 // The pictures of one overlay: the file dialog, the picture waiting to be placed
 // and its placement, the placed pictures that lie on this overlay's display with
 // the move tool's corner handles, and the picture branches of the move tool. Every
@@ -70,7 +60,8 @@ struct DrawingImageHooks {
 class DrawingImages : public QObject {
   public:
     DrawingImages(QWidget* overlay, AnnotationState& annotationState,
-                  WindowManagerService& windowService, DrawingImageHooks hooks);
+                  WindowManagerService& windowService, const OverlayCoordinates& coordinates,
+                  OverlaySurface& surface);
     // Restores the overlays' passthrough when the dialog is still open.
     ~DrawingImages() override;
 
@@ -115,7 +106,8 @@ class DrawingImages : public QObject {
     QWidget* _overlay;
     AnnotationState& _annotationState;
     WindowManagerService& _windowService;
-    DrawingImageHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    OverlaySurface& _surface;
 
     // Decoded pictures by path; a picture that cannot be read is held as null.
     std::map<std::string, QImage> _decodedImages;

@@ -14,6 +14,8 @@
 #include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/display_info.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 
 namespace quorvel {
 namespace {
@@ -78,8 +80,13 @@ QFuture<std::vector<WindowInfoData>> ScreengrabWindowList::enumWindows() {
 }
 
 DrawingScreenshot::DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
-                                     DrawingScreenshotHooks hooks, QObject* parent)
-    : QObject(parent), _state(state), _windowList(windowList), _hooks(std::move(hooks)) {
+                                     const OverlayCoordinates& coordinates, OverlaySurface& surface,
+                                     QObject* parent)
+    : QObject(parent),
+      _state(state),
+      _windowList(windowList),
+      _coordinates(coordinates),
+      _surface(surface) {
     _windowListTimer.setInterval(kRefreshIntervalMs);
     connect(&_windowListTimer, &QTimer::timeout, this, [this] { refreshWindowListCache(); });
     _listenToState();
@@ -103,42 +110,48 @@ void DrawingScreenshot::_listenToState() {
     _listen(_state.immediateCaptureMode,
             [this] { _onPickingModeChanged(_state.immediateCaptureMode(), false); });
     _listen(_state.screenshotToolModeStarting, [this] {
-        if (_state.screenshotToolModeStarting()) _hooks.takeFocus();
+        if (_state.screenshotToolModeStarting()) _takeFocus();
     });
     _listen(_state.globalSelectionStart, [this] {
         const auto start = _state.globalSelectionStart();
-        _localSelectionStart = start ? std::optional(_hooks.globalToLocal(*start)) : std::nullopt;
-        _hooks.rebuild();
+        _localSelectionStart =
+            start ? std::optional(_coordinates.globalToLocal(*start)) : std::nullopt;
+        _surface.rebuildCaptureLayer();
     });
     _listen(_state.globalSelectionEnd, [this] {
         const auto end = _state.globalSelectionEnd();
-        _localSelectionEnd = end ? std::optional(_hooks.globalToLocal(*end)) : std::nullopt;
-        _hooks.rebuild();
+        _localSelectionEnd = end ? std::optional(_coordinates.globalToLocal(*end)) : std::nullopt;
+        _surface.rebuildCaptureLayer();
     });
     _listen(_state.globalSelectionActive, [this] {
         if (!_state.globalSelectionActive()) _clearLocalSelection();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     });
     const auto onHover = [this] {
         const auto hovered = _state.hoveredWindowRect();
         _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     };
     _listen(_state.hoveredWindowRect, onHover);
     _listen(_state.hoveredWindowVersion, onHover);
     // Every overlay shows a drag of the screenshot modes once any overlay starts one.
     const auto onDrag = [this] {
         _selectionDragging = _state.toolModeDragActive();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     };
     _listen(_state.toolModeDragActive, onDrag);
     _listen(_state.toolModeDragVersion, onDrag);
 }
 
+void DrawingScreenshot::_takeFocus() {
+    _surface.takeFocus();
+    _surface.requestFrame();
+}
+
 void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
     if (on) {
         startWindowListCaching(periodicRefresh);
-        _hooks.takeFocus();
+        _takeFocus();
     } else {
         stopWindowListCaching();
     }
@@ -166,7 +179,7 @@ void DrawingScreenshot::stopWindowListCaching() {
 }
 
 void DrawingScreenshot::refreshWindowListCache() {
-    std::vector<std::int64_t> own = _hooks.ownWindows();
+    std::vector<std::int64_t> own = _surface.ownWindows();
     log.line("Refreshing window list cache. ownWindows=" + std::to_string(own.size()));
     QFuture<std::vector<WindowInfoData>> listing;
     try {
@@ -238,18 +251,18 @@ void DrawingScreenshot::_endGesture() {
 void DrawingScreenshot::_clearAll() {
     _endGesture();
     _hoveredWindowLocalRect.reset();
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 Point DrawingScreenshot::_screenPoint(const Point& local) const {
-    const Point global = _hooks.localToGlobal(local);
+    const Point global = _coordinates.localToGlobal(local);
     // Halves away from zero.
     return {std::round(global.x), std::round(global.y)};
 }
 
 Rect DrawingScreenshot::_localRect(const Rect& screen) const {
-    return Rect::fromPoints(_hooks.globalToLocal(screen.topLeft()),
-                            _hooks.globalToLocal(screen.bottomRight()));
+    return Rect::fromPoints(_coordinates.globalToLocal(screen.topLeft()),
+                            _coordinates.globalToLocal(screen.bottomRight()));
 }
 
 Rect DrawingScreenshot::_windowRect(const WindowInfoData& window) const {
@@ -266,7 +279,7 @@ void DrawingScreenshot::handlePress(const PointerEvent& event) {
                 // The pending region goes; the frozen desktop and the mode stay.
                 _clearLocalSelection();
                 _state.captureModes.clearGlobalSelection();
-                _hooks.rebuild();
+                _surface.rebuildCaptureLayer();
                 break;
             default:
                 // The mode ends, and its end clears every overlay's selection.
@@ -276,12 +289,12 @@ void DrawingScreenshot::handlePress(const PointerEvent& event) {
         return;
     }
     _selectionAnchor =
-        mode == Mode::videoRegion ? event.position : _hooks.localToGlobal(event.position);
+        mode == Mode::videoRegion ? event.position : _coordinates.localToGlobal(event.position);
     _pressTime = event.timestamp;
     _localSelectionStart = event.position;
     _localSelectionEnd = event.position;
     _selectionDragging = false;
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::handleDrag(const PointerEvent& event) {
@@ -294,20 +307,21 @@ void DrawingScreenshot::handleDrag(const PointerEvent& event) {
             _state.captureModes.cancel();
         }
         _endGesture();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
         return;
     }
     if (!_selectionDragging) {
-        const Point anchor =
-            mode == Mode::videoRegion ? *_selectionAnchor : _hooks.globalToLocal(*_selectionAnchor);
+        const Point anchor = mode == Mode::videoRegion
+                                 ? *_selectionAnchor
+                                 : _coordinates.globalToLocal(*_selectionAnchor);
         if ((event.position - anchor).distance() < kDragThreshold) return;
         _startDrag(mode);
     }
     if (mode != Mode::videoRegion) {
-        _state.captureModes.updateGlobalSelection(_hooks.localToGlobal(event.position));
+        _state.captureModes.updateGlobalSelection(_coordinates.localToGlobal(event.position));
     }
     _localSelectionEnd = event.position;
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::_startDrag(Mode mode) {
@@ -320,7 +334,7 @@ void DrawingScreenshot::_startDrag(Mode mode) {
         _state.toolModeDragVersion = _state.toolModeDragVersion() + 1;
     }
     _state.captureModes.startGlobalSelection(*_selectionAnchor);
-    _hooks.startCursorWatchFrom(_pressTime);
+    _surface.startCursorWatchFrom(_pressTime);
 }
 
 void DrawingScreenshot::handleRelease(const PointerEvent& event) {
@@ -344,15 +358,15 @@ void DrawingScreenshot::handleRelease(const PointerEvent& event) {
         _selectWindowForVideoRecording(event.position);
     }
     _endGesture();
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::_completeVideoRegion() {
     if (!_localSelectionStart || !_localSelectionEnd) return;
     const Rect region = Rect::fromPoints(*_localSelectionStart, *_localSelectionEnd);
     if (region.width() > kMinimumVideoRegion && region.height() > kMinimumVideoRegion) {
-        const Rect screen = Rect::fromPoints(_hooks.localToGlobal(region.topLeft()),
-                                             _hooks.localToGlobal(region.bottomRight()));
+        const Rect screen = Rect::fromPoints(_coordinates.localToGlobal(region.topLeft()),
+                                             _coordinates.localToGlobal(region.bottomRight()));
         _state.captureModes.choose(screen);
     } else {
         _state.captureModes.cancel();
@@ -372,7 +386,7 @@ void DrawingScreenshot::handleHover(const PointerEvent& event) {
 void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
     try {
         const Point screen = _screenPoint(localPosition);
-        const Rect display = _hooks.displayBounds();
+        const Rect display = _coordinates.displayBounds();
         std::optional<WindowInfoData> found;
         for (const WindowInfoData& window : _cachedWindows) {
             if (window.left <= screen.x && screen.x < window.right && window.top <= screen.y &&
@@ -389,7 +403,7 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
         _state.hoveredWindowRect = hovered;
         _state.hoveredWindowVersion = _state.hoveredWindowVersion() + 1;
         _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     } catch (const std::exception& error) {
         log.line("Error in updateHoveredWindow: " + errorText(error));
     }
