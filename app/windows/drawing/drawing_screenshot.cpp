@@ -1,5 +1,6 @@
 #include "windows/drawing/drawing_screenshot.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
@@ -23,6 +24,13 @@ namespace {
 const LogTag log("[DrawingWindow]");
 
 constexpr std::size_t kLoggedWindows = 5;
+
+// The lines of every pointer hover are written only when the program was started
+// with --verbose.
+bool verboseOutput() {
+    static const bool verbose = QCoreApplication::arguments().contains(QStringLiteral("--verbose"));
+    return verbose;
+}
 
 // A value as a standard stream prints it ("2070", "2070.5", or "7b" in hexadecimal).
 template <typename T>
@@ -376,7 +384,7 @@ void DrawingScreenshot::_completeVideoRegion() {
 void DrawingScreenshot::handleHover(const PointerEvent& event) {
     const Mode mode = _mode();
     if (mode == Mode::none || _selectionDragging) return;
-    if (mode == Mode::screenshotTool) {
+    if (mode == Mode::screenshotTool && verboseOutput()) {
         log.line("Tool mode hover at " + describe(event.position) +
                  ", cachedWindows=" + std::to_string(_cachedWindows.size()));
     }
@@ -395,8 +403,11 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
                 break;
             }
         }
-        log.line("_updateHoveredWindow: screen=(" + streamed(screen.x) + "," + streamed(screen.y) +
-                 "), display=" + rectText(display) + ", found=" + (found ? found->title : "null"));
+        if (verboseOutput()) {
+            log.line("_updateHoveredWindow: screen=(" + streamed(screen.x) + "," +
+                     streamed(screen.y) + "), display=" + rectText(display) +
+                     ", found=" + (found ? found->title : "null"));
+        }
         const std::optional<Rect> hovered =
             found ? std::optional(_windowRect(*found)) : std::nullopt;
         // Every overlay hears the change before this one sets its own rectangle.

@@ -111,24 +111,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     // tooltip), following the dark-mode switch as the toolbar does.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
 
-    connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
-        if (_penInput) _penInput->setHostWindow(hwnd);
-        detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
-        detachTask(_dialog->cacheWindowInfo(), "DrawingWindow", "caching the window info");
-    });
-    connect(_startup, &OverlayStartup::windowShown, this, [this] {
-        _windowShown = true;
-        _startupMarker->hide();
-        update();
-    });
-    connect(_startup, &OverlayStartup::positionFinalized, this,
-            [this] { _positionFinalized = true; });
-    connect(_startup, &OverlayStartup::registered, this, [this] {
-        // The card and the tooltip show only on the overlay of the toolbar's display.
-        _dialog->buildDialogOverlay();
-        _tooltip->buildTooltipOverlay();
-        update();
-    });
+    _followStartup();
 
     // The layers from the bottom: annotations, options card, tooltip, capture modes.
     _captureOverlays->raise();
@@ -140,13 +123,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     _text.field().lineEdit().installEventFilter(this);
 
     _listenToAnnotationState();
-    if (_stylusService && services.pointerDispatch) {
-        _penInput.emplace(*_stylusService, *services.pointerDispatch, _pointer, _stylusView);
-    }
-    _cursorWatchSubscription = _windowService.cursorWatchEvents().listen(
-        [this](const WindowManagerService::CursorWatchEvent& event) {
-            _systemMouse.handleCursorWatchEvent(event);
-        });
+    _listenToInput(services.pointerDispatch);
     _bookFirstFrameSteps();
     QMetaObject::invokeMethod(
         _startup,
@@ -168,6 +145,37 @@ DrawingWindow::~DrawingWindow() {
     delete _screenshot;
     DrawingCapture::remove(*this);
     _startup->unregisterFromCoordinateService();
+}
+
+void DrawingWindow::_followStartup() {
+    connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
+        if (_penInput) _penInput->setHostWindow(hwnd);
+        detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
+        detachTask(_dialog->cacheWindowInfo(), "DrawingWindow", "caching the window info");
+    });
+    connect(_startup, &OverlayStartup::windowShown, this, [this] {
+        _windowShown = true;
+        _startupMarker->hide();
+        update();
+    });
+    connect(_startup, &OverlayStartup::positionFinalized, this,
+            [this] { _positionFinalized = true; });
+    connect(_startup, &OverlayStartup::registered, this, [this] {
+        // The card and the tooltip show only on the overlay of the toolbar's display.
+        _dialog->buildDialogOverlay();
+        _tooltip->buildTooltipOverlay();
+        update();
+    });
+}
+
+void DrawingWindow::_listenToInput(PointerDispatchService* pointerDispatch) {
+    if (_stylusService && pointerDispatch) {
+        _penInput.emplace(*_stylusService, *pointerDispatch, _pointer, _stylusView);
+    }
+    _cursorWatchSubscription = _windowService.cursorWatchEvents().listen(
+        [this](const WindowManagerService::CursorWatchEvent& event) {
+            _systemMouse.handleCursorWatchEvent(event);
+        });
 }
 
 void DrawingWindow::setDisplayInfo(std::optional<DisplayInfo> displayInfo) {

@@ -190,6 +190,10 @@ class DrawingWindow : public QWidget,
     void pointerLeft() override;
     void pointerEntered(const Point& local) override { _cursor.pointerEntered(local); }
 
+    // The start-up's steps: the host window found, shown, placed, registered.
+    void _followStartup();
+    // The host's pen samples and the system-wide mouse.
+    void _listenToInput(PointerDispatchService* pointerDispatch);
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
     void _listenToAnnotationState();
     // Repaints what changed since the last rebuild, on this display only.

@@ -172,6 +172,13 @@ TEST_F(DrawingScreenshotTest, HoverConvertsWithTheOverlaysOwnOriginAndScale) {
     EXPECT_FALSE(state.screenshotToolMode());
 }
 
+// A line at every pointer move would flood the log: only --verbose asks for them.
+TEST_F(DrawingScreenshotTest, HoveringWritesNoLineUnlessVerboseOutputIsAskedFor) {
+    startToolMode();
+    EXPECT_EQ(testing::output([this] { selection->handleHover(pointer({100, 100}, 0)); }), "");
+    EXPECT_TRUE(state.hoveredWindowRect());
+}
+
 TEST_F(DrawingScreenshotTest, DragOfSixPixelsSelectsARegionAndLessIsAClick) {
     struct Case {
         double distance;
