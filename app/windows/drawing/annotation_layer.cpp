@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QTabletEvent>
 #include <cmath>
-#include <utility>
 
 #include "services/annotation_state.h"
 #include "windows/drawing/overlay_coordinates.h"

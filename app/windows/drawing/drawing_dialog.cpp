@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <exception>
-#include <utility>
 #include <vector>
 
 #include "base/log.h"

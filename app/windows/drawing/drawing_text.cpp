@@ -2,7 +2,6 @@
 
 #include <QWidget>
 #include <cmath>
-#include <utility>
 
 #include "widgets/text_annotation_painter.h"
 #include "windows/drawing/overlay_coordinates.h"

@@ -138,6 +138,10 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
 }
 
 DrawingWindow::~DrawingWindow() {
+    // The annotation layer hands the pointer to this window and its parts, a gesture
+    // it still holds as a cancel when the window goes: it goes while they are whole.
+    _text.field().lineEdit().removeEventFilter(this);
+    delete _annotationLayer;
     _annotationState.removeDpiChangeCallback(_dpiCallback);
     for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
     // Its reactions rebuild the capture layer from this window's geometry: they go
