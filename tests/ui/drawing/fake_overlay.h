@@ -11,18 +11,17 @@
 
 namespace quorvel::testing {
 
-// The overlay of a part tested on its own: it records what the part asked of it
-// and answers with the windows it was given as the application's own.
+// The overlay of a part tested on its own: it counts the presses it was handed and
+// the tracking started, and answers with the windows it was given as the
+// application's own.
 class FakeOverlay : public OverlaySurface, public PointerTools {
   public:
     explicit FakeOverlay(std::vector<std::int64_t> applicationWindows = {})
         : _applicationWindows(std::move(applicationWindows)) {}
 
-    void takeFocus() override { ++focusTaken; }
+    void takeFocus() override {}
     void requestFrame() override {}
-    void afterNextFrame(std::function<void()> step) override {
-        bookedSteps.push_back(std::move(step));
-    }
+    void afterNextFrame(std::function<void()>) override {}
     void repaintWholeLayer() override {}
     void rebuildCaptureLayer() override {}
     void setDrawingCursor(std::optional<Qt::CursorShape>) override {}
@@ -48,8 +47,6 @@ class FakeOverlay : public OverlaySurface, public PointerTools {
     void imageMoveStep(const Point&) override {}
     void endImageMove() override {}
 
-    int focusTaken = 0;
-    std::vector<std::function<void()>> bookedSteps;
     // The press times of the tracking a selection started.
     std::vector<std::uint32_t> cursorWatchStarts;
     int strokeTrackingStarts = 0;
