@@ -6,28 +6,31 @@
 #include <QPainter>
 #include <QTabletEvent>
 #include <cmath>
-#include <utility>
+
+#include "services/annotation_state.h"
+#include "windows/drawing/overlay_coordinates.h"
 
 namespace quorvel {
-namespace {
 
-// Pointer handling must not let an error out of a Qt event handler: the event is
-// dropped instead.
-template <typename Handler, typename... Args>
-void deliver(const Handler& handler, Args... args) {
-    if (!handler) return;
+AnnotationLayer::AnnotationLayer(const AnnotationState& state,
+                                 const OverlayCoordinates& coordinates, LayerPointerInput& input,
+                                 QWidget* parent)
+    : QWidget(parent), _state(state), _coordinates(coordinates), _input(input) {
+    setMouseTracking(true);
+}
+
+template <typename Step>
+void AnnotationLayer::_deliver(const Step& step) {
     try {
-        handler(args...);
+        step();
     } catch (...) {
     }
 }
 
-}  // namespace
-
-AnnotationLayer::AnnotationLayer(PainterFactory makePainter, PointerHandlers handlers,
-                                 QWidget* parent)
-    : QWidget(parent), _makePainter(std::move(makePainter)), _handlers(std::move(handlers)) {
-    setMouseTracking(true);
+AnnotationPainter AnnotationLayer::_makePainter() {
+    return AnnotationPainter(_state.strokeStore.list(), _state.activeStroke, _state.freehandOptions,
+                             _state, _coordinates.globalOffset(), _coordinates.displayBounds(),
+                             _coordinates.displayScaleFactor(), &_filedStrokes, &_activeStroke);
 }
 
 QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
@@ -45,8 +48,7 @@ QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
 void AnnotationLayer::paintEvent(QPaintEvent* event) {
     try {
         QPainter canvas(this);
-        _makePainter(&_filedStrokes, &_activeStroke)
-            .paint(canvas, QSizeF(size()), event->region(), _paintPictures);
+        _makePainter().paint(canvas, QSizeF(size()), event->region(), _paintPictures);
     } catch (...) {
         // A frame that cannot be painted is skipped; the next one tries again.
     }
@@ -54,17 +56,18 @@ void AnnotationLayer::paintEvent(QPaintEvent* event) {
 
 void AnnotationLayer::mousePressEvent(QMouseEvent* event) {
     _gestureActive = true;
-    deliver(_handlers.down, PointerEvent::from(*event));
+    _deliver([&] { _input.pointerDown(PointerEvent::from(*event)); });
 }
 
 void AnnotationLayer::mouseMoveEvent(QMouseEvent* event) {
     const bool pressed = event->buttons() != Qt::NoButton;
-    deliver(pressed ? _handlers.move : _handlers.hover, PointerEvent::from(*event));
+    const PointerEvent pointer = PointerEvent::from(*event);
+    _deliver([&] { pressed ? _input.pointerMove(pointer) : _input.pointerHover(pointer); });
 }
 
 void AnnotationLayer::mouseReleaseEvent(QMouseEvent* event) {
     _gestureActive = event->buttons() != Qt::NoButton;
-    deliver(_handlers.up, PointerEvent::from(*event));
+    _deliver([&] { _input.pointerUp(PointerEvent::from(*event)); });
 }
 
 // Pen samples take the same way as the mouse, with their pressure; accepting them
@@ -74,14 +77,16 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
     switch (event->type()) {
         case QEvent::TabletPress:
             _gestureActive = true;
-            deliver(_handlers.down, pointer);
+            _deliver([&] { _input.pointerDown(pointer); });
             break;
         case QEvent::TabletMove:
-            deliver(pointer.buttons != 0 ? _handlers.move : _handlers.hover, pointer);
+            _deliver([&] {
+                pointer.buttons != 0 ? _input.pointerMove(pointer) : _input.pointerHover(pointer);
+            });
             break;
         case QEvent::TabletRelease:
             _gestureActive = false;
-            deliver(_handlers.up, pointer);
+            _deliver([&] { _input.pointerUp(pointer); });
             break;
         default:
             return;
@@ -90,16 +95,16 @@ void AnnotationLayer::tabletEvent(QTabletEvent* event) {
 }
 
 void AnnotationLayer::enterEvent(QEnterEvent* event) {
-    deliver(_handlers.enter, Point{event->position().x(), event->position().y()});
+    _deliver([&] { _input.pointerEntered(Point{event->position().x(), event->position().y()}); });
 }
 
 void AnnotationLayer::leaveEvent(QEvent*) {
-    deliver(_handlers.leave);
+    _deliver([&] { _input.pointerLeft(); });
 }
 
 void AnnotationLayer::_cancelGesture() {
     _gestureActive = false;
-    deliver(_handlers.cancel, PointerEvent{});
+    _deliver([&] { _input.pointerCancel(); });
 }
 
 bool AnnotationLayer::event(QEvent* event) {

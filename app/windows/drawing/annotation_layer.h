@@ -13,18 +13,24 @@
 
 namespace quorvel {
 
+class AnnotationState;
+class OverlayCoordinates;
+
 // What the overlay does with the pointer over its annotation layer; positions in
 // the layer's logical pixels.
-struct PointerHandlers {
-    std::function<void(const PointerEvent&)> down;
-    std::function<void(const PointerEvent&)> move;
-    std::function<void(const PointerEvent&)> up;
-    std::function<void(const PointerEvent&)> hover;
-    std::function<void(const PointerEvent&)> cancel;
+class LayerPointerInput {
+  public:
+    virtual ~LayerPointerInput() = default;
+
+    virtual void pointerDown(const PointerEvent& event) = 0;
+    virtual void pointerMove(const PointerEvent& event) = 0;
+    virtual void pointerUp(const PointerEvent& event) = 0;
+    virtual void pointerHover(const PointerEvent& event) = 0;
+    virtual void pointerCancel() = 0;
     // The pointer left the layer.
-    std::function<void()> leave;
+    virtual void pointerLeft() = 0;
     // The pointer came onto the layer, at this position.
-    std::function<void(const Point&)> enter;
+    virtual void pointerEntered(const Point& local) = 0;
 };
 
 // The overlay's annotation layer: the strokes, pictures and texts of its display,
@@ -35,12 +41,9 @@ class AnnotationLayer : public QWidget {
     Q_OBJECT
 
   public:
-    // Makes the painter for one frame around the given cache of filed strokes.
-    using PainterFactory = std::function<AnnotationPainter(FiledStrokeLayer* filedLayer,
-                                                           ActiveStrokeLayer* activeLayer)>;
-
-    AnnotationLayer(PainterFactory makePainter, PointerHandlers handlers,
-                    QWidget* parent = nullptr);
+    // Paints the annotations of the editing state that lie on the overlay's display.
+    AnnotationLayer(const AnnotationState& state, const OverlayCoordinates& coordinates,
+                    LayerPointerInput& input, QWidget* parent = nullptr);
 
     // The layer with its children in physical pixels at `devicePixelRatio` (the
     // image's own ratio is 1), transparent where nothing is drawn.
@@ -67,9 +70,17 @@ class AnnotationLayer : public QWidget {
   private:
     void _cancelGesture();
 
-    PainterFactory _makePainter;
+    // The painter for one frame around the caches of the strokes.
+    AnnotationPainter _makePainter();
+    // Pointer handling must not let an error out of a Qt event handler: the event is
+    // dropped instead.
+    template <typename Step>
+    static void _deliver(const Step& step);
+
+    const AnnotationState& _state;
+    const OverlayCoordinates& _coordinates;
     std::function<void(QPainter&)> _paintPictures;
-    PointerHandlers _handlers;
+    LayerPointerInput& _input;
     // A press on this layer has not been released yet.
     bool _gestureActive = false;
     FiledStrokeLayer _filedStrokes{FiledStrokeLayer::Compositing::replace};

@@ -4,8 +4,9 @@
 
 #include "base/errors.h"
 #include "services/annotation_state.h"
+#include "services/coordinate_service.h"
 #include "windows/drawing/drawing_screenshot.h"
-#include "windows/drawing/drawing_window.h"
+#include "windows/drawing/overlay_coordinates.h"
 
 namespace quorvel {
 namespace {
@@ -68,15 +69,21 @@ std::optional<QRegion> CaptureOverlayLayer::changedRegion(const ScreenshotOverla
 }
 
 CaptureOverlayLayer::CaptureOverlayLayer(AnnotationState& state, const DrawingScreenshot& selection,
-                                         const DrawingWindow& overlay, QWidget* parent)
-    : QWidget(parent), _state(state), _selection(selection), _overlay(overlay) {
+                                         const OverlayCoordinates& coordinates,
+                                         const CoordinateService& coordinateService,
+                                         QWidget* parent)
+    : QWidget(parent),
+      _state(state),
+      _selection(selection),
+      _coordinates(coordinates),
+      _coordinateService(coordinateService) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
 }
 
 Rect CaptureOverlayLayer::_virtualScreenBoundsOrEmpty() const {
     try {
-        return _overlay.virtualScreenBounds();
+        return _coordinateService.virtualScreenBounds();
     } catch (const StateError&) {
         // "No displays available": the layer still shows the mode.
         return Rect{};
@@ -85,14 +92,14 @@ Rect CaptureOverlayLayer::_virtualScreenBoundsOrEmpty() const {
 
 CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOverlays() const {
     if (_state.immediateCaptureMode()) {
-        const Rect display = _overlay.displayBounds();
+        const Rect display = _coordinates.displayBounds();
         return ImmediateCaptureOverlayPainter{
             .selectionStart = _state.globalSelectionStart(),
             .selectionEnd = _state.globalSelectionEnd(),
             .displayBounds = display,
             .fullDesktopBounds = _state.fullDesktopBounds.value_or(display),
-            .displayOrigin = _overlay.globalOffset(),
-            .scale = _overlay.displayScaleFactor(),
+            .displayOrigin = _coordinates.globalOffset(),
+            .scale = _coordinates.displayScaleFactor(),
             .desktopImage = _state.fullDesktopImage,
             .hoveredRect = _selection.hoveredWindowLocalRect(),
         };
@@ -104,7 +111,7 @@ CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOver
             .hoveredRect = _selection.hoveredWindowLocalRect(),
             .isDragging = _selection.selectionDragging(),
             .selectionImage = _state.selectionImage,
-            .displayBounds = _overlay.displayBounds(),
+            .displayBounds = _coordinates.displayBounds(),
             .virtualScreenBounds = _virtualScreenBoundsOrEmpty(),
         };
     }
@@ -112,9 +119,9 @@ CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOver
         return GlobalSelectionOverlayPainter{
             .selectionStart = _state.globalSelectionStart(),
             .selectionEnd = _state.globalSelectionEnd(),
-            .displayBounds = _overlay.displayBounds(),
-            .displayOrigin = _overlay.globalOffset(),
-            .scale = _overlay.displayScaleFactor(),
+            .displayBounds = _coordinates.displayBounds(),
+            .displayOrigin = _coordinates.globalOffset(),
+            .scale = _coordinates.displayScaleFactor(),
             .virtualScreenBounds = _virtualScreenBoundsOrEmpty(),
         };
     }
@@ -127,8 +134,8 @@ std::optional<RecordingOverlayPainter> CaptureOverlayLayer::_buildRecordingOverl
     // Each overlay places the screen region with its own conversions, so a region
     // across displays stays clear on every one of them.
     return RecordingOverlayPainter{
-        .region = Rect::fromPoints(_overlay.globalToLocal(recording->region.topLeft()),
-                                   _overlay.globalToLocal(recording->region.bottomRight()))};
+        .region = Rect::fromPoints(_coordinates.globalToLocal(recording->region.topLeft()),
+                                   _coordinates.globalToLocal(recording->region.bottomRight()))};
 }
 
 void CaptureOverlayLayer::rebuild() {

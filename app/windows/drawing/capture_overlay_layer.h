@@ -11,7 +11,8 @@ namespace quorvel {
 
 class AnnotationState;
 class DrawingScreenshot;
-class DrawingWindow;
+class CoordinateService;
+class OverlayCoordinates;
 
 // The overlay's layer of the capture modes, above its annotations: the dimming and
 // cut-out of the screenshot and recording-region modes, the global selection, the
@@ -21,7 +22,8 @@ class DrawingWindow;
 class CaptureOverlayLayer : public QWidget {
   public:
     CaptureOverlayLayer(AnnotationState& state, const DrawingScreenshot& selection,
-                        const DrawingWindow& overlay, QWidget* parent);
+                        const OverlayCoordinates& coordinates,
+                        const CoordinateService& coordinateService, QWidget* parent);
 
     using ScreenshotOverlay =
         std::variant<std::monostate, ScreenshotModeOverlayPainter, GlobalSelectionOverlayPainter,
@@ -48,7 +50,8 @@ class CaptureOverlayLayer : public QWidget {
 
     AnnotationState& _state;
     const DrawingScreenshot& _selection;
-    const DrawingWindow& _overlay;
+    const OverlayCoordinates& _coordinates;
+    const CoordinateService& _coordinateService;
     ScreenshotOverlay _screenshotOverlay;
     std::optional<RecordingOverlayPainter> _recordingOverlay;
 };

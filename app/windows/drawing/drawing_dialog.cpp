@@ -4,16 +4,17 @@
 #include <QPainter>
 #include <algorithm>
 #include <exception>
-#include <iostream>
-#include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "base/number_text.h"
 #include "engine/host_contract.h"
 #include "services/annotation_state.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
 #include "widgets/tool_options_dialog.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 #include "windows/drawing/side_scale.h"
 
 namespace quorvel {
@@ -26,9 +27,7 @@ constexpr std::chrono::milliseconds kScaleDuration{250};
 constexpr int kSpringDuration = 500;
 constexpr int kHeightDuration = 200;
 
-void log(const std::string& line) {
-    std::cout << "[DrawingWindow] " << line << std::endl;
-}
+const LogTag log("[DrawingWindow]");
 
 std::string offsetText(const std::optional<Point>& point) {
     if (!point) return "null";
@@ -159,12 +158,16 @@ void DialogLayer::paintEvent(QPaintEvent*) {
 // --- The overlay's card ---
 
 DrawingDialog::DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
-                             WindowManagerService& windowService, DrawingDialogHooks hooks)
+                             WindowManagerService& windowService,
+                             const OverlayCoordinates& coordinates, OverlaySurface& surface,
+                             int displayIndex)
     : QObject(overlay),
       _overlay(overlay),
       _annotationState(annotationState),
       _windowService(windowService),
-      _hooks(std::move(hooks)),
+      _coordinates(coordinates),
+      _surface(surface),
+      _displayIndex(displayIndex),
       _layer(new DialogLayer(overlay)),
       _scale(kScaleDuration, [this] {
           _layer->setScale(_scale.curved(easeOut()), _dialogSide.value_or("right"));
@@ -205,11 +208,11 @@ DrawingDialog::~DrawingDialog() {
 
 std::optional<WindowInfo> DrawingDialog::_overlayWindow() const {
     // This overlay's own window: the card is placed within it.
-    return _windowService.getDrawingWindowByDisplayIndex(_hooks.displayIndex());
+    return _windowService.getDrawingWindowByDisplayIndex(_displayIndex);
 }
 
 WindowFrame DrawingDialog::_logical(const WindowFrame& frame) const {
-    const double r = _hooks.devicePixelRatio();
+    const double r = _overlay->devicePixelRatioF();
     return WindowFrame{frame.x / r, frame.y / r, frame.width / r, frame.height / r};
 }
 
@@ -254,7 +257,7 @@ QCoro::Task<> DrawingDialog::cacheWindowInfo() {
     try {
         const double screenHeight = co_await service.getScreenHeight();
         if (!self) co_return;
-        _cachedScreenHeight = screenHeight / _hooks.devicePixelRatio();
+        _cachedScreenHeight = screenHeight / _overlay->devicePixelRatioF();
         const auto overlay = _overlayWindow();
         if (!overlay) co_return;
         const auto frame = co_await service.getWindowFrameTopLeft(overlay->hwnd);
@@ -263,7 +266,7 @@ QCoro::Task<> DrawingDialog::cacheWindowInfo() {
         _cachedDrawingWidth =
             _cachedDrawingFrame ? std::optional(_cachedDrawingFrame->width) : std::nullopt;
     } catch (const std::exception& error) {
-        log(std::string("Failed to cache window info: ") + error.what());
+        log.line(std::string("Failed to cache window info: ") + error.what());
     }
 }
 
@@ -282,13 +285,13 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
     WindowManagerService& service = _windowService;
     try {
         if (!service.cachedToolbarFrame()) {
-            log("Toolbar frame cache is null, using fallback position");
+            log.line("Toolbar frame cache is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
         const auto overlay = _overlayWindow();
         if (!overlay) {
-            log("Drawing window is null, using fallback position");
+            log.line("Drawing window is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
@@ -298,7 +301,7 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
             if (frame) _cachedDrawingFrame = _logical(*frame);
         }
         if (!_cachedDrawingFrame) {
-            log("Drawing window frame is null, using fallback position");
+            log.line("Drawing window frame is null, using fallback position");
             _setFallbackDialogPosition();
             co_return;
         }
@@ -306,7 +309,7 @@ QCoro::Task<> DrawingDialog::updateDialogPosition() {
         if (const auto& toolbar = service.cachedToolbarFrame()) _placeFrom(*toolbar);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        log(std::string("Failed to update dialog position: ") + error.what());
+        log.line(std::string("Failed to update dialog position: ") + error.what());
         _setFallbackDialogPosition();
     }
 }
@@ -329,7 +332,7 @@ std::optional<Point> DrawingDialog::_calculateDialogPosition(const WindowFrame& 
     if (_cachedDrawingFrame) input.origin = {_cachedDrawingFrame->x, _cachedDrawingFrame->y};
     input.card =
         _layer->card() ? Size{kCardWidth, double(_layer->card()->contentHeight())} : _dialogSize;
-    log("Button position: " + offsetText(input.anchor));
+    log.line("Button position: " + offsetText(input.anchor));
     const auto placement = calculateDialogPosition(input);
     if (!placement) return getFallbackOffset();
     _dialogSide = placement->side;
@@ -349,15 +352,15 @@ void DrawingDialog::_setFallbackDialogPosition() {
 Point DrawingDialog::getFallbackOffset() const {
     const double height = _dialogSize.height;
     if (const auto& anchor = _annotationState.toolOptionsAnchor()) {
-        log("Using button position fallback: " + offsetText(anchor));
+        log.line("Using button position fallback: " + offsetText(anchor));
         return {anchor->x + 16.0, anchor->y - height / 2};
     }
-    log("Using ultimate fallback position (left side)");
+    log.line("Using ultimate fallback position (left side)");
     return {80.0, (_overlay->height() - height) / 2};
 }
 
 void DrawingDialog::_bookMeasuring() {
-    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+    _surface.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
         if (self) self->_measureDialogContent();
     });
 }
@@ -371,17 +374,17 @@ void DrawingDialog::_measureDialogContent() {
     }
     const double height = card->contentHeight();
     if (height <= 0 || height == _dialogSize.height) return;
-    log("Measured dialog height: " + formatDouble(height));
+    log.line("Measured dialog height: " + formatDouble(height));
     _dialogSize = {kCardWidth, height};
     buildDialogOverlay();
-    _hooks.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
+    _surface.afterNextFrame([self = QPointer<DrawingDialog>(this)] {
         if (self) self->updateDialogPositionFast();
     });
 }
 
 bool DrawingDialog::_showsOnThisOverlay() const {
     const auto& wanted = _annotationState.toolOptionsDisplayId();
-    const auto own = _hooks.registeredDisplayId();
+    const auto own = _coordinates.registeredDisplayId();
     // Until the overlay knows its display, the card may be meant for another one.
     return own && (!wanted || *wanted == *own);
 }
@@ -399,7 +402,7 @@ void DrawingDialog::_animateTo(const Point& target) {
 }
 
 void DrawingDialog::buildDialogOverlay() {
-    const std::optional<Tools> tool = _hooks.overlayTool();
+    const std::optional<Tools> tool = _surface.overlayTool();
     if (!_dialogShown || !_showsOnThisOverlay() || !tool) {
         _springAnimation.stop();
         _heightAnimation.stop();

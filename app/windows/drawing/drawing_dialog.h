@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +20,8 @@
 namespace quorvel {
 
 class AnnotationState;
+class OverlayCoordinates;
+class OverlaySurface;
 class WindowManagerService;
 
 // What the card's position depends on, in the showing overlay's logical pixels.
@@ -65,16 +66,6 @@ class DialogLayer : public QWidget {
     std::string _side;
 };
 
-// The hooks into the overlay that shows the card.
-struct DrawingDialogHooks {
-    std::function<double()> devicePixelRatio;
-    std::function<std::optional<std::string>()> registeredDisplayId;
-    std::function<std::optional<Tools>()> overlayTool;
-    std::function<int()> displayIndex;
-    // Runs the step once after the overlay's next frame.
-    std::function<void(std::function<void()>)> afterNextFrame;
-};
-
 // The tool options card on one overlay: shown while the editing state wants it and
 // the overlay is the one of the toolbar's display, placed next to the toolbar,
 // following toolbar moves with a spring and scaling in and out from the toolbar.
@@ -83,7 +74,8 @@ class DrawingDialog : public QObject {
     static constexpr double kCardWidth = 250.0;
 
     DrawingDialog(QWidget* overlay, AnnotationState& annotationState,
-                  WindowManagerService& windowService, DrawingDialogHooks hooks);
+                  WindowManagerService& windowService, const OverlayCoordinates& coordinates,
+                  OverlaySurface& surface, int displayIndex);
     ~DrawingDialog() override;
 
     bool dialogShown() const { return _dialogShown; }
@@ -118,7 +110,9 @@ class DrawingDialog : public QObject {
     QWidget* _overlay;
     AnnotationState& _annotationState;
     WindowManagerService& _windowService;
-    DrawingDialogHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    OverlaySurface& _surface;
+    const int _displayIndex;
     DialogLayer* _layer;
 
     bool _dialogShown = false;

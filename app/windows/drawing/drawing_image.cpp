@@ -9,14 +9,16 @@
 #include <QPen>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "base/log.h"
 #include "services/annotation_state.h"
 #include "services/window_manager_service.h"
 #include "theme.h"
 #include "utils/detached_task.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 
 namespace quorvel {
 
@@ -30,9 +32,7 @@ constexpr double kPreviewWidth = 200.0;
 constexpr double kPreviewMaxHeight = 300.0;
 constexpr QRgb kHandleBorder = 0xFF2196F3;
 
-void log(const std::string& line) {
-    std::cout << "[DrawingWindow] " << line << std::endl;
-}
+const LogTag log("[DrawingWindow]");
 
 // Why a picture could not be read, in the words of the step that failed: opening
 // the file, recognising its format or decoding it. Qt's reader says only "Unknown
@@ -142,20 +142,6 @@ QRectF toQRect(const Rect& rect) {
 
 }  // namespace
 
-std::string toString(ImageCorner corner) {
-    switch (corner) {
-        case ImageCorner::topLeft:
-            return "topLeft";
-        case ImageCorner::topRight:
-            return "topRight";
-        case ImageCorner::bottomLeft:
-            return "bottomLeft";
-        case ImageCorner::bottomRight:
-            return "bottomRight";
-    }
-    return "";
-}
-
 std::optional<ImageCorner> getCornerHandleAt(const Point& point, const Rect& rect) {
     for (const ImageCorner corner : kCorners) {
         if ((point - cornerOf(rect, corner)).distance() < kHandleReach) return corner;
@@ -201,12 +187,14 @@ Rect resizedImageRect(const Rect& start, ImageCorner corner, const Point& delta)
 // --- The overlay's pictures ---
 
 DrawingImages::DrawingImages(QWidget* overlay, AnnotationState& annotationState,
-                             WindowManagerService& windowService, DrawingImageHooks hooks)
+                             WindowManagerService& windowService,
+                             const OverlayCoordinates& coordinates, OverlaySurface& surface)
     : QObject(overlay),
       _overlay(overlay),
       _annotationState(annotationState),
       _windowService(windowService),
-      _hooks(std::move(hooks)) {}
+      _coordinates(coordinates),
+      _surface(surface) {}
 
 DrawingImages::~DrawingImages() {
     if (_dialog) {
@@ -233,7 +221,7 @@ QCoro::Task<> DrawingImages::_cancelHostPicker() {
 
 void DrawingImages::pickImage() {
     if (_windowService.filePickerActive()) {
-        log("File picker already active, skipping");
+        log.line("File picker already active, skipping");
         return;
     }
     _restoreActive = _annotationState.currentTool() != Tools::cursor;
@@ -265,7 +253,7 @@ QCoro::Task<> DrawingImages::_openDialog() {
         dialog->open();
     } catch (const std::exception& error) {
         if (!self) co_return;
-        log(std::string("Error picking image: ") + error.what());
+        log.line(std::string("Error picking image: ") + error.what());
         _finishPicking();
     }
 }
@@ -281,7 +269,7 @@ void DrawingImages::_onPicked(const QString& path) {
             _placementStart.reset();
             _placementEnd.reset();
         } catch (const std::exception& error) {
-            log(std::string("Error picking image: ") + error.what());
+            log.line(std::string("Error picking image: ") + error.what());
             _clearPending();
             if (const auto* unreadable = dynamic_cast<const UnreadablePicture*>(&error)) {
                 _tellUnreadable(QFileInfo(path).fileName(), unreadable->reason);
@@ -289,7 +277,7 @@ void DrawingImages::_onPicked(const QString& path) {
         }
     }
     _finishPicking();
-    _hooks.scheduleRepaint();
+    _surface.repaintWholeLayer();
 }
 
 void DrawingImages::_tellUnreadable(const QString& fileName, const std::string& reason) {
@@ -322,7 +310,7 @@ QImage DrawingImages::_decode(const QString& path, QSize* naturalSize) const {
         throw UnreadablePicture(path, unreadableReason(reader));
     }
     // One copy per overlay, no larger than its display can show.
-    const Rect display = _hooks.displayBounds();
+    const Rect display = _coordinates.displayBounds();
     const QSize limit(std::max(1024, int(display.width())), std::max(1024, int(display.height())));
     if (stored.width() > limit.width() || stored.height() > limit.height()) {
         reader.setScaledSize(stored.scaled(limit, Qt::KeepAspectRatio));
@@ -344,7 +332,7 @@ const QImage* DrawingImages::_decoded(const std::string& path) {
         try {
             image = _decode(QString::fromStdString(path), nullptr);
         } catch (const std::exception& error) {
-            log(std::string("Error loading image: ") + error.what());
+            log.line(std::string("Error loading image: ") + error.what());
         }
         found = _decodedImages.emplace(path, std::move(image)).first;
     }
@@ -363,13 +351,13 @@ void DrawingImages::placementPress(const PointerEvent& event) {
     if (!_pendingImagePath || _pendingImage.isNull()) return;
     _editSnapshot = _annotationState.captureSnapshot();
     _placementStart = _placementEnd = event.position;
-    _hooks.scheduleRepaint();
+    _surface.repaintWholeLayer();
 }
 
 void DrawingImages::placementMove(const PointerEvent& event) {
     if (!_pendingImagePath || !_placementStart) return;
     _placementEnd = event.position;
-    _hooks.scheduleRepaint();
+    _surface.repaintWholeLayer();
 }
 
 void DrawingImages::placementRelease(const PointerEvent&) {
@@ -378,16 +366,17 @@ void DrawingImages::placementRelease(const PointerEvent&) {
         return;
     }
     const Rect local = placedImageRect(*_placementStart, *_placementEnd, *_pendingImageSize);
-    const double s = _hooks.displayScaleFactor();
+    const double s = _coordinates.displayScaleFactor();
     const std::string path = _pendingImagePath->toStdString();
     _decodedImages[path] = _pendingImage;
-    _annotationState.images.push_back(ImageAnnotation{path, _hooks.localToGlobal(local.topLeft()),
+    _annotationState.images.push_back(ImageAnnotation{path,
+                                                      _coordinates.localToGlobal(local.topLeft()),
                                                       Size{local.width() * s, local.height() * s}});
     _annotationState.notifyAnnotationsChanged();
     if (_editSnapshot) _annotationState.commitSnapshotChange(*_editSnapshot);
     _editSnapshot.reset();
     _clearPending();
-    _hooks.scheduleRepaint();
+    _surface.repaintWholeLayer();
 }
 
 bool DrawingImages::beginMove(const Point& global) {
@@ -448,17 +437,17 @@ void DrawingImages::hover(const Point& local, bool moveTool) {
                      ? Qt::SizeFDiagCursor
                      : Qt::SizeBDiagCursor;
     }
-    _hooks.setCursor(cursor);
+    _surface.setDrawingCursor(cursor);
     if (over == _selectedImageIndex) return;
     if (over || (!_movingImageIndex && !_resizeCorner)) {
         _selectedImageIndex = over;
-        _hooks.scheduleRepaint();
+        _surface.repaintWholeLayer();
     }
 }
 
 Rect DrawingImages::_localRect(const Rect& global) const {
-    const Point topLeft = _hooks.globalToLocal(global.topLeft());
-    const double k = _hooks.displayScaleFactor();
+    const Point topLeft = _coordinates.globalToLocal(global.topLeft());
+    const double k = _coordinates.displayScaleFactor();
     return Rect::fromLTWH(topLeft.x, topLeft.y, global.width() / k, global.height() / k);
 }
 
@@ -466,7 +455,7 @@ void DrawingImages::paint(QPainter& painter, bool moveTool) {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Rect display = _hooks.displayBounds();
+    const Rect display = _coordinates.displayBounds();
     const auto& images = _annotationState.images;
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!overlapsStrictly(images[i].bounds(), display)) continue;

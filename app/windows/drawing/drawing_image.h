@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/enum_names.h"
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "windows/drawing/drawing_pointer.h"
@@ -22,12 +24,18 @@ class QWidget;
 namespace quorvel {
 
 class AnnotationState;
+class OverlayCoordinates;
+class OverlaySurface;
 class WindowManagerService;
 
 enum class ImageCorner { topLeft, topRight, bottomLeft, bottomRight };
 
-// "topLeft", "topRight", "bottomLeft" or "bottomRight".
-std::string toString(ImageCorner corner);
+template <>
+struct EnumNames<ImageCorner> {
+    static constexpr std::string_view type = "ImageCorner";
+    static constexpr std::array<std::string_view, 4> values = {"topLeft", "topRight", "bottomLeft",
+                                                               "bottomRight"};
+};
 
 // The first corner of `rect`, in the order above, closer to `point` than 6.
 std::optional<ImageCorner> getCornerHandleAt(const Point& point, const Rect& rect);
@@ -44,17 +52,6 @@ Rect previewImageRect(const Point& start, const Point& end, const Size& natural)
 // fixed corner flips the picture to its other side.
 Rect resizedImageRect(const Rect& start, ImageCorner corner, const Point& delta);
 
-// What the picture road needs of its overlay.
-struct DrawingImageHooks {
-    std::function<Point(const Point&)> localToGlobal;
-    std::function<Point(const Point&)> globalToLocal;
-    std::function<double()> displayScaleFactor;
-    std::function<Rect()> displayBounds;
-    std::function<void()> scheduleRepaint;
-    // A resize cursor over a handle, none elsewhere.
-    std::function<void(std::optional<Qt::CursorShape>)> setCursor;
-};
-
 // The pictures of one overlay: the file dialog, the picture waiting to be placed
 // and its placement, the placed pictures that lie on this overlay's display with
 // the move tool's corner handles, and the picture branches of the move tool. Every
@@ -63,7 +60,8 @@ struct DrawingImageHooks {
 class DrawingImages : public QObject {
   public:
     DrawingImages(QWidget* overlay, AnnotationState& annotationState,
-                  WindowManagerService& windowService, DrawingImageHooks hooks);
+                  WindowManagerService& windowService, const OverlayCoordinates& coordinates,
+                  OverlaySurface& surface);
     // Restores the overlays' passthrough when the dialog is still open.
     ~DrawingImages() override;
 
@@ -108,7 +106,8 @@ class DrawingImages : public QObject {
     QWidget* _overlay;
     AnnotationState& _annotationState;
     WindowManagerService& _windowService;
-    DrawingImageHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    OverlaySurface& _surface;
 
     // Decoded pictures by path; a picture that cannot be read is held as null.
     std::map<std::string, QImage> _decodedImages;

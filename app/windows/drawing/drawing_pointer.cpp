@@ -1,12 +1,15 @@
 #include "windows/drawing/drawing_pointer.h"
 
 #include <QPointingDevice>
-#include <iostream>
 #include <string>
 #include <utility>
 
+#include "base/log.h"
+
 namespace quorvel {
 namespace {
+
+const LogTag log("[DrawingWindow]");
 
 constexpr double kDefaultPressure = 0.5;
 // Smaller move steps add up until one exceeds it.
@@ -35,7 +38,7 @@ int buttonBits(Qt::MouseButtons buttons) {
 }
 
 void logStart(const std::string& what, Color color) {
-    std::cout << "[DrawingWindow] Starting " << what << " with color: " << color.argb << std::endl;
+    log.line("Starting " + what + " with color: " + std::to_string(color.argb));
 }
 
 bool containsTopLeftInclusive(const TextAnnotation& text, const Point& p) {
@@ -63,8 +66,14 @@ PointerEvent PointerEvent::from(const QSinglePointEvent& event) {
     return pointer;
 }
 
-DrawingPointer::DrawingPointer(AnnotationState& state, DrawingPointerHooks hooks)
-    : _state(state), _hooks(std::move(hooks)) {}
+DrawingPointer::DrawingPointer(AnnotationState& state, const OverlayCoordinates& coordinates,
+                               RepaintScheduler& repaint, OverlaySurface& surface,
+                               PointerTools& tools)
+    : _state(state),
+      _coordinates(coordinates),
+      _repaint(repaint),
+      _surface(surface),
+      _tools(tools) {}
 
 bool DrawingPointer::isDrawingTool(std::optional<Tools> tool) {
     return tool == Tools::draw || tool == Tools::line || tool == Tools::arrows ||
@@ -95,22 +104,22 @@ double DrawingPointer::_pressureOf(const PointerEvent& event) const {
 
 void DrawingPointer::handlePointerDown(const PointerEvent& event) {
     if (_captureModeOn()) {
-        _hooks.selectionPress(event);
+        _tools.selectionPress(event);
         return;
     }
     const auto tool = _state.currentTool();
-    if (_hasWorkingTool()) _hooks.moveSoftwareCursor(event.position);
+    if (_hasWorkingTool()) _surface.moveSoftwareCursor(event.position);
     if (_activePenPointerId && _penPressures.contains(*_activePenPointerId)) {
         _pointerPenIds[event.pointerId] = *_activePenPointerId;
     }
     if (!_hasWorkingTool()) return;
-    if (isDrawingTool(tool)) _hooks.startCursorWatchFrom(event.timestamp);
+    if (isDrawingTool(tool)) _surface.followStrokeBeyondOverlay(event.timestamp);
     if (tool == Tools::images) {
-        _hooks.imagePress(event);
+        _tools.imagePress(event);
         return;
     }
     if (tool == Tools::text) {
-        _hooks.textPress(event.position);
+        _tools.textPress(event.position);
         return;
     }
     if (tool == Tools::move) {
@@ -121,14 +130,14 @@ void DrawingPointer::handlePointerDown(const PointerEvent& event) {
 }
 
 void DrawingPointer::handlePointerMove(const PointerEvent& event) {
-    if (_captureModeOn()) _hooks.selectionHover(event);
-    if (_hasWorkingTool()) _hooks.moveSoftwareCursor(event.position);
+    if (_captureModeOn()) _tools.selectionHover(event);
+    if (_hasWorkingTool()) _surface.moveSoftwareCursor(event.position);
     handlePointerDrag(event);
 }
 
 void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
     if (_captureModeOn()) {
-        _hooks.selectionDrag(event);
+        _tools.selectionDrag(event);
         return;
     }
     if (!event.primaryPressed()) {
@@ -140,19 +149,19 @@ void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
     const Tools tool = *_state.currentTool();
     if (_state.activeStroke && _state.strokeStartTool != tool) finalizeActiveStroke();
     if (tool == Tools::images) {
-        _hooks.imageDrag(event);
+        _tools.imageDrag(event);
         return;
     }
     if (tool == Tools::move) {
         if (_moveStart) _moveStep(event);
         return;
     }
-    const Point g = _hooks.localToGlobal(event.position);
+    const Point g = _coordinates.localToGlobal(event.position);
     const double pressure = _pressureOf(event);
     if (_state.activeStroke && _state.strokeStartTool) {
         _ownPointerDraws = true;
         _extendActiveStroke(*_state.strokeStartTool, g, pressure);
-        _hooks.scheduleRepaint();
+        _repaint.request();
         return;
     }
     if (isDrawingTool(tool)) {
@@ -165,7 +174,7 @@ void DrawingPointer::handlePointerDrag(const PointerEvent& event) {
     } else {
         return;
     }
-    _hooks.scheduleRepaint();
+    _repaint.request();
 }
 
 void DrawingPointer::_extendActiveStroke(Tools startTool, const Point& point, double pressure) {
@@ -239,7 +248,7 @@ void DrawingPointer::_startStroke(Tools tool, const Point& g, double pressure) {
 
 void DrawingPointer::_beginMove(const PointerEvent& event) {
     _editSnapshot = _state.captureSnapshot();
-    const Point p = _hooks.localToGlobal(event.position);
+    const Point p = _coordinates.localToGlobal(event.position);
     _clearMove();
     _moveStart = p;
     _moveLast = p;
@@ -251,7 +260,7 @@ void DrawingPointer::_beginMove(const PointerEvent& event) {
             return;
         }
     }
-    if (_hooks.beginImageMove(p)) {
+    if (_tools.beginImageMove(p)) {
         _movingImage = true;
         return;
     }
@@ -259,7 +268,7 @@ void DrawingPointer::_beginMove(const PointerEvent& event) {
 }
 
 void DrawingPointer::_moveStep(const PointerEvent& event) {
-    const Point p = _hooks.localToGlobal(event.position);
+    const Point p = _coordinates.localToGlobal(event.position);
     if (_movingStrokeId) {
         // Tiny steps are held back and add up until they are worth a move.
         if ((p - *_moveLast).distance() <= kMinimumMoveStep) return;
@@ -270,16 +279,16 @@ void DrawingPointer::_moveStep(const PointerEvent& event) {
         _moveLast = p;
         _state.notifyAnnotationsChanged();
     } else if (_movingImage) {
-        _hooks.imageMoveStep(p - *_moveStart);
+        _tools.imageMoveStep(p - *_moveStart);
         _moveLast = p;
     } else {
         return;
     }
-    _hooks.scheduleRepaint();
+    _repaint.request();
 }
 
 void DrawingPointer::_clearMove() {
-    if (_movingImage) _hooks.endImageMove();
+    if (_movingImage) _tools.endImageMove();
     _movingImage = false;
     _movingStrokeId.reset();
     _movingTextIndex.reset();
@@ -306,25 +315,25 @@ bool DrawingPointer::followsSystemMouse() const {
 void DrawingPointer::continueActiveStroke(const Point& global) {
     if (!_state.activeStroke || !_state.strokeStartTool) return;
     _extendActiveStroke(*_state.strokeStartTool, global, kDefaultPressure);
-    _hooks.scheduleRepaint();
+    _repaint.request();
 }
 
 void DrawingPointer::handlePointerUp(const PointerEvent& event) {
     _ownPointerDraws = false;
     if (_captureModeOn()) {
-        _hooks.selectionRelease(event);
+        _tools.selectionRelease(event);
         return;
     }
     if (_state.activeStroke) finalizeActiveStroke();
     const auto tool = _state.currentTool();
-    if (tool == Tools::images) _hooks.imageRelease(event);
+    if (tool == Tools::images) _tools.imageRelease(event);
     if (tool == Tools::erase || tool == Tools::move) {
         if (_editSnapshot) _state.commitSnapshotChange(*_editSnapshot);
         _editSnapshot.reset();
     }
     if (tool == Tools::move) {
         _clearMove();
-        _hooks.scheduleRepaint();
+        _repaint.request();
     }
 }
 
@@ -337,17 +346,17 @@ void DrawingPointer::finalizeActiveStroke() {
     _state.activeStroke.reset();
     _state.notifyActiveStrokeChanged();
     _state.strokeStartTool.reset();
-    _hooks.scheduleRepaint();
+    _repaint.request();
 }
 
 void DrawingPointer::handlePointerHover(const PointerEvent& event) {
-    if (_captureModeOn()) _hooks.selectionHover(event);
+    if (_captureModeOn()) _tools.selectionHover(event);
     if (!_state.activeStroke || !_state.strokeStartTool) return;
-    const Point g = _hooks.localToGlobal(event.position);
-    if (_hasWorkingTool()) _hooks.moveSoftwareCursor(event.position);
+    const Point g = _coordinates.localToGlobal(event.position);
+    if (_hasWorkingTool()) _surface.moveSoftwareCursor(event.position);
     if (!isDrawingTool(_state.strokeStartTool)) return;
     _extendActiveStroke(*_state.strokeStartTool, g, kDefaultPressure);
-    _hooks.scheduleRepaint();
+    _repaint.request();
 }
 
 void DrawingPointer::handlePointerCancel(const PointerEvent&) {

@@ -2,7 +2,6 @@
 
 #include <QSinglePointEvent>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +9,9 @@
 #include "models/geometry.h"
 #include "models/tool_enums.h"
 #include "services/annotation_state.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
+#include "windows/drawing/repaint_scheduler.h"
 
 namespace quorvel {
 
@@ -38,32 +40,28 @@ struct PointerEvent {
     static PointerEvent from(const QSinglePointEvent& event);
 };
 
-// What the handlers need of the overlay they serve.
-struct DrawingPointerHooks {
-    // Overlay logical pixels to virtual-desktop physical pixels.
-    std::function<Point(const Point&)> localToGlobal;
-    std::function<void()> scheduleRepaint;
-    // Makes sure the system-wide mouse tracking runs, so that a stroke goes on
-    // outside the overlay, and drops what it queued up to the press at that time.
-    std::function<void(std::uint32_t pressTime)> startCursorWatchFrom = [](std::uint32_t) {};
-    // The software cursor, in the overlay's logical pixels.
-    std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
-    // The press of the text tool, in the overlay's logical pixels.
-    std::function<void(const Point&)> textPress = [](const Point&) {};
+// The overlay's parts that take over the pointer from the stroke handlers.
+// Positions in the overlay's logical pixels unless said otherwise.
+class PointerTools {
+  public:
+    virtual ~PointerTools() = default;
+
     // The window and region selection of the capture modes.
-    std::function<void(const PointerEvent&)> selectionPress = [](const PointerEvent&) {};
-    std::function<void(const PointerEvent&)> selectionDrag = [](const PointerEvent&) {};
-    std::function<void(const PointerEvent&)> selectionRelease = [](const PointerEvent&) {};
-    std::function<void(const PointerEvent&)> selectionHover = [](const PointerEvent&) {};
-    // The images tool's placement gesture, in the overlay's logical pixels.
-    std::function<void(const PointerEvent&)> imagePress = [](const PointerEvent&) {};
-    std::function<void(const PointerEvent&)> imageDrag = [](const PointerEvent&) {};
-    std::function<void(const PointerEvent&)> imageRelease = [](const PointerEvent&) {};
+    virtual void selectionPress(const PointerEvent& event) = 0;
+    virtual void selectionDrag(const PointerEvent& event) = 0;
+    virtual void selectionRelease(const PointerEvent& event) = 0;
+    virtual void selectionHover(const PointerEvent& event) = 0;
+    // The press of the text tool.
+    virtual void textPress(const Point& local) = 0;
+    // The images tool's placement gesture.
+    virtual void imagePress(const PointerEvent& event) = 0;
+    virtual void imageDrag(const PointerEvent& event) = 0;
+    virtual void imageRelease(const PointerEvent& event) = 0;
     // The move tool's pictures, in virtual-desktop pixels: a press that hits one
     // starts its move or resize (true), each step moves it by the total distance.
-    std::function<bool(const Point& global)> beginImageMove = [](const Point&) { return false; };
-    std::function<void(const Point& delta)> imageMoveStep = [](const Point&) {};
-    std::function<void()> endImageMove = [] {};
+    virtual bool beginImageMove(const Point& global) = 0;
+    virtual void imageMoveStep(const Point& delta) = 0;
+    virtual void endImageMove() = 0;
 };
 
 // Turns one overlay's pointer events into strokes, erasing and moving, all in the
@@ -71,7 +69,8 @@ struct DrawingPointerHooks {
 // and move gesture is one undo step.
 class DrawingPointer {
   public:
-    DrawingPointer(AnnotationState& state, DrawingPointerHooks hooks);
+    DrawingPointer(AnnotationState& state, const OverlayCoordinates& coordinates,
+                   RepaintScheduler& repaint, OverlaySurface& surface, PointerTools& tools);
 
     void handlePointerDown(const PointerEvent& event);
     void handlePointerMove(const PointerEvent& event);
@@ -114,7 +113,10 @@ class DrawingPointer {
     void _clearMove();
 
     AnnotationState& _state;
-    DrawingPointerHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    RepaintScheduler& _repaint;
+    OverlaySurface& _surface;
+    PointerTools& _tools;
 
     std::optional<AnnotationSnapshot> _editSnapshot;
     std::optional<int> _movingStrokeId;

@@ -1,29 +1,47 @@
 #include "windows/drawing/drawing_screenshot.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "screengrab_binding.h"
 #include "services/display_info.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 
 namespace quorvel {
 namespace {
 
+const LogTag log("[DrawingWindow]");
+
 constexpr std::size_t kLoggedWindows = 5;
 
-std::string hex(std::int64_t value) {
+// The lines of every pointer hover are written only when the program was started
+// with --verbose.
+bool verboseOutput() {
+    static const bool verbose = QCoreApplication::arguments().contains(QStringLiteral("--verbose"));
+    return verbose;
+}
+
+// A value as a standard stream prints it ("2070", "2070.5", or "7b" in hexadecimal).
+template <typename T>
+std::string streamed(T value, std::ios_base& (*base)(std::ios_base&) = std::dec) {
     std::ostringstream text;
-    text << "0x" << std::hex << value;
+    text << base << value;
     return text.str();
+}
+
+std::string hex(std::int64_t value) {
+    return "0x" + streamed(value, std::hex);
 }
 
 std::string describe(const Point& point) {
@@ -52,8 +70,7 @@ QCoro::Task<> refreshInto(QPointer<DrawingScreenshot> self,
         if (self) deliver(generation, std::move(windows));
     } catch (const std::exception& error) {
         // The cache keeps what it held.
-        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
-                  << std::endl;
+        log.line("Failed to refresh window list cache: " + errorText(error));
     }
 }
 
@@ -71,8 +88,13 @@ QFuture<std::vector<WindowInfoData>> ScreengrabWindowList::enumWindows() {
 }
 
 DrawingScreenshot::DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
-                                     DrawingScreenshotHooks hooks, QObject* parent)
-    : QObject(parent), _state(state), _windowList(windowList), _hooks(std::move(hooks)) {
+                                     const OverlayCoordinates& coordinates, OverlaySurface& surface,
+                                     QObject* parent)
+    : QObject(parent),
+      _state(state),
+      _windowList(windowList),
+      _coordinates(coordinates),
+      _surface(surface) {
     _windowListTimer.setInterval(kRefreshIntervalMs);
     connect(&_windowListTimer, &QTimer::timeout, this, [this] { refreshWindowListCache(); });
     _listenToState();
@@ -96,42 +118,48 @@ void DrawingScreenshot::_listenToState() {
     _listen(_state.immediateCaptureMode,
             [this] { _onPickingModeChanged(_state.immediateCaptureMode(), false); });
     _listen(_state.screenshotToolModeStarting, [this] {
-        if (_state.screenshotToolModeStarting()) _hooks.takeFocus();
+        if (_state.screenshotToolModeStarting()) _takeFocus();
     });
     _listen(_state.globalSelectionStart, [this] {
         const auto start = _state.globalSelectionStart();
-        _localSelectionStart = start ? std::optional(_hooks.globalToLocal(*start)) : std::nullopt;
-        _hooks.rebuild();
+        _localSelectionStart =
+            start ? std::optional(_coordinates.globalToLocal(*start)) : std::nullopt;
+        _surface.rebuildCaptureLayer();
     });
     _listen(_state.globalSelectionEnd, [this] {
         const auto end = _state.globalSelectionEnd();
-        _localSelectionEnd = end ? std::optional(_hooks.globalToLocal(*end)) : std::nullopt;
-        _hooks.rebuild();
+        _localSelectionEnd = end ? std::optional(_coordinates.globalToLocal(*end)) : std::nullopt;
+        _surface.rebuildCaptureLayer();
     });
     _listen(_state.globalSelectionActive, [this] {
         if (!_state.globalSelectionActive()) _clearLocalSelection();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     });
     const auto onHover = [this] {
         const auto hovered = _state.hoveredWindowRect();
         _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     };
     _listen(_state.hoveredWindowRect, onHover);
     _listen(_state.hoveredWindowVersion, onHover);
     // Every overlay shows a drag of the screenshot modes once any overlay starts one.
     const auto onDrag = [this] {
         _selectionDragging = _state.toolModeDragActive();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     };
     _listen(_state.toolModeDragActive, onDrag);
     _listen(_state.toolModeDragVersion, onDrag);
 }
 
+void DrawingScreenshot::_takeFocus() {
+    _surface.takeFocus();
+    _surface.requestFrame();
+}
+
 void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
     if (on) {
         startWindowListCaching(periodicRefresh);
-        _hooks.takeFocus();
+        _takeFocus();
     } else {
         stopWindowListCaching();
     }
@@ -139,8 +167,8 @@ void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
 }
 
 void DrawingScreenshot::startWindowListCaching(bool periodicRefresh) {
-    std::cout << "[DrawingWindow] Starting window list caching (periodic="
-              << (periodicRefresh ? "true" : "false") << ")" << std::endl;
+    log.line(std::string("Starting window list caching (periodic=") +
+             (periodicRefresh ? "true" : "false") + ")");
     _cachingActive = true;
     ++_cacheGeneration;
     refreshWindowListCache();
@@ -159,41 +187,38 @@ void DrawingScreenshot::stopWindowListCaching() {
 }
 
 void DrawingScreenshot::refreshWindowListCache() {
-    std::vector<std::int64_t> own = _hooks.ownWindows();
-    std::cout << "[DrawingWindow] Refreshing window list cache. ownWindows=" << own.size()
-              << std::endl;
+    std::vector<std::int64_t> own = _surface.ownWindows();
+    log.line("Refreshing window list cache. ownWindows=" + std::to_string(own.size()));
     QFuture<std::vector<WindowInfoData>> listing;
     try {
         listing = _windowList.enumWindows();
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Failed to refresh window list cache: " << errorText(error)
-                  << std::endl;
+        log.line("Failed to refresh window list cache: " + errorText(error));
         return;
     }
     refreshInto(this, std::move(listing), _cacheGeneration,
                 [this, own = std::move(own)](int generation, std::vector<WindowInfoData> windows) {
                     // A list read for a mode that has ended since changes nothing.
                     if (!_cachingActive || generation != _cacheGeneration) return;
-                    std::cout << "[DrawingWindow] enumWindows returned " << windows.size()
-                              << " windows" << std::endl;
+                    log.line("enumWindows returned " + std::to_string(windows.size()) + " windows");
                     const std::set<std::int64_t> excluded(own.begin(), own.end());
                     std::string excludedText;
                     for (const std::int64_t hwnd : excluded) {
                         excludedText += (excludedText.empty() ? "" : ", ") + hex(hwnd);
                     }
-                    std::cout << "[DrawingWindow] Excluding hwnds: {" << excludedText << "}"
-                              << std::endl;
+                    log.line("Excluding hwnds: {" + excludedText + "}");
                     std::erase_if(windows, [&](const WindowInfoData& window) {
                         return excluded.contains(window.hwnd);
                     });
                     _cachedWindows = std::move(windows);
-                    std::cout << "[DrawingWindow] Cached " << _cachedWindows.size()
-                              << " windows after filtering" << std::endl;
+                    log.line("Cached " + std::to_string(_cachedWindows.size()) +
+                             " windows after filtering");
                     for (std::size_t i = 0; i < _cachedWindows.size() && i < kLoggedWindows; ++i) {
                         const WindowInfoData& w = _cachedWindows[i];
-                        std::cout << "[DrawingWindow]   - hwnd=" << hex(w.hwnd) << ", title=\""
-                                  << w.title << "\", bounds=(" << w.left << "," << w.top << ","
-                                  << w.right << "," << w.bottom << ")" << std::endl;
+                        log.line("  - hwnd=" + hex(w.hwnd) + ", title=\"" + w.title +
+                                 "\", bounds=(" + std::to_string(w.left) + "," +
+                                 std::to_string(w.top) + "," + std::to_string(w.right) + "," +
+                                 std::to_string(w.bottom) + ")");
                     }
                 });
 }
@@ -234,18 +259,18 @@ void DrawingScreenshot::_endGesture() {
 void DrawingScreenshot::_clearAll() {
     _endGesture();
     _hoveredWindowLocalRect.reset();
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 Point DrawingScreenshot::_screenPoint(const Point& local) const {
-    const Point global = _hooks.localToGlobal(local);
+    const Point global = _coordinates.localToGlobal(local);
     // Halves away from zero.
     return {std::round(global.x), std::round(global.y)};
 }
 
 Rect DrawingScreenshot::_localRect(const Rect& screen) const {
-    return Rect::fromPoints(_hooks.globalToLocal(screen.topLeft()),
-                            _hooks.globalToLocal(screen.bottomRight()));
+    return Rect::fromPoints(_coordinates.globalToLocal(screen.topLeft()),
+                            _coordinates.globalToLocal(screen.bottomRight()));
 }
 
 Rect DrawingScreenshot::_windowRect(const WindowInfoData& window) const {
@@ -262,7 +287,7 @@ void DrawingScreenshot::handlePress(const PointerEvent& event) {
                 // The pending region goes; the frozen desktop and the mode stay.
                 _clearLocalSelection();
                 _state.captureModes.clearGlobalSelection();
-                _hooks.rebuild();
+                _surface.rebuildCaptureLayer();
                 break;
             default:
                 // The mode ends, and its end clears every overlay's selection.
@@ -272,12 +297,12 @@ void DrawingScreenshot::handlePress(const PointerEvent& event) {
         return;
     }
     _selectionAnchor =
-        mode == Mode::videoRegion ? event.position : _hooks.localToGlobal(event.position);
+        mode == Mode::videoRegion ? event.position : _coordinates.localToGlobal(event.position);
     _pressTime = event.timestamp;
     _localSelectionStart = event.position;
     _localSelectionEnd = event.position;
     _selectionDragging = false;
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::handleDrag(const PointerEvent& event) {
@@ -290,20 +315,21 @@ void DrawingScreenshot::handleDrag(const PointerEvent& event) {
             _state.captureModes.cancel();
         }
         _endGesture();
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
         return;
     }
     if (!_selectionDragging) {
-        const Point anchor =
-            mode == Mode::videoRegion ? *_selectionAnchor : _hooks.globalToLocal(*_selectionAnchor);
+        const Point anchor = mode == Mode::videoRegion
+                                 ? *_selectionAnchor
+                                 : _coordinates.globalToLocal(*_selectionAnchor);
         if ((event.position - anchor).distance() < kDragThreshold) return;
         _startDrag(mode);
     }
     if (mode != Mode::videoRegion) {
-        _state.captureModes.updateGlobalSelection(_hooks.localToGlobal(event.position));
+        _state.captureModes.updateGlobalSelection(_coordinates.localToGlobal(event.position));
     }
     _localSelectionEnd = event.position;
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::_startDrag(Mode mode) {
@@ -316,7 +342,7 @@ void DrawingScreenshot::_startDrag(Mode mode) {
         _state.toolModeDragVersion = _state.toolModeDragVersion() + 1;
     }
     _state.captureModes.startGlobalSelection(*_selectionAnchor);
-    _hooks.startCursorWatchFrom(_pressTime);
+    _surface.startCursorWatchFrom(_pressTime);
 }
 
 void DrawingScreenshot::handleRelease(const PointerEvent& event) {
@@ -340,15 +366,15 @@ void DrawingScreenshot::handleRelease(const PointerEvent& event) {
         _selectWindowForVideoRecording(event.position);
     }
     _endGesture();
-    _hooks.rebuild();
+    _surface.rebuildCaptureLayer();
 }
 
 void DrawingScreenshot::_completeVideoRegion() {
     if (!_localSelectionStart || !_localSelectionEnd) return;
     const Rect region = Rect::fromPoints(*_localSelectionStart, *_localSelectionEnd);
     if (region.width() > kMinimumVideoRegion && region.height() > kMinimumVideoRegion) {
-        const Rect screen = Rect::fromPoints(_hooks.localToGlobal(region.topLeft()),
-                                             _hooks.localToGlobal(region.bottomRight()));
+        const Rect screen = Rect::fromPoints(_coordinates.localToGlobal(region.topLeft()),
+                                             _coordinates.localToGlobal(region.bottomRight()));
         _state.captureModes.choose(screen);
     } else {
         _state.captureModes.cancel();
@@ -358,9 +384,9 @@ void DrawingScreenshot::_completeVideoRegion() {
 void DrawingScreenshot::handleHover(const PointerEvent& event) {
     const Mode mode = _mode();
     if (mode == Mode::none || _selectionDragging) return;
-    if (mode == Mode::screenshotTool) {
-        std::cout << "[DrawingWindow] Tool mode hover at " << describe(event.position)
-                  << ", cachedWindows=" << _cachedWindows.size() << std::endl;
+    if (mode == Mode::screenshotTool && verboseOutput()) {
+        log.line("Tool mode hover at " + describe(event.position) +
+                 ", cachedWindows=" + std::to_string(_cachedWindows.size()));
     }
     _updateHoveredWindow(event.position);
 }
@@ -368,7 +394,7 @@ void DrawingScreenshot::handleHover(const PointerEvent& event) {
 void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
     try {
         const Point screen = _screenPoint(localPosition);
-        const Rect display = _hooks.displayBounds();
+        const Rect display = _coordinates.displayBounds();
         std::optional<WindowInfoData> found;
         for (const WindowInfoData& window : _cachedWindows) {
             if (window.left <= screen.x && screen.x < window.right && window.top <= screen.y &&
@@ -377,19 +403,20 @@ void DrawingScreenshot::_updateHoveredWindow(const Point& localPosition) {
                 break;
             }
         }
-        std::cout << "[DrawingWindow] _updateHoveredWindow: screen=(" << screen.x << "," << screen.y
-                  << "), display=" << rectText(display)
-                  << ", found=" << (found ? found->title : "null") << std::endl;
+        if (verboseOutput()) {
+            log.line("_updateHoveredWindow: screen=(" + streamed(screen.x) + "," +
+                     streamed(screen.y) + "), display=" + rectText(display) +
+                     ", found=" + (found ? found->title : "null"));
+        }
         const std::optional<Rect> hovered =
             found ? std::optional(_windowRect(*found)) : std::nullopt;
         // Every overlay hears the change before this one sets its own rectangle.
         _state.hoveredWindowRect = hovered;
         _state.hoveredWindowVersion = _state.hoveredWindowVersion() + 1;
         _hoveredWindowLocalRect = hovered ? std::optional(_localRect(*hovered)) : std::nullopt;
-        _hooks.rebuild();
+        _surface.rebuildCaptureLayer();
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Error in updateHoveredWindow: " << errorText(error)
-                  << std::endl;
+        log.line("Error in updateHoveredWindow: " + errorText(error));
     }
 }
 
@@ -409,8 +436,7 @@ void DrawingScreenshot::_selectWindowForToolMode(const Point& localPosition) {
         // last region takes the same area whatever the display's scale.
         _state.captureModes.choose(_windowRect(*window), window->hwnd);
     } catch (const std::exception& error) {
-        std::cout << "[DrawingWindow] Tool mode window selection failed: " << errorText(error)
-                  << std::endl;
+        log.line("Tool mode window selection failed: " + errorText(error));
         _state.captureModes.cancel();
     }
 }

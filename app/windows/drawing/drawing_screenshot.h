@@ -15,6 +15,9 @@
 
 namespace quorvel {
 
+class OverlayCoordinates;
+class OverlaySurface;
+
 // The desktop's top-level windows, front to back, as the capture library lists them.
 class WindowListSource {
   public:
@@ -28,24 +31,6 @@ class ScreengrabWindowList : public WindowListSource {
   public:
     static ScreengrabWindowList& instance();
     QFuture<std::vector<WindowInfoData>> enumWindows() override;
-};
-
-// What the selection needs of the overlay it serves.
-struct DrawingScreenshotHooks {
-    // Overlay logical pixels against virtual-desktop physical pixels.
-    std::function<Point(const Point&)> localToGlobal;
-    std::function<Point(const Point&)> globalToLocal;
-    // This overlay's display, virtual-desktop physical pixels.
-    std::function<Rect()> displayBounds;
-    // The handles of the application's own windows, left out of the list.
-    std::function<std::vector<std::int64_t>()> ownWindows;
-    // The system-wide tracking runs from here on, without the events up to the
-    // press at `pressTime` (the press itself would end the region at once).
-    std::function<void(std::uint32_t pressTime)> startCursorWatchFrom;
-    // The selection fields changed: the capture layer is built anew.
-    std::function<void()> rebuild;
-    // The overlay takes the keyboard focus, so that Escape reaches it.
-    std::function<void()> takeFocus;
 };
 
 // One overlay's part in choosing a region or a window for a capture: while the
@@ -64,10 +49,11 @@ class DrawingScreenshot : public QObject {
     static constexpr double kMinimumVideoRegion = 5.0;
 
     DrawingScreenshot(AnnotationState& state, WindowListSource& windowList,
-                      DrawingScreenshotHooks hooks, QObject* parent = nullptr);
+                      const OverlayCoordinates& coordinates, OverlaySurface& surface,
+                      QObject* parent = nullptr);
     ~DrawingScreenshot() override;
 
-    // The pointer handlers' entries (DrawingPointerHooks), in overlay logical pixels.
+    // The pointer handlers' entries (PointerTools), in overlay logical pixels.
     void handlePress(const PointerEvent& event);
     void handleDrag(const PointerEvent& event);
     void handleRelease(const PointerEvent& event);
@@ -95,6 +81,8 @@ class DrawingScreenshot : public QObject {
     Mode _mode() const;
     void _listenToState();
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
+    // So that Escape reaches the overlay.
+    void _takeFocus();
     void _onPickingModeChanged(bool on, bool periodicRefresh);
     void _clearAll();
     void _clearLocalSelection();
@@ -113,7 +101,8 @@ class DrawingScreenshot : public QObject {
 
     AnnotationState& _state;
     WindowListSource& _windowList;
-    DrawingScreenshotHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    OverlaySurface& _surface;
 
     std::vector<WindowInfoData> _cachedWindows;
     QTimer _windowListTimer;

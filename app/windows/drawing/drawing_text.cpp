@@ -2,9 +2,10 @@
 
 #include <QWidget>
 #include <cmath>
-#include <utility>
 
 #include "widgets/text_annotation_painter.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
 
 namespace quorvel {
 namespace {
@@ -14,8 +15,12 @@ constexpr double kTextSizePadding = 8.0;
 
 }  // namespace
 
-DrawingText::DrawingText(AnnotationState& state, QWidget& fieldParent, DrawingTextHooks hooks)
-    : _state(state), _hooks(std::move(hooks)), _field(new TextInputField(&fieldParent)) {
+DrawingText::DrawingText(AnnotationState& state, QWidget& fieldParent,
+                         const OverlayCoordinates& coordinates, OverlaySurface& surface)
+    : _state(state),
+      _coordinates(coordinates),
+      _surface(surface),
+      _field(new TextInputField(&fieldParent)) {
     _field->hide();
     QObject::connect(_field, &TextInputField::submitted, _field, [this] { handleTextSubmitted(); });
 }
@@ -25,7 +30,7 @@ bool DrawingText::_fieldBlank() const {
 }
 
 void DrawingText::handlePress(const Point& p) {
-    if (!_hooks.displayBounds().contains(_hooks.localToGlobal(p))) return;
+    if (!_coordinates.displayBounds().contains(_coordinates.localToGlobal(p))) return;
     if (inputOpen()) {
         if (_fieldBlank()) {
             _close();
@@ -47,7 +52,7 @@ void DrawingText::handleTextSubmitted() {
     const Size extent = measureTextExtent(text, options.fontSize(), options.isBold());
     _state.texts.push_back(TextAnnotation{
         .text = text,
-        .position = _hooks.localToGlobal(*_inputPosition),
+        .position = _coordinates.localToGlobal(*_inputPosition),
         .fontSize = options.fontSize(),
         .textColor = options.textColor(),
         .backgroundColor = options.backgroundColor(),
@@ -57,7 +62,7 @@ void DrawingText::handleTextSubmitted() {
     _state.notifyAnnotationsChanged();
     _state.commitSnapshotChange(before);
     _close();
-    _hooks.scheduleRepaint();
+    _surface.repaintWholeLayer();
 }
 
 void DrawingText::handleToolChange(std::optional<Tools> previous, std::optional<Tools> current) {
@@ -91,7 +96,7 @@ void DrawingText::_close() {
     _inputPosition.reset();
     _field->hide();
     _field->lineEdit().clear();
-    if (hadFocus) _hooks.focusOverlay();
+    if (hadFocus) _surface.takeFocus();
 }
 
 }  // namespace quorvel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "models/geometry.h"
@@ -12,15 +11,8 @@ class QWidget;
 
 namespace quorvel {
 
-// What the text tool needs of the overlay it serves.
-struct DrawingTextHooks {
-    // Overlay logical pixels to virtual-desktop physical pixels.
-    std::function<Point(const Point&)> localToGlobal;
-    std::function<Rect()> displayBounds;
-    std::function<void()> scheduleRepaint;
-    // Gives the keyboard back to the overlay, for its undo and redo keys.
-    std::function<void()> focusOverlay;
-};
+class OverlayCoordinates;
+class OverlaySurface;
 
 // The text tool of one overlay: a press opens a one-line field there, Enter places
 // its text in the shared state as one undo step, in virtual-desktop pixels. Blank
@@ -28,7 +20,8 @@ struct DrawingTextHooks {
 // drawing capture renders, so an open field is part of the capture.
 class DrawingText {
   public:
-    DrawingText(AnnotationState& state, QWidget& fieldParent, DrawingTextHooks hooks);
+    DrawingText(AnnotationState& state, QWidget& fieldParent, const OverlayCoordinates& coordinates,
+                OverlaySurface& surface);
 
     // The press of the text tool at `p`, in overlay logical pixels.
     void handlePress(const Point& p);
@@ -54,7 +47,8 @@ class DrawingText {
     void _close();
 
     AnnotationState& _state;
-    DrawingTextHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    OverlaySurface& _surface;
     TextInputField* _field;
     std::optional<Point> _inputPosition;
 };

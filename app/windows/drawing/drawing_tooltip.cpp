@@ -6,6 +6,7 @@
 
 #include "services/annotation_state.h"
 #include "theme.h"
+#include "windows/drawing/overlay_coordinates.h"
 #include "windows/drawing/side_scale.h"
 
 namespace quorvel {
@@ -20,12 +21,11 @@ constexpr double kCornerRadius = 8.0;
 
 }  // namespace
 
-TooltipLayer::TooltipLayer(AnnotationState& annotationState,
-                           std::function<std::optional<std::string>()> registeredDisplayId,
+TooltipLayer::TooltipLayer(AnnotationState& annotationState, const OverlayCoordinates& coordinates,
                            QWidget* overlay)
     : QWidget(overlay),
       _annotationState(annotationState),
-      _registeredDisplayId(std::move(registeredDisplayId)),
+      _coordinates(coordinates),
       _controller(kScaleDuration, [this] { update(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
@@ -99,7 +99,7 @@ QFont TooltipLayer::_font() const {
 
 void TooltipLayer::buildTooltipOverlay() {
     const auto& displayId = _annotationState.tooltipDisplayId();
-    const auto own = _registeredDisplayId();
+    const auto own = _coordinates.registeredDisplayId();
     // Until the overlay knows its display, the tooltip may be meant for another one.
     if (!_shownTooltipText || !_shownTooltipPosition || !displayId || !own || *own != *displayId) {
         hide();

@@ -15,14 +15,15 @@ namespace quorvel {
 
 class AnnotationState;
 class ChangeNotifier;
+class OverlayCoordinates;
 
 // The toolbar's tooltip as one overlay draws it: at the published position, above
 // the card, scaled in from the toolbar's side. Only the overlay of the published
 // display draws it; the pointer passes through.
 class TooltipLayer : public QWidget {
   public:
-    TooltipLayer(AnnotationState& annotationState,
-                 std::function<std::optional<std::string>()> registeredDisplayId, QWidget* overlay);
+    TooltipLayer(AnnotationState& annotationState, const OverlayCoordinates& coordinates,
+                 QWidget* overlay);
     ~TooltipLayer() override;
 
     const std::optional<std::string>& shownText() const { return _shownTooltipText; }
@@ -43,7 +44,7 @@ class TooltipLayer : public QWidget {
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
 
     AnnotationState& _annotationState;
-    std::function<std::optional<std::string>()> _registeredDisplayId;
+    const OverlayCoordinates& _coordinates;
     AnimationController _controller;
     std::optional<std::string> _shownTooltipText;
     std::optional<Point> _shownTooltipPosition;

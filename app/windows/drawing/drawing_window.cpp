@@ -7,10 +7,10 @@
 #include <QWindow>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <utility>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "base/number_text.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -32,6 +32,8 @@
 
 namespace quorvel {
 namespace {
+
+const LogTag log("[DrawingWindow]");
 
 // Keeps the compositor from treating the window as empty until the host shows it.
 QWidget* makeStartupMarker(QWidget* parent) {
@@ -82,121 +84,24 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _coordinates(services.coordinateService, std::move(displayInfo)),
       _repaint([this] { _rebuild(); }),
       _stylusService(services.stylusService),
-      _pointer(
-          _annotationState,
-          DrawingPointerHooks{
-              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-              .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
-              .startCursorWatchFrom =
-                  [this](std::uint32_t pressTime) { _startCursorWatchFrom(pressTime); },
-              .moveSoftwareCursor = [this](const Point& local) { _cursor.updatePosition(local); },
-              .textPress = [this](const Point& local) { _text.handlePress(local); },
-              .selectionPress = [this](const PointerEvent& e) { _screenshot->handlePress(e); },
-              .selectionDrag = [this](const PointerEvent& e) { _screenshot->handleDrag(e); },
-              .selectionRelease = [this](const PointerEvent& e) { _screenshot->handleRelease(e); },
-              .selectionHover = [this](const PointerEvent& e) { _screenshot->handleHover(e); },
-              .imagePress = [this](const PointerEvent& e) { _images->placementPress(e); },
-              .imageDrag = [this](const PointerEvent& e) { _images->placementMove(e); },
-              .imageRelease = [this](const PointerEvent& e) { _images->placementRelease(e); },
-              .beginImageMove = [this](const Point& p) { return _images->beginMove(p); },
-              .imageMoveStep = [this](const Point& delta) { _images->moveStep(delta); },
-              .endImageMove = [this] { _images->endMove(); },
-          }),
-      _systemMouse(
-          _annotationState, _pointer,
-          SystemMouseHooks{
-              .displayBounds = [this] { return displayBounds(); },
-              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
-              .scheduleRepaint = [this] { _scheduleStrokeRepaint(); },
-              .moveSoftwareCursor = [this](const Point& local) { _cursor.updatePosition(local); },
-              .hideSoftwareCursor = [this] { _cursor.pointerOnOtherDisplay(); },
-              .stopCursorWatch = [this] { _windowService.stopCursorWatch(); },
-          }),
-      _annotationLayer(new AnnotationLayer(
-          [this](FiledStrokeLayer* filedLayer, ActiveStrokeLayer* activeLayer) {
-              return AnnotationPainter(
-                  _annotationState.strokeStore.list(), _annotationState.activeStroke,
-                  _annotationState.freehandOptions, _annotationState, globalOffset(),
-                  displayBounds(), displayScaleFactor(), filedLayer, activeLayer);
-          },
-          PointerHandlers{
-              [this](const PointerEvent& event) { _handlePointerDown(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerMove(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerUp(event); },
-              [this](const PointerEvent& event) { _handlePointerHover(event); },
-              [this](const PointerEvent& event) { _pointer.handlePointerCancel(event); },
-              [this] {
-                  _pointer.handlePointerLeave();
-                  _cursor.pointerLeft();
-              },
-              [this](const Point& local) { _cursor.pointerEntered(local); },
-          },
-          this)),
-      _screenshot(new DrawingScreenshot(
-          _annotationState, services.windowList,
-          DrawingScreenshotHooks{
-              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
-              .displayBounds = [this] { return displayBounds(); },
-              .ownWindows = [this] { return _applicationWindows(); },
-              .startCursorWatchFrom =
-                  [this](std::uint32_t pressTime) {
-                      _windowService.startCursorWatchFrom(pressTime);
-                  },
-              .rebuild = [this] { _captureOverlays->rebuild(); },
-              .takeFocus =
-                  [this] {
-                      setFocus();
-                      update();
-                  },
-          },
-          this)),
-      _captureOverlays(new CaptureOverlayLayer(_annotationState, *_screenshot, *this, this)),
-      _images(new DrawingImages(
-          this, _annotationState, windowService,
-          DrawingImageHooks{
-              .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-              .globalToLocal = [this](const Point& global) { return globalToLocal(global); },
-              .displayScaleFactor = [this] { return displayScaleFactor(); },
-              .displayBounds = [this] { return displayBounds(); },
-              .scheduleRepaint = [this] { scheduleRepaint(); },
-              .setCursor =
-                  [this](std::optional<Qt::CursorShape> shape) {
-                      if (shape) {
-                          _annotationLayer->setCursor(*shape);
-                      } else {
-                          _applyMouseMode();
-                      }
-                  },
-          })),
+      _pointer(_annotationState, _coordinates, _repaint, *this, *this),
+      _systemMouse(_annotationState, _pointer, _coordinates, _repaint, *this),
+      _annotationLayer(new AnnotationLayer(_annotationState, _coordinates, *this, this)),
+      _screenshot(
+          new DrawingScreenshot(_annotationState, services.windowList, _coordinates, *this, this)),
+      _captureOverlays(new CaptureOverlayLayer(_annotationState, *_screenshot, _coordinates,
+                                               _coordinateService, this)),
+      _images(new DrawingImages(this, _annotationState, windowService, _coordinates, *this)),
       _startupMarker(makeStartupMarker(this)),
-      _dialog(new DrawingDialog(this, _annotationState, windowService,
-                                DrawingDialogHooks{
-                                    .devicePixelRatio = [this] { return devicePixelRatioF(); },
-                                    .registeredDisplayId = [this] { return registeredDisplayId(); },
-                                    .overlayTool = [this] { return _overlayTool; },
-                                    .displayIndex = [this] { return _displayIndex; },
-                                    .afterNextFrame =
-                                        [this](std::function<void()> step) {
-                                            _frameCallbacks.book(std::move(step));
-                                            update();
-                                        },
-                                })),
+      _dialog(new DrawingDialog(this, _annotationState, windowService, _coordinates, *this,
+                                displayIndex)),
       // Above the card.
-      _tooltip(new TooltipLayer(
-          _annotationState, [this] { return registeredDisplayId(); }, this)),
+      _tooltip(new TooltipLayer(_annotationState, _coordinates, this)),
       _startup(new OverlayStartup(windowService, services.coordinateService, displayIndex,
                                   _coordinates, timing, this)),
-      _text(_annotationState, *_annotationLayer,
-            DrawingTextHooks{
-                .localToGlobal = [this](const Point& local) { return localToGlobal(local); },
-                .displayBounds = [this] { return displayBounds(); },
-                .scheduleRepaint = [this] { scheduleRepaint(); },
-                .focusOverlay = [this] { setFocus(); },
-            }),
-      _cursor(
-          windowService, *this, [this] { _repaint.request(); }, _annotationState.currentTool(),
-          _annotationState.toolOptions()),
+      _text(_annotationState, *_annotationLayer, _coordinates, *this),
+      _cursor(windowService, *this, _repaint, _annotationState.currentTool(),
+              _annotationState.toolOptions()),
       _overlayTool(_annotationState.currentTool()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -206,6 +111,47 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
     // tooltip), following the dark-mode switch as the toolbar does.
     new ThemedShell(*new ThemeProvider(_annotationState.isDarkMode, this), this);
 
+    _followStartup();
+
+    // The layers from the bottom: annotations, options card, tooltip, capture modes.
+    _captureOverlays->raise();
+    _annotationLayer->setPicturePainter(
+        [this](QPainter& painter) { _images->paint(painter, _overlayTool == Tools::move); });
+
+    // Over the text field the pointer's moves go to the field: the cursor follows them.
+    _text.field().lineEdit().setMouseTracking(true);
+    _text.field().lineEdit().installEventFilter(this);
+
+    _listenToAnnotationState();
+    _listenToInput(services.pointerDispatch);
+    _bookFirstFrameSteps();
+    QMetaObject::invokeMethod(
+        _startup,
+        [startup = _startup] {
+            detachTask(startup->initializeCoordinateService(), "DrawingWindow",
+                       "the coordinate service start");
+        },
+        Qt::QueuedConnection);
+    // A request made before this overlay existed is answered too, so none waits
+    // for an overlay that comes later.
+    _handleDrawingCaptureRequest();
+}
+
+DrawingWindow::~DrawingWindow() {
+    // The annotation layer hands the pointer to this window and its parts, a gesture
+    // it still holds as a cancel when the window goes: it goes while they are whole.
+    _text.field().lineEdit().removeEventFilter(this);
+    delete _annotationLayer;
+    _annotationState.removeDpiChangeCallback(_dpiCallback);
+    for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
+    // Its reactions rebuild the capture layer from this window's geometry: they go
+    // while that is still whole.
+    delete _screenshot;
+    DrawingCapture::remove(*this);
+    _startup->unregisterFromCoordinateService();
+}
+
+void DrawingWindow::_followStartup() {
     connect(_startup, &OverlayStartup::windowFound, this, [this](std::int64_t hwnd) {
         if (_penInput) _penInput->setHostWindow(hwnd);
         detachTask(_applyHostPassthrough(hwnd), "DrawingWindow", "the mouse passthrough");
@@ -224,45 +170,16 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
         _tooltip->buildTooltipOverlay();
         update();
     });
+}
 
-    // The layers from the bottom: annotations, options card, tooltip, capture modes.
-    _captureOverlays->raise();
-    _annotationLayer->setPicturePainter(
-        [this](QPainter& painter) { _images->paint(painter, _overlayTool == Tools::move); });
-
-    // Over the text field the pointer's moves go to the field: the cursor follows them.
-    _text.field().lineEdit().setMouseTracking(true);
-    _text.field().lineEdit().installEventFilter(this);
-
-    _listenToAnnotationState();
-    if (_stylusService && services.pointerDispatch) {
-        _penInput.emplace(*_stylusService, *services.pointerDispatch, _pointer, _stylusView);
+void DrawingWindow::_listenToInput(PointerDispatchService* pointerDispatch) {
+    if (_stylusService && pointerDispatch) {
+        _penInput.emplace(*_stylusService, *pointerDispatch, _pointer, _stylusView);
     }
     _cursorWatchSubscription = _windowService.cursorWatchEvents().listen(
         [this](const WindowManagerService::CursorWatchEvent& event) {
             _systemMouse.handleCursorWatchEvent(event);
         });
-    _bookFirstFrameSteps();
-    QMetaObject::invokeMethod(
-        _startup,
-        [startup = _startup] {
-            detachTask(startup->initializeCoordinateService(), "DrawingWindow",
-                       "the coordinate service start");
-        },
-        Qt::QueuedConnection);
-    // A request made before this overlay existed is answered too, so none waits
-    // for an overlay that comes later.
-    _handleDrawingCaptureRequest();
-}
-
-DrawingWindow::~DrawingWindow() {
-    _annotationState.removeDpiChangeCallback(_dpiCallback);
-    for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
-    // Its reactions rebuild the capture layer from this window's geometry: they go
-    // while that is still whole.
-    delete _screenshot;
-    DrawingCapture::remove(*this);
-    _startup->unregisterFromCoordinateService();
 }
 
 void DrawingWindow::setDisplayInfo(std::optional<DisplayInfo> displayInfo) {
@@ -418,11 +335,36 @@ QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
     }
 }
 
-void DrawingWindow::_startCursorWatchFrom(std::uint32_t pressTime) {
+void DrawingWindow::afterNextFrame(std::function<void()> step) {
+    _frameCallbacks.book(std::move(step));
+    update();
+}
+
+void DrawingWindow::rebuildCaptureLayer() {
+    _captureOverlays->rebuild();
+}
+
+void DrawingWindow::setDrawingCursor(std::optional<Qt::CursorShape> shape) {
+    if (shape) {
+        _annotationLayer->setCursor(*shape);
+    } else {
+        _applyMouseMode();
+    }
+}
+
+void DrawingWindow::startCursorWatchFrom(std::uint32_t pressTime) {
+    _windowService.startCursorWatchFrom(pressTime);
+}
+
+void DrawingWindow::followStrokeBeyondOverlay(std::uint32_t pressTime) {
     // The press itself, reported as a button event, would otherwise end the new
     // stroke at once.
     _windowService.startCursorWatchFrom(pressTime);
     _systemMouse.trackingStartedByPress();
+}
+
+void DrawingWindow::stopCursorWatch() {
+    _windowService.stopCursorWatch();
 }
 
 void DrawingWindow::_setDevicePixelRatio(double ratio) {
@@ -431,7 +373,7 @@ void DrawingWindow::_setDevicePixelRatio(double ratio) {
     if (_stylusService) _stylusService->setDevicePixelRatio(ratio);
 }
 
-std::vector<std::int64_t> DrawingWindow::_applicationWindows() const {
+std::vector<std::int64_t> DrawingWindow::ownWindows() const {
     std::vector<std::int64_t> hwnds;
     if (const auto toolbar = _windowService.getToolbarWindow()) hwnds.push_back(toolbar->hwnd);
     for (const WindowInfo& overlay : _windowService.getDrawingWindows()) {
@@ -440,16 +382,61 @@ std::vector<std::int64_t> DrawingWindow::_applicationWindows() const {
     return hwnds;
 }
 
-void DrawingWindow::_handlePointerDown(const PointerEvent& event) {
+void DrawingWindow::selectionPress(const PointerEvent& event) {
+    _screenshot->handlePress(event);
+}
+
+void DrawingWindow::selectionDrag(const PointerEvent& event) {
+    _screenshot->handleDrag(event);
+}
+
+void DrawingWindow::selectionRelease(const PointerEvent& event) {
+    _screenshot->handleRelease(event);
+}
+
+void DrawingWindow::selectionHover(const PointerEvent& event) {
+    _screenshot->handleHover(event);
+}
+
+void DrawingWindow::imagePress(const PointerEvent& event) {
+    _images->placementPress(event);
+}
+
+void DrawingWindow::imageDrag(const PointerEvent& event) {
+    _images->placementMove(event);
+}
+
+void DrawingWindow::imageRelease(const PointerEvent& event) {
+    _images->placementRelease(event);
+}
+
+bool DrawingWindow::beginImageMove(const Point& global) {
+    return _images->beginMove(global);
+}
+
+void DrawingWindow::imageMoveStep(const Point& delta) {
+    _images->moveStep(delta);
+}
+
+void DrawingWindow::endImageMove() {
+    _images->endMove();
+}
+
+void DrawingWindow::pointerDown(const PointerEvent& event) {
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
     _pointer.handlePointerDown(event);
 }
 
-void DrawingWindow::_handlePointerHover(const PointerEvent& event) {
+void DrawingWindow::pointerHover(const PointerEvent& event) {
     _images->hover(event.position, _overlayTool == Tools::move);
     _cursor.updatePosition(event.position);
     _pointer.handlePointerHover(event);
+}
+
+void DrawingWindow::pointerLeft() {
+    _pointer.handlePointerLeave();
+    _cursor.pointerLeft();
 }
 
 QImage DrawingWindow::captureDrawingToImage() {
@@ -510,10 +497,10 @@ QCoro::Task<> DrawingWindow::_resizeDrawingWindowForDpi() {
         if (!window) co_return;
         if (const auto& info = _coordinates.displayInfo()) {
             const Rect bounds = info->bounds;
-            std::cout << "[DrawingWindow] Resizing drawing window " << _displayIndex
-                      << " for DPI change: " << formatDouble(bounds.width()) << "x"
-                      << formatDouble(bounds.height()) << " at (" << formatDouble(bounds.left)
-                      << ", " << formatDouble(bounds.top) << ")" << std::endl;
+            log.line("Resizing drawing window " + std::to_string(_displayIndex) +
+                     " for DPI change: " + formatDouble(bounds.width()) + "x" +
+                     formatDouble(bounds.height()) + " at (" + formatDouble(bounds.left) + ", " +
+                     formatDouble(bounds.top) + ")");
             const auto x = roundedToInt(bounds.left), y = roundedToInt(bounds.top);
             const auto width = roundedToInt(bounds.width()), height = roundedToInt(bounds.height());
             if (!x || !y || !width || !height) co_return;

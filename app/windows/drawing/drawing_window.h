@@ -20,6 +20,7 @@
 #include "services/pointer_dispatch_service.h"
 #include "utils/change_notifier.h"
 #include "widgets/active_stroke_damage.h"
+#include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/drawing_pointer.h"
 #include "windows/drawing/drawing_screenshot.h"
 #include "windows/drawing/drawing_text.h"
@@ -27,6 +28,7 @@
 #include "windows/drawing/overlay_coordinates.h"
 #include "windows/drawing/overlay_pen_input.h"
 #include "windows/drawing/overlay_startup.h"
+#include "windows/drawing/overlay_surface.h"
 #include "windows/drawing/repaint_scheduler.h"
 #include "windows/drawing/software_cursor.h"
 #include "windows/drawing/system_mouse_continuation.h"
@@ -37,7 +39,6 @@ class QWindow;
 
 namespace quorvel {
 
-class AnnotationLayer;
 class CaptureOverlayLayer;
 class RecordingIndicator;
 class AnnotationState;
@@ -69,8 +70,12 @@ struct DrawingWindowServices {
 // native window ("Secondary Window (Display <N>)") through the engine's window
 // facility and puts one DrawingWindow into it with setContent; the window owns it
 // from then on and deleting it releases every registration it made. The overlay
-// never changes the native window's title.
-class DrawingWindow : public QWidget {
+// never changes the native window's title. It is the surface its parts work on,
+// and hands the pointer on from its annotation layer to them.
+class DrawingWindow : public QWidget,
+                      private OverlaySurface,
+                      private PointerTools,
+                      private LayerPointerInput {
     Q_OBJECT
 
   public:
@@ -148,6 +153,47 @@ class DrawingWindow : public QWidget {
     void focusOutEvent(QFocusEvent*) override {}
 
   private:
+    // OverlaySurface
+    void takeFocus() override { setFocus(); }
+    void requestFrame() override { update(); }
+    void afterNextFrame(std::function<void()> step) override;
+    void repaintWholeLayer() override { scheduleRepaint(); }
+    void rebuildCaptureLayer() override;
+    void setDrawingCursor(std::optional<Qt::CursorShape> shape) override;
+    void moveSoftwareCursor(const Point& local) override { _cursor.updatePosition(local); }
+    void hideSoftwareCursor() override { _cursor.pointerOnOtherDisplay(); }
+    void startCursorWatchFrom(std::uint32_t pressTime) override;
+    void followStrokeBeyondOverlay(std::uint32_t pressTime) override;
+    void stopCursorWatch() override;
+    std::optional<Tools> overlayTool() const override { return _overlayTool; }
+    std::vector<std::int64_t> ownWindows() const override;
+
+    // PointerTools
+    void selectionPress(const PointerEvent& event) override;
+    void selectionDrag(const PointerEvent& event) override;
+    void selectionRelease(const PointerEvent& event) override;
+    void selectionHover(const PointerEvent& event) override;
+    void textPress(const Point& local) override { _text.handlePress(local); }
+    void imagePress(const PointerEvent& event) override;
+    void imageDrag(const PointerEvent& event) override;
+    void imageRelease(const PointerEvent& event) override;
+    bool beginImageMove(const Point& global) override;
+    void imageMoveStep(const Point& delta) override;
+    void endImageMove() override;
+
+    // LayerPointerInput
+    void pointerDown(const PointerEvent& event) override;
+    void pointerMove(const PointerEvent& event) override { _pointer.handlePointerMove(event); }
+    void pointerUp(const PointerEvent& event) override { _pointer.handlePointerUp(event); }
+    void pointerHover(const PointerEvent& event) override;
+    void pointerCancel() override { _pointer.handlePointerCancel(PointerEvent{}); }
+    void pointerLeft() override;
+    void pointerEntered(const Point& local) override { _cursor.pointerEntered(local); }
+
+    // The start-up's steps: the host window found, shown, placed, registered.
+    void _followStartup();
+    // The host's pen samples and the system-wide mouse.
+    void _listenToInput(PointerDispatchService* pointerDispatch);
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
     void _listenToAnnotationState();
     // Repaints what changed since the last rebuild, on this display only.
@@ -161,11 +207,7 @@ class DrawingWindow : public QWidget {
     void _discardActiveStroke();
     void _applyMouseMode();
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
-    void _handlePointerDown(const PointerEvent& event);
-    void _handlePointerHover(const PointerEvent& event);
-    void _startCursorWatchFrom(std::uint32_t pressTime);
     void _setDevicePixelRatio(double ratio);
-    std::vector<std::int64_t> _applicationWindows() const;
     void _handleDrawingCaptureRequest();
     void _updateRecordingIndicator();
     QCoro::Task<> _resizeDrawingWindowForDpi();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "services/window_manager_service.h"
+#include "windows/drawing/repaint_scheduler.h"
 
 namespace quorvel {
 namespace {
@@ -26,11 +27,11 @@ QCoro::Task<> requestSystemCursor(WindowManagerService& service, bool visible) {
 }  // namespace
 
 SoftwareCursor::SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
-                               std::function<void()> requestFrame, std::optional<Tools> tool,
+                               RepaintScheduler& repaint, std::optional<Tools> tool,
                                const ToolOptions& options)
     : _windowService(windowService),
       _overlay(new FakeCursorOverlay(&overlay)),
-      _requestFrame(std::move(requestFrame)),
+      _repaint(repaint),
       _tool(tool) {
     _overlay->hide();
     _overlay->setConfig(FakeCursorHelper::getCursorForTool(tool, options));
@@ -72,7 +73,7 @@ void SoftwareCursor::updatePosition(const Point& local) {
     QMetaObject::invokeMethod(
         &_frameRequestDelivery,
         [this] {
-            if (_movePending) _requestFrame();
+            if (_movePending) _repaint.request();
         },
         Qt::QueuedConnection);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <optional>
 
 #include "models/geometry.h"
@@ -13,6 +12,7 @@ class QWidget;
 
 namespace quorvel {
 
+class RepaintScheduler;
 class WindowManagerService;
 
 // The software cursor of one overlay: while a tool other than the cursor tool is
@@ -26,9 +26,8 @@ class WindowManagerService;
 // same input drew.
 class SoftwareCursor {
   public:
-    SoftwareCursor(WindowManagerService& windowService, QWidget& overlay,
-                   std::function<void()> requestFrame, std::optional<Tools> tool,
-                   const ToolOptions& options);
+    SoftwareCursor(WindowManagerService& windowService, QWidget& overlay, RepaintScheduler& repaint,
+                   std::optional<Tools> tool, const ToolOptions& options);
     // The system cursor is shown again, best effort.
     ~SoftwareCursor();
     SoftwareCursor(const SoftwareCursor&) = delete;
@@ -67,7 +66,7 @@ class SoftwareCursor {
 
     WindowManagerService& _windowService;
     FakeCursorOverlay* _overlay;
-    std::function<void()> _requestFrame;
+    RepaintScheduler& _repaint;
     std::optional<Tools> _tool;
     bool _pointerInside = false;
     bool _visible = false;

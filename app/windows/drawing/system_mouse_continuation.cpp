@@ -1,15 +1,21 @@
 #include "windows/drawing/system_mouse_continuation.h"
 
-#include <utility>
-
 #include "services/annotation_state.h"
 #include "windows/drawing/drawing_pointer.h"
+#include "windows/drawing/overlay_coordinates.h"
+#include "windows/drawing/overlay_surface.h"
+#include "windows/drawing/repaint_scheduler.h"
 
 namespace quorvel {
 
 SystemMouseContinuation::SystemMouseContinuation(AnnotationState& state, DrawingPointer& pointer,
-                                                 SystemMouseHooks hooks)
-    : _state(state), _pointer(pointer), _hooks(std::move(hooks)) {}
+                                                 const OverlayCoordinates& coordinates,
+                                                 RepaintScheduler& repaint, OverlaySurface& surface)
+    : _state(state),
+      _pointer(pointer),
+      _coordinates(coordinates),
+      _repaint(repaint),
+      _surface(surface) {}
 
 void SystemMouseContinuation::handleCursorWatchEvent(
     const WindowManagerService::CursorWatchEvent& event) {
@@ -28,7 +34,7 @@ void SystemMouseContinuation::_continueSelection(
     }
     if (event.type == "move") {
         _state.captureModes.updateGlobalSelection(event.position());
-        _hooks.scheduleRepaint();
+        _repaint.request();
         return;
     }
     if (event.type != "up") return;
@@ -39,10 +45,10 @@ void SystemMouseContinuation::_continueSelection(
 void SystemMouseContinuation::_continueStroke(const WindowManagerService::CursorWatchEvent& event) {
     const Point p = event.position();
     // The cursor shows on the display under the mouse only.
-    if (_hooks.displayBounds().contains(p)) {
-        _hooks.moveSoftwareCursor(_hooks.globalToLocal(p));
+    if (_coordinates.displayBounds().contains(p)) {
+        _surface.moveSoftwareCursor(_coordinates.globalToLocal(p));
     } else {
-        _hooks.hideSoftwareCursor();
+        _surface.hideSoftwareCursor();
     }
     if (event.type == "move") {
         // Every overlay sees the event; only the one whose stroke has left it adds the point.
@@ -56,7 +62,7 @@ void SystemMouseContinuation::_continueStroke(const WindowManagerService::Cursor
 
 void SystemMouseContinuation::_stopTracking() {
     _awaitingGestureEnd = false;
-    _hooks.stopCursorWatch();
+    _surface.stopCursorWatch();
 }
 
 }  // namespace quorvel

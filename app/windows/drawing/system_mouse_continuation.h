@@ -1,26 +1,14 @@
 #pragma once
 
-#include <functional>
-
-#include "models/geometry.h"
 #include "services/window_manager_service.h"
 
 namespace quorvel {
 
 class AnnotationState;
 class DrawingPointer;
-
-// What the continuation needs of its overlay.
-struct SystemMouseHooks {
-    // The overlay's display in virtual-desktop pixels.
-    std::function<Rect()> displayBounds;
-    std::function<Point(const Point&)> globalToLocal;
-    std::function<void()> scheduleRepaint;
-    std::function<void(const Point&)> moveSoftwareCursor = [](const Point&) {};
-    // The point lies on another display.
-    std::function<void()> hideSoftwareCursor = [] {};
-    std::function<void()> stopCursorWatch;
-};
+class OverlayCoordinates;
+class OverlaySurface;
+class RepaintScheduler;
 
 // One overlay's reaction to the system-wide mouse: a stroke or a capture selection
 // goes on when the mouse leaves the overlay that took the press, and ends at the
@@ -28,7 +16,8 @@ struct SystemMouseHooks {
 class SystemMouseContinuation {
   public:
     SystemMouseContinuation(AnnotationState& state, DrawingPointer& pointer,
-                            SystemMouseHooks hooks);
+                            const OverlayCoordinates& coordinates, RepaintScheduler& repaint,
+                            OverlaySurface& surface);
 
     void handleCursorWatchEvent(const WindowManagerService::CursorWatchEvent& event);
     // This overlay started the tracking at a press of its own; the system-wide button
@@ -43,7 +32,9 @@ class SystemMouseContinuation {
 
     AnnotationState& _state;
     DrawingPointer& _pointer;
-    SystemMouseHooks _hooks;
+    const OverlayCoordinates& _coordinates;
+    RepaintScheduler& _repaint;
+    OverlaySurface& _surface;
     bool _awaitingGestureEnd = false;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "fake_overlay.h"
 #include "overlay_rig.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
@@ -29,12 +30,8 @@ PointerEvent pointerAt(Point position, int buttons = PointerEvent::primaryButton
 // virtual-desktop positions are the same.
 class DrawingPointerTest : public ::testing::Test {
   protected:
-    DrawingPointer makePointer(std::function<Point(const Point&)> localToGlobal) {
-        return DrawingPointer(
-            state, {.localToGlobal = std::move(localToGlobal),
-                    .scheduleRepaint = [this] { ++repaints; },
-                    .startCursorWatchFrom = [this](std::uint32_t) { ++trackingStarts; },
-                    .selectionPress = [this](const PointerEvent&) { ++selectionPresses; }});
+    DrawingPointer makePointer(const OverlayCoordinates& coordinates) {
+        return DrawingPointer(state, coordinates, repaint, overlay, overlay);
     }
 
     void drag(std::vector<Point> path) {
@@ -46,10 +43,13 @@ class DrawingPointerTest : public ::testing::Test {
     void fileDotAt(Point point) { state.strokeStore.addStroke(testing::dotAt(point)); }
 
     AnnotationState state;
-    int repaints = 0;
-    int trackingStarts = 0;
-    int selectionPresses = 0;
-    DrawingPointer pointer = makePointer([](const Point& local) { return local; });
+    CoordinateService coordinateService;
+    const OverlayCoordinates atOrigin{coordinateService, testing::leftDisplay()};
+    RepaintScheduler repaint{[] {}};
+    testing::FakeOverlay overlay;
+    int& trackingStarts = overlay.strokeTrackingStarts;
+    int& selectionPresses = overlay.selectionPresses;
+    DrawingPointer pointer = makePointer(atOrigin);
 };
 
 TEST_F(DrawingPointerTest, EachDrawingToolStartsItsStrokeWithItsLogLine) {
@@ -227,8 +227,7 @@ TEST_F(DrawingPointerTest, MoveTakesTheTextPlacedLast) {
 TEST_F(DrawingPointerTest, ScaledDisplayRightOfThePrimaryConvertsPositions) {
     CoordinateService coordinates;
     const OverlayCoordinates right(coordinates, testing::rightDisplay());
-    DrawingPointer scaled =
-        makePointer([&right](const Point& local) { return right.localToGlobal(local); });
+    DrawingPointer scaled = makePointer(right);
     state.strokeStore.addStroke(testing::dotAt({2070, 150}));
     state.setTool(Tools::move);
     scaled.handlePointerDown(pointerAt({100, 100}));

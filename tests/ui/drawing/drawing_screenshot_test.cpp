@@ -12,12 +12,14 @@
 
 #include "base/errors.h"
 #include "capture_exception.h"
+#include "fake_overlay.h"
 #include "overlay_rig.h"
 #include "services/annotation_state.h"
 #include "task_await.h"
 #include "windows/drawing/annotation_layer.h"
 #include "windows/drawing/capture_overlay_layer.h"
 #include "windows/drawing/drawing_window.h"
+#include "windows/drawing/overlay_coordinates.h"
 
 namespace quorvel {
 namespace {
@@ -93,25 +95,7 @@ class DrawingScreenshotTest : public ::testing::Test {
                         window(0x10, 2000, 100, 2300, 400, "front"),
                         window(0x20, 1950, 50, 2600, 700, "back"),
                         window(0x78, 0, 0, 100, 100, "toolbar")};
-        selection = std::make_unique<DrawingScreenshot>(
-            state, list,
-            DrawingScreenshotHooks{
-                .localToGlobal = [](const Point& p) { return p * kScale + kOrigin; },
-                .globalToLocal =
-                    [](const Point& p) {
-                        const Point r = p - kOrigin;
-                        return Point{r.x / kScale, r.y / kScale};
-                    },
-                .displayBounds = [] { return Rect::fromLTWH(1920, 0, 1536, 1152); },
-                .ownWindows =
-                    [] {
-                        return std::vector<std::int64_t>{0x77, 0x78};
-                    },
-                .startCursorWatchFrom =
-                    [this](std::uint32_t pressTime) { cursorWatchStarts.push_back(pressTime); },
-                .rebuild = [] {},
-                .takeFocus = [] {},
-            });
+        selection = std::make_unique<DrawingScreenshot>(state, list, coordinates, overlay);
         state.captureModes.outcomes.add([this](const CaptureOutcome& outcome) {
             if (outcome.kind == CaptureOutcome::Kind::chosen) {
                 completed.push_back({outcome.region, outcome.window});
@@ -138,9 +122,13 @@ class DrawingScreenshotTest : public ::testing::Test {
 
     AnnotationState state;
     FakeWindowList list;
-    std::unique_ptr<DrawingScreenshot> selection;
+    CoordinateService coordinateService;
+    // The display at (1920, 0) with scale 1.5.
+    const OverlayCoordinates coordinates{coordinateService, testing::rightDisplay()};
+    testing::FakeOverlay overlay{{0x77, 0x78}};
     // The press times from which the system-wide tracking was started.
-    std::vector<std::uint32_t> cursorWatchStarts;
+    std::vector<std::uint32_t>& cursorWatchStarts = overlay.cursorWatchStarts;
+    std::unique_ptr<DrawingScreenshot> selection;
     int cancelled = 0;
     std::vector<std::pair<Rect, std::optional<std::int64_t>>> completed;
 };
@@ -182,6 +170,13 @@ TEST_F(DrawingScreenshotTest, HoverConvertsWithTheOverlaysOwnOriginAndScale) {
     EXPECT_EQ(completed[0].second, 0x10);
     EXPECT_EQ(state.captureModes.lastScreenshotRegion(), (Rect{2000, 100, 2300, 400}));
     EXPECT_FALSE(state.screenshotToolMode());
+}
+
+// A line at every pointer move would flood the log: only --verbose asks for them.
+TEST_F(DrawingScreenshotTest, HoveringWritesNoLineUnlessVerboseOutputIsAskedFor) {
+    startToolMode();
+    EXPECT_EQ(testing::output([this] { selection->handleHover(pointer({100, 100}, 0)); }), "");
+    EXPECT_TRUE(state.hoveredWindowRect());
 }
 
 TEST_F(DrawingScreenshotTest, DragOfSixPixelsSelectsARegionAndLessIsAClick) {
