@@ -8,9 +8,10 @@ namespace quorvel::host {
 // broken connection by calling exit on the UI thread, and Xlib's default answer
 // ends the process from whichever thread noticed it while other threads run on.
 // Once this is called, the program instead says once that it lost its display
-// and ends by its orderly quit, with kDisplayLostExitCode; the native libraries'
-// own connections end their threads quietly. Call it once the QApplication runs
-// on the X11 platform; it lasts as long as the process.
+// and ends by its orderly quit, with kDisplayLostExitCode, whichever connection
+// met the loss first; the native libraries' own connections end their threads
+// quietly. Call it on the UI thread once the QApplication runs on the X11
+// platform; it lasts as long as the process.
 void quitInOrderOnX11DisplayLoss();
 
 constexpr int kDisplayLostExitCode = 1;
