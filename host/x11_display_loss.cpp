@@ -6,9 +6,12 @@
 
 #include <QGuiApplication>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
+#include <thread>
 
 #include "host/quit_on_signals.h"
 
@@ -27,9 +30,30 @@ void reportLoss() {
     quitInOrder(kDisplayLostExitCode);
 }
 
-// Qt's Xlib connection, used for little beside its xcb one, may meet the loss first.
-void onXlibConnectionLost(Display*, void*) {
+// The orderly quit stops a running recording and waits for FFmpeg; a thread that
+// waits for it longer than this holds the program up for nothing.
+constexpr std::chrono::seconds kOrderlyQuitLimit{5};
+std::thread::id g_uiThread;
+
+// Without static destructors, which would race the threads that still run.
+[[noreturn]] void endAtOnce() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(kDisplayLostExitCode);
+}
+
+// A connection without an exit handler of its own met the loss: Qt's Xlib one, or
+// one Xlib was still opening on a library's thread. Xlib would end the process
+// from this thread once this returns, while other threads run on; and a broken
+// Xlib connection is not safe to use again, which Qt would do. The UI thread,
+// which the orderly quit needs, ends the program here. Any other thread waits here
+// for that quit, and ends the program itself should the quit not have done so in
+// time (a thread that joins this one).
+void onUnwatchedConnectionLost(Display*) {
     reportLoss();
+    if (std::this_thread::get_id() != g_uiThread) std::this_thread::sleep_for(kOrderlyQuitLimit);
+    endAtOnce();
 }
 
 // Qt's X11 platform reads its connection on a thread of its own and hands the
@@ -92,10 +116,8 @@ void quitInOrderOnX11DisplayLoss() {
     if (!x11) return;
     const char* display = std::getenv("DISPLAY");
     g_displayName = display ? display : "";
-    x11::leaveConnectionLossToExitHandlers();
-    if (Display* xlibDisplay = x11->display()) {
-        XSetIOErrorExitHandler(xlibDisplay, onXlibConnectionLost, nullptr);
-    }
+    g_uiThread = std::this_thread::get_id();
+    x11::leaveConnectionLossToExitHandlers(onUnwatchedConnectionLost);
     guardQtEventSource(x11->connection());
 }
 

@@ -9,18 +9,23 @@ namespace x11 {
 namespace {
 
 XIOErrorHandler previousHandler = nullptr;
+UnwatchedConnectionLoss unwatchedLoss = nullptr;
 
 // Xlib calls the exit handler right after this one returns.
 int onIoError(Display* display) {
     if (display->exit_handler != _XDefaultIOErrorExit) return 0;
+    if (unwatchedLoss) unwatchedLoss(display);
     return previousHandler ? previousHandler(display) : _XDefaultIOError(display);
 }
 
 }  // namespace
 
-void leaveConnectionLossToExitHandlers() {
+void leaveConnectionLossToExitHandlers(UnwatchedConnectionLoss unwatched) {
     static std::once_flag installed;
-    std::call_once(installed, [] { previousHandler = XSetIOErrorHandler(onIoError); });
+    std::call_once(installed, [unwatched] {
+        unwatchedLoss = unwatched;
+        previousHandler = XSetIOErrorHandler(onIoError);
+    });
 }
 
 ConnectionLoss::ConnectionLoss(Display* display) {

@@ -30,9 +30,15 @@ class ConnectionLoss {
     std::atomic<bool> _lost{false};
 };
 
+// What the process does when a connection without an exit handler of its own
+// meets the loss: one Xlib is still opening, or one nobody watches. Xlib ends the
+// process from the calling thread as soon as this returns.
+using UnwatchedConnectionLoss = void (*)(Display* display);
+
 // Makes Xlib's process-wide I/O error handler leave every connection that has an
-// exit handler of its own to that handler, instead of ending the process; the
-// connections without one keep the handler that was there before. Idempotent.
-void leaveConnectionLossToExitHandlers();
+// exit handler of its own to that handler, instead of ending the process. The
+// connections without one go to `unwatched`, or without it to the handler that
+// was there before. Only the first call of each library's copy counts.
+void leaveConnectionLossToExitHandlers(UnwatchedConnectionLoss unwatched = nullptr);
 
 }  // namespace x11

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x_connection.h"
@@ -64,17 +65,23 @@ void prepareExtensions(Display* display) {
 
 Display* borrowDisplay() {
     const std::string name = displayName();
-    std::lock_guard lock(g_poolMutex);
-    for (PooledDisplay& pooled : pool()) {
-        if (pooled.lent || pooled.name != name || serverGone(pooled.display)) continue;
-        pooled.lent = true;
-        return pooled.display;
+    {
+        std::lock_guard lock(g_poolMutex);
+        for (PooledDisplay& pooled : pool()) {
+            if (pooled.lent || pooled.name != name || serverGone(pooled.display)) continue;
+            pooled.lent = true;
+            return pooled.display;
+        }
     }
+    // Outside the lock: a server that goes away while Xlib opens the connection
+    // holds up this caller's thread, never the other borrowers.
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
+    auto loss = std::make_shared<x11::ConnectionLoss>(display);
     keepErrorsOnConnection(display);
     prepareExtensions(display);
-    pool().push_back({display, name, true, std::make_shared<x11::ConnectionLoss>(display)});
+    std::lock_guard lock(g_poolMutex);
+    pool().push_back({display, name, true, std::move(loss)});
     return display;
 }
 

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "e2e_support.h"
 #include "map_recorder.h"
@@ -72,19 +73,10 @@ TEST(StartupEndToEnd, EveryWindowIsFirstShownAtItsFinalPlaceAndSize) {
     EXPECT_THAT(quorvel.output(), Not(HasSubstr("Failed to")));
 }
 
-// The X server killed under the running program, as a crash or a dropped remote
-// session does: one message of the program's own, an exit code that is no crash.
-// Disabled: in about half the runs one connection opened on a worker thread still
-// has Xlib's default exit handler, so Qt's handler ends the process first.
-TEST(StartupEndToEnd, DISABLED_LosingTheXServerEndsTheProgramOnceWithItsOwnMessage) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
-    XRig rig;
-    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
-    e2e::QuorvelProcess quorvel(rig.environment());
-    ASSERT_TRUE(quorvel.waitForOutput("[Main] Screenrostering initialized"))
-        << quorvel.output() << quorvel.errors();
-
-    rig.killServer();
+// After the X server was killed under the running program, as a crash or a
+// dropped remote session does: one message of the program's own, an exit code
+// that is no crash, and neither Qt's nor Xlib's own end of the process.
+void expectTheProgramEndedOnceWithItsOwnMessage(e2e::QuorvelProcess& quorvel, const XRig& rig) {
     EXPECT_EQ(quorvel.waitForExit(), 1) << quorvel.output() << quorvel.errors();
     const std::string errors = quorvel.errors();
     const std::string message = "Quorvel lost its X11 display " + rig.display().toStdString() +
@@ -93,6 +85,41 @@ TEST(StartupEndToEnd, DISABLED_LosingTheXServerEndsTheProgramOnceWithItsOwnMessa
     EXPECT_THAT(errors, Not(HasSubstr("X connection to"))) << "Xlib's own end of the process";
     EXPECT_THAT(errors, Not(HasSubstr("The X11 connection broke"))) << "Qt's own end";
 }
+
+TEST(StartupEndToEnd, LosingTheXServerEndsTheProgramOnceWithItsOwnMessage) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
+    e2e::QuorvelProcess quorvel(rig.environment());
+    ASSERT_TRUE(quorvel.waitForOutput("[Main] Screenrostering initialized"))
+        << quorvel.output() << quorvel.errors();
+
+    rig.killServer();
+    expectTheProgramEndedOnceWithItsOwnMessage(quorvel, rig);
+}
+
+// A connection that meets the loss before anything watches it, as one does that
+// Xlib is still opening when the server goes, played by a host with one more
+// connection that nothing watches, read on a worker thread or on the UI thread.
+class UnwatchedConnectionEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnwatchedConnectionEndToEnd, LosingTheXServerEndsTheProgramOnceWithItsOwnMessage) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
+    QProcessEnvironment environment = rig.environment();
+    environment.insert("QUORVEL_UNWATCHED_CONNECTION", GetParam());
+    e2e::QuorvelProcess quorvel(environment, "QuorvelUnwatchedConnection");
+    ASSERT_TRUE(quorvel.waitForOutput("[UnwatchedConnection] Open on"))
+        << quorvel.output() << quorvel.errors();
+
+    rig.killServer();
+    expectTheProgramEndedOnceWithItsOwnMessage(quorvel, rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEitherThread, UnwatchedConnectionEndToEnd,
+                         ::testing::Values("worker", "ui"),
+                         [](const auto& test) { return std::string(test.param); });
 
 TEST(StartupEndToEnd, AScreenTheServerDoesNotHaveIsRefusedWithTheProgramsOwnMessage) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
