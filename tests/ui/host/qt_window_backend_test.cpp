@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "../../support/eventually.h"
 #include "engine/qt/qt_window_facility.h"
 #include "host_app_side.h"
 
@@ -181,6 +182,45 @@ TEST_F(QtWindowBackendTest, AWindowTheApplicationNeverShowsAppearsAfterTheReadyD
         QThread::msleep(20);
     }
     EXPECT_TRUE(windowOf(*window)->isVisible());
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// On a busy machine the toolbar's first sizing can take longer than the ready
+// delay; it must still appear only where the application puts it. Unseen, it
+// paints nothing meanwhile.
+TEST_F(QtWindowBackendTest, TheToolbarWaitsForTheApplicationHoweverLongItsStartTakes) {
+    host.listen();
+    const auto toolbar = createWindow("Quorvel Toolbar", 32, 32);
+    QWindow* window = windowOf(*toolbar);
+    PaintCounter counter(toolbar->widget());
+    const QDeadlineTimer deadline(2 * QtWindowReadiness::kReadyDelay);
+    while (!window->isVisible() && !deadline.hasExpired()) {
+        host.deliver();
+        QThread::msleep(20);
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(counter.paints, 0);
+
+    host.call("setWindowBounds",
+              withHandle(*toolbar, {{"x", 300}, {"y", 200}, {"width", 627}, {"height", 48}}));
+    EXPECT_FALSE(host.call("showWindow", withHandle(*toolbar)).error);
+    EXPECT_TRUE(quorvel::testing::eventually([&] {
+        host.deliver();
+        return counter.paints > 0;
+    }));
+    EXPECT_EQ(window->geometry(), QRect(300, 200, 627, 48));
 }
 
 TEST_F(QtWindowBackendTest, MovesAreReportedWithTheNewPlace) {
