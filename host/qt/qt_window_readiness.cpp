@@ -28,7 +28,6 @@ void QtWindowReadiness::hold(QWindow* window) {
     if (widget == nullptr) return;
     // A widget shown with this attribute counts as shown but is not mapped.
     widget->setAttribute(Qt::WA_DontShowOnScreen, true);
-    widget->setUpdatesEnabled(false);
     _held.insert(handleOf(window));
     QTimer::singleShot(kReadyDelay, &_timers, [this, window = QPointer<QWindow>(window)] {
         if (window && !_showsItself(handleOf(window))) showWhenReady(window);
@@ -40,7 +39,6 @@ bool QtWindowReadiness::showWhenReady(QWindow* window) {
     QWidget* widget = widgetOf(window);
     if (widget == nullptr) return false;
     widget->setAttribute(Qt::WA_DontShowOnScreen, false);
-    widget->setUpdatesEnabled(true);
     // While held, the widget did not follow its window's moves and resizes; showing
     // it would put the window back where the widget was.
     widget->setGeometry(window->geometry());

@@ -15,8 +15,6 @@ namespace quorvel::host {
 // application shows it through the window manager, or the ready timer fires for a
 // window it never shows. The engine shows its windows as soon as it makes them, so
 // without this the user would see each one before its final place and size.
-// A held window does not paint either: nobody could see it, and two full-display
-// overlays painting at start-up would delay the toolbar.
 class QtWindowReadiness {
   public:
     // Only a window the application never shows waits this long.

@@ -15,7 +15,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "../../support/eventually.h"
 #include "engine/qt/qt_window_facility.h"
 #include "host_app_side.h"
 
@@ -184,42 +183,24 @@ TEST_F(QtWindowBackendTest, AWindowTheApplicationNeverShowsAppearsAfterTheReadyD
     EXPECT_TRUE(windowOf(*window)->isVisible());
 }
 
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 // On a busy machine the toolbar's first sizing can take longer than the ready
-// delay; it must still appear only where the application puts it. Unseen, it
-// paints nothing meanwhile.
+// delay; it must still appear only where the application puts it.
 TEST_F(QtWindowBackendTest, TheToolbarWaitsForTheApplicationHoweverLongItsStartTakes) {
     host.listen();
     const auto toolbar = createWindow("Quorvel Toolbar", 32, 32);
     QWindow* window = windowOf(*toolbar);
-    PaintCounter counter(toolbar->widget());
     const QDeadlineTimer deadline(2 * QtWindowReadiness::kReadyDelay);
     while (!window->isVisible() && !deadline.hasExpired()) {
         host.deliver();
         QThread::msleep(20);
     }
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(counter.paints, 0);
 
     host.call("setWindowBounds",
               withHandle(*toolbar, {{"x", 300}, {"y", 200}, {"width", 627}, {"height", 48}}));
     EXPECT_FALSE(host.call("showWindow", withHandle(*toolbar)).error);
-    EXPECT_TRUE(quorvel::testing::eventually([&] {
-        host.deliver();
-        return counter.paints > 0;
-    }));
+    host.deliver();
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(), QRect(300, 200, 627, 48));
 }
 
