@@ -21,7 +21,7 @@ for bench in build/linux/bench/*; do
   echo "=== $(basename "$bench")"
   case $(basename "$bench") in
     # Its own program: whole runs of other processes on its own rig, medians of five.
-    screenshot_bench) "$bench" ;;
+    screenshot_bench | startup_bench) "$bench" ;;
     *) "$bench" --benchmark_min_time=0.2 "$@" ;;
   esac
 done

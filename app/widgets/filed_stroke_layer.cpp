@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +36,20 @@ QImage scratchImage(QSize size) {
     }
     return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(),
                   QImage::Format_ARGB32_Premultiplied);
+}
+
+// Writes transparent pixels over the canvas's device within each rectangle.
+void clearDeviceRects(QPainter& canvas, const std::vector<QRect>& rects) {
+    const qreal ratio = canvas.device()->devicePixelRatioF();
+    canvas.save();
+    canvas.resetTransform();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : rects) {
+        canvas.fillRect(
+            QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio),
+            Qt::transparent);
+    }
+    canvas.restore();
 }
 
 }  // namespace
@@ -112,7 +127,8 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const StrokeList& str
     sync(strokes);
     const Surface surface = _surfaceOf(canvas, size);
     const QTransform device = canvas.deviceTransform();
-    if (_image.isNull() || !(surface == _surface) || !(look == _look)) {
+    if (!_hasSurface || !(surface == _surface) || !(look == _look)) {
+        _hasSurface = true;
         _surface = surface;
         _look = look;
         _rebuild(device, strokePainter);
@@ -123,6 +139,12 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const StrokeList& str
         _lastWork = repaired ? Work::repaired : appended ? Work::appended : Work::none;
     }
 
+    if (_image.isNull()) {
+        // No stroke has pixels here yet; `replace` still owes the canvas its
+        // transparent pixels.
+        if (_compositing == Compositing::replace) clearDeviceRects(canvas, rects);
+        return;
+    }
     drawDeviceImage(canvas, _image, rects,
                     _compositing == Compositing::replace ? QPainter::CompositionMode_Source
                                                          : QPainter::CompositionMode_SourceOver);
@@ -138,6 +160,8 @@ void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
     entry.pixels = QRect();
     entry.painted = true;
     if (!_visible(entry)) return;
+    _makeImage();
+    if (_image.isNull()) return;
     const QRectF mapped = device.mapRect(entry.extent).intersected(QRectF(_image.rect()));
     if (mapped.isEmpty()) return;
     const QRect area = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
@@ -163,14 +187,26 @@ void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
 
 void FiledStrokeLayer::_rebuild(const QTransform& device, const StrokePainter& strokePainter) {
     _gone.clear();
-    _image = QImage(_surface.pixels, QImage::Format_ARGB32_Premultiplied);
-    _image.fill(Qt::transparent);
+    // Made by the first stroke that shows: a layer without strokes, as every
+    // overlay's is at start-up, neither allocates nor clears a display's pixels.
+    _image = QImage();
     for (Entry& entry : _entries) {
         entry.painted = false;
         entry.fills.clear();
     }
-    if (_image.isNull()) return;
     _paintAppended(device, strokePainter);
+}
+
+void FiledStrokeLayer::_makeImage() {
+    if (!_image.isNull() || _surface.pixels.isEmpty()) return;
+    // Zeroed memory is transparent already, and the system hands large blocks out
+    // zeroed: only the pages strokes touch are ever written.
+    const qsizetype bytesPerLine = qsizetype{_surface.pixels.width()} * 4;
+    void* bits = std::calloc(static_cast<std::size_t>(bytesPerLine * _surface.pixels.height()), 1);
+    if (bits == nullptr) return;
+    _image = QImage(
+        static_cast<uchar*>(bits), _surface.pixels.width(), _surface.pixels.height(), bytesPerLine,
+        QImage::Format_ARGB32_Premultiplied, [](void* data) { std::free(data); }, bits);
 }
 
 // The strokes above the last one the image holds: filed on top since.
@@ -213,10 +249,11 @@ bool FiledStrokeLayer::_paintAppended(const QTransform& device,
                                       const StrokePainter& strokePainter) {
     const std::size_t first = _firstAppended();
     if (first == _entries.size()) return false;
-    const DevicePixels pixels(_image);
     for (std::size_t i = first; i < _entries.size(); ++i) {
         Entry& entry = _entries[i];
         _rasterize(entry, device, strokePainter);
+        if (entry.fills.empty()) continue;
+        const DevicePixels pixels(_image);
         for (const PaintedFill& fill : entry.fills) fill.mask.blend(pixels, fill.color);
     }
     return true;

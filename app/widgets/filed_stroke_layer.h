@@ -110,13 +110,17 @@ class FiledStrokeLayer {
     void _rasterize(Entry& entry, const QTransform& device, const StrokePainter& strokePainter);
     std::size_t _firstAppended() const;
     void _rebuild(const QTransform& device, const StrokePainter& strokePainter);
+    // The image of the surface's pixels, all transparent, unless it exists already.
+    void _makeImage();
     bool _repair(const QTransform& device, const StrokePainter& strokePainter);
     bool _paintAppended(const QTransform& device, const StrokePainter& strokePainter);
 
     Compositing _compositing;
+    // Null until a stroke shows on the current surface.
     QImage _image;
     FiledStrokeLook _look;
     Surface _surface;
+    bool _hasSurface = false;
     // The list last synced, not kept alive: only its identity counts.
     std::weak_ptr<const StrokeEntries> _synced;
     std::vector<Entry> _entries;

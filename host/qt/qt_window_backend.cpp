@@ -64,7 +64,8 @@ void raiseWithOwnedWindows(QWindow* window) {
 QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
     : _registry(windowManager.registry()),
       _setup(windowManager.registry(), _displays),
-      _readiness([this](QWindow* window) { _onReady(window); }),
+      _readiness([this](QWindow* window) { _onReady(window); },
+                 [this](WindowHandle window) { return _registry.primaryWindow() == window; }),
       _watcher(windowManager, _setup, _readiness) {}
 
 bool QtWindowBackend::isWindow(WindowHandle window) {

@@ -30,7 +30,7 @@ void QtWindowReadiness::hold(QWindow* window) {
     widget->setAttribute(Qt::WA_DontShowOnScreen, true);
     _held.insert(handleOf(window));
     QTimer::singleShot(kReadyDelay, &_timers, [this, window = QPointer<QWindow>(window)] {
-        if (window) showWhenReady(window);
+        if (window && !_showsItself(handleOf(window))) showWhenReady(window);
     });
 }
 

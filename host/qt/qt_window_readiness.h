@@ -17,14 +17,16 @@ namespace quorvel::host {
 // without this the user would see each one before its final place and size.
 class QtWindowReadiness {
   public:
-    // Only a window the application never shows waits this long. The toolbar is
-    // shown after its first sizing and centring, which takes a few hundred
-    // milliseconds of start-up: a shorter wait would show it before its place.
+    // Only a window the application never shows waits this long.
     static constexpr std::chrono::milliseconds kReadyDelay{2000};
 
     // `onShown` runs each time a window has been shown on becoming ready.
-    explicit QtWindowReadiness(std::function<void(QWindow*)> onShown)
-        : _onShown(std::move(onShown)) {}
+    // `showsItself` tells the windows the application always shows when they are
+    // placed (the toolbar, after its first sizing and centring): the ready timer
+    // leaves them alone, since on a busy machine it could fire before their place.
+    QtWindowReadiness(std::function<void(QWindow*)> onShown,
+                      std::function<bool(WindowHandle)> showsItself)
+        : _onShown(std::move(onShown)), _showsItself(std::move(showsItself)) {}
 
     // Once its native window exists, before the engine shows it. Only windows made
     // for a QWidget can be held; others are ready at once.
@@ -36,6 +38,7 @@ class QtWindowReadiness {
 
   private:
     std::function<void(QWindow*)> _onShown;
+    std::function<bool(WindowHandle)> _showsItself;
     std::set<WindowHandle> _held;
     // Ends the pending ready timers with this object.
     QObject _timers;

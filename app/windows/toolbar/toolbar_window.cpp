@@ -36,7 +36,6 @@ const LogTag log("[ToolbarWindow]");
 
 constexpr int kButtonsInset = 8;
 constexpr std::int64_t kCursorCheckIntervalMs = 400;
-constexpr std::chrono::milliseconds kFrameSettleDelay{50};
 // The drawing area when neither the displays nor an overlay are known.
 constexpr double kFallbackAreaWidth = 1920.0;
 constexpr double kFallbackAreaHeight = 1080.0;
@@ -526,9 +525,8 @@ QCoro::Task<> ToolbarWindow::doResize(std::int64_t hwnd, int width, int height) 
                                              static_cast<int>(std::round(topLeft.y)), width,
                                              height);
         }
-        co_await sleepFor(kFrameSettleDelay);
-        if (!self) co_return;
-        // The overlays place the tooltip and the options card from the new frame.
+        // The host has the new frame as soon as it answers: the overlays place
+        // the tooltip and the options card from it.
         co_await service.refreshToolbarWindowFrameCache();
         if (!self || _windowShown) co_return;
         // Set first, so that the first showing is attempted once.

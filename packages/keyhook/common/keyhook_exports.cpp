@@ -3,7 +3,8 @@
 // the id table change only there, in the order the requests were made.
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "hotkey_request.h"
 #include "keyhook.h"
@@ -11,10 +12,11 @@
 
 namespace {
 
-constexpr int workerWaitPolls = 100;
-constexpr std::chrono::milliseconds workerWaitPoll{10};
+constexpr std::chrono::seconds workerStartLimit{1};
 
 std::atomic<bool> initialized{false};
+std::mutex workerStateMutex;
+std::condition_variable workerStateCondition;
 std::atomic<hotkey_callback_t> hotkeyCallback{nullptr};
 
 bool started() {
@@ -27,6 +29,12 @@ hotkey_callback_t keyhook::currentCallback() {
     return hotkeyCallback.load();
 }
 
+void keyhook::workerStateChanged() {
+    // Under the lock, so that a waiter between its look and its sleep misses nothing.
+    const std::lock_guard lock(workerStateMutex);
+    workerStateCondition.notify_all();
+}
+
 extern "C" {
 
 KEYHOOK_API int32_t keyhook_init(void) {
@@ -34,9 +42,12 @@ KEYHOOK_API int32_t keyhook_init(void) {
     // A worker of an earlier attempt that is still getting ready is waited for
     // again rather than joined by a second one.
     if (!keyhook::workerAlive() && !keyhook::startWorker()) return KEYHOOK_ERROR_THREAD;
-    for (int polls = 0;
-         !keyhook::workerReady() && keyhook::workerAlive() && polls < workerWaitPolls; ++polls) {
-        std::this_thread::sleep_for(workerWaitPoll);
+    {
+        // Sleeps until the worker says it is ready or has ended, not in steps.
+        std::unique_lock lock(workerStateMutex);
+        workerStateCondition.wait_for(lock, workerStartLimit, [] {
+            return keyhook::workerReady() || !keyhook::workerAlive();
+        });
     }
     if (!keyhook::workerReady()) return KEYHOOK_ERROR_WINDOW;
     initialized.store(true);

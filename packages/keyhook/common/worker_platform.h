@@ -16,6 +16,9 @@ bool startWorker();
 bool workerAlive();
 // The worker can take requests.
 bool workerReady();
+// The worker calls this after it became ready or ended, so that a start waiting
+// for it looks again at once.
+void workerStateChanged();
 // Hands a request to the worker without waiting for it; false when it could not be queued.
 bool postRequest(RequestKind kind, int32_t id, int32_t virtualKey, int32_t modifiers);
 

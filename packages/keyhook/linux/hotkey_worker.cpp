@@ -5,6 +5,7 @@
 
 #include "hotkey_grabs.h"
 #include "hotkey_id_table.h"
+#include "worker_platform.h"
 #include "x_connection_loss.h"
 #include "x_error_trap.h"
 
@@ -84,6 +85,7 @@ void runHotkeyWorker(const WorkerContext& context) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         context.state.store(WorkerState::stopped);
+        workerStateChanged();
         return;
     }
     x11::XErrorTrap::trap(display);
@@ -91,6 +93,7 @@ void runHotkeyWorker(const WorkerContext& context) {
     {
         HotkeyWorker worker(context, display);
         context.state.store(WorkerState::ready);
+        workerStateChanged();
         worker.run();
     }
     // The server has gone: registrations are taken as before, and nobody reads them.

@@ -68,6 +68,7 @@ DWORD WINAPI keyhook_window_thread(LPVOID) {
     const HWND window = CreateWindowExW(0, windowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
                                         nullptr, module, nullptr);
     workerWindow.store(window);
+    keyhook::workerStateChanged();
     if (!window) return 1;
 
     MSG message;

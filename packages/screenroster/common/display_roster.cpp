@@ -2,8 +2,26 @@
 #include "display_roster.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 namespace screenroster {
+namespace {
+
+std::mutex workerStateMutex;
+std::condition_variable workerStateCondition;
+
+}  // namespace
+
+bool waitForWorker(const std::function<bool()>& settled) {
+    std::unique_lock lock(workerStateMutex);
+    return workerStateCondition.wait_for(lock, kWorkerStartLimit, settled);
+}
+
+void workerStateChanged() {
+    // Under the lock, so that a waiter between its look and its sleep misses nothing.
+    const std::lock_guard lock(workerStateMutex);
+    workerStateCondition.notify_all();
+}
 
 bool DisplayRoster::append(int32_t x, int32_t y, int32_t width, int32_t height, bool primary,
                            double scaleFactor) {

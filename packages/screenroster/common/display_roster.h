@@ -3,24 +3,22 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "screenroster.h"
 
 namespace screenroster {
 
-// How long screenroster_init waits for a new worker: 100 looks, 10 ms apart.
-inline constexpr int kReadyPolls = 100;
-inline constexpr std::chrono::milliseconds kReadyPollInterval{10};
+// How long screenroster_init waits at most for a new worker.
+inline constexpr std::chrono::seconds kWorkerStartLimit{1};
 
-template <typename Ready>
-bool waitForWorker(Ready ready) {
-    for (int polls = 0; !ready() && polls < kReadyPolls; ++polls) {
-        std::this_thread::sleep_for(kReadyPollInterval);
-    }
-    return ready();
-}
+// Waits until `settled` holds, looking again each time the worker says that its
+// state changed, at most kWorkerStartLimit; returns `settled()`. The caller's
+// thread sleeps until that moment, not in steps.
+bool waitForWorker(const std::function<bool()>& settled);
+// The worker calls this after it became ready or ended.
+void workerStateChanged();
 
 // The display list, the lock that guards it and the host's callback: what the
 // library keeps whatever platform its worker watches. Fixed storage, so nothing is

@@ -213,11 +213,13 @@ void screenroster_window_thread(std::shared_ptr<Worker> worker) {
         loop.enumerate(DisplayRoster::Report::never);
         // Ready only once the list is there, so the first read after init finds it.
         worker->ready.store(true);
+        screenroster::workerStateChanged();
         loop.run();
         x11::XErrorTrap::release(display);
         XCloseDisplay(display);
     }
     worker->ended.store(true);
+    screenroster::workerStateChanged();
 }
 
 // A worker kept from a start that timed out is still the one to wait for while it
@@ -242,7 +244,10 @@ extern "C" {
 int32_t screenroster_init(void) {
     if (g_initialized.load()) return SCREENROSTER_OK;
     if (!startWorkerUnlessRunning()) return SCREENROSTER_ERROR_THREAD;
-    if (!screenroster::waitForWorker([] { return g_worker->ready.load(); })) {
+    const std::shared_ptr<Worker> worker = g_worker;
+    if (!screenroster::waitForWorker(
+            [&worker] { return worker->ready.load() || worker->ended.load(); }) ||
+        !worker->ready.load()) {
         return SCREENROSTER_ERROR_WINDOW;
     }
     g_initialized.store(true);

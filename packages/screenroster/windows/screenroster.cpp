@@ -95,6 +95,7 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
     roster().rebuild(enumerate_displays, DisplayRoster::Report::never);
     // Published only once the list is there, so the first read after init finds it.
     g_window.store(window);
+    screenroster::workerStateChanged();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

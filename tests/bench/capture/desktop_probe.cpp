@@ -24,8 +24,9 @@ void DesktopProbe::forgetMaps() {
     XSync(_display, True);
 }
 
-std::optional<DesktopProbe::Clock::time_point> DesktopProbe::waitForMap(
-    const std::string& title, int minWidth, Clock::time_point deadline) {
+std::optional<DesktopProbe::Mapped> DesktopProbe::waitForMappedWindow(const std::string& title,
+                                                                      int minWidth,
+                                                                      Clock::time_point deadline) {
     while (Clock::now() < deadline) {
         if (!XPending(_display)) {
             pollfd ready{ConnectionNumber(_display), POLLIN, 0};
@@ -45,9 +46,42 @@ std::optional<DesktopProbe::Clock::time_point> DesktopProbe::waitForMap(
             attributes.width < minWidth) {
             continue;
         }
-        return seen;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(_display, event.xmap.window, DefaultRootWindow(_display), 0, 0, &x,
+                              &y, &child);
+        return Mapped{seen, x, y, attributes.width, attributes.height};
     }
     return std::nullopt;
+}
+
+std::optional<DesktopProbe::Clock::time_point> DesktopProbe::waitForMap(
+    const std::string& title, int minWidth, Clock::time_point deadline) {
+    const auto mapped = waitForMappedWindow(title, minWidth, deadline);
+    return mapped ? std::optional(mapped->when) : std::nullopt;
+}
+
+std::vector<std::uint32_t> DesktopProbe::pixels(int x, int y, int width, int height) {
+    std::vector<std::uint32_t> values;
+    XImage* image =
+        XGetImage(_display, DefaultRootWindow(_display), x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return values;
+    values.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            values.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)));
+        }
+    }
+    XDestroyImage(image);
+    return values;
+}
+
+void DesktopProbe::click(int x, int y) {
+    XTestFakeMotionEvent(_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+    XFlush(_display);
 }
 
 void DesktopProbe::pressHotkey(char character) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What a user's desktop sees of the programs under test, from a client of its
 // own: windows being mapped, and keys pressed with XTest. Kept apart because
@@ -19,10 +21,20 @@ class DesktopProbe {
     bool valid() const { return _display != nullptr; }
     // Forgets the maps seen so far, so that the next wait sees only newer ones.
     void forgetMaps();
-    // When a top-level window titled `title`, at least `minWidth` wide, was first
-    // mapped since the last forgetMaps(); none by the deadline.
+    struct Mapped {
+        Clock::time_point when;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // When and where a top-level window titled `title`, at least `minWidth` wide,
+    // was first mapped since the last forgetMaps(); none by the deadline.
+    std::optional<Mapped> waitForMappedWindow(const std::string& title, int minWidth,
+                                              Clock::time_point deadline);
     std::optional<Clock::time_point> waitForMap(const std::string& title, int minWidth,
                                                 Clock::time_point deadline);
+    // The screen's pixels in a rectangle, as the user sees them.
+    std::vector<std::uint32_t> pixels(int x, int y, int width, int height);
+    // Moves the pointer there and clicks the left button with XTest.
+    void click(int x, int y);
     // Presses and releases Ctrl+Alt+Shift and the key of `character` with XTest.
     void pressHotkey(char character);
 

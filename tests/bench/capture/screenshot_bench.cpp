@@ -30,26 +30,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_session.h"
 #include "desktop_probe.h"
 #include "private_x_server.h"
 
 namespace {
 
 using Clock = DesktopProbe::Clock;
+using quorvel::bench::loadAverage;
+using quorvel::bench::median;
+using quorvel::bench::secondsSince;
 constexpr int kWidth = 1920 + 1024;
 constexpr int kHeight = 1080;
 constexpr int kShotsPerRun = 5;
-
-double secondsSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
-    return std::chrono::duration<double>(end - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 // Resident memory of a process, in MB.
 double residentMegabytes(qint64 pid) {
@@ -81,13 +74,6 @@ double childrenCpuSeconds() {
     getrusage(RUSAGE_CHILDREN, &usage);
     const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five;
-    in >> one >> five;
-    return one + " " + five;
 }
 
 // Whether a PNG file is complete: it ends with the IEND chunk.
@@ -218,16 +204,10 @@ class Bench {
     QString scratch() const { return _home.filePath("tools"); }
 
     QProcessEnvironment _environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(_server.display()));
-        environment.insert("HOME", _home.path());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        return environment;
+        return quorvel::bench::rigEnvironment(_server.display(), _home.path());
     }
 
-    static Clock::time_point _in(int seconds) {
-        return Clock::now() + std::chrono::seconds(seconds);
-    }
+    static Clock::time_point _in(int seconds) { return quorvel::bench::secondsFromNow(seconds); }
 
     // ffplay shows a still picture of random pixels over both displays.
     bool _showNoise() {
@@ -253,19 +233,7 @@ class Bench {
         return true;
     }
 
-    double _gromitStart() {
-        _probe.forgetMaps();
-        QProcess gromit;
-        gromit.setProcessEnvironment(_environment());
-        gromit.setStandardOutputFile(QProcess::nullDevice());
-        gromit.setStandardErrorFile(QProcess::nullDevice());
-        const auto start = Clock::now();
-        gromit.start("gromit-mpx", {});
-        const auto mapped = _probe.waitForMap("gromit-mpx", 100, _in(20));
-        gromit.terminate();
-        gromit.waitForFinished(5000);
-        return mapped ? secondsSince(start, *mapped) : -1.0;
-    }
+    double _gromitStart() { return quorvel::bench::gromitStartSeconds(_probe, _environment()); }
 
     struct Shot {
         double seconds = -1.0;

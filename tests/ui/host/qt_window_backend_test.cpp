@@ -183,6 +183,27 @@ TEST_F(QtWindowBackendTest, AWindowTheApplicationNeverShowsAppearsAfterTheReadyD
     EXPECT_TRUE(windowOf(*window)->isVisible());
 }
 
+// On a busy machine the toolbar's first sizing can take longer than the ready
+// delay; it must still appear only where the application puts it.
+TEST_F(QtWindowBackendTest, TheToolbarWaitsForTheApplicationHoweverLongItsStartTakes) {
+    host.listen();
+    const auto toolbar = createWindow("Quorvel Toolbar", 32, 32);
+    QWindow* window = windowOf(*toolbar);
+    const QDeadlineTimer deadline(2 * QtWindowReadiness::kReadyDelay);
+    while (!window->isVisible() && !deadline.hasExpired()) {
+        host.deliver();
+        QThread::msleep(20);
+    }
+    EXPECT_FALSE(window->isVisible());
+
+    host.call("setWindowBounds",
+              withHandle(*toolbar, {{"x", 300}, {"y", 200}, {"width", 627}, {"height", 48}}));
+    EXPECT_FALSE(host.call("showWindow", withHandle(*toolbar)).error);
+    host.deliver();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(300, 200, 627, 48));
+}
+
 TEST_F(QtWindowBackendTest, MovesAreReportedWithTheNewPlace) {
     host.listen();
     const auto toolbar = createWindow("Quorvel Toolbar");

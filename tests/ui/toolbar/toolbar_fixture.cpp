@@ -71,8 +71,19 @@ ToolbarTest::~ToolbarTest() {
         host.sendWindowEvent(windowEvent("created", kToolbar, "Quorvel Toolbar"));
         processEventsUntil([this] { return service.getToolbarWindow().has_value(); });
     }
-    // Let the detached tasks of the toolbar end before the services go.
-    QApplication::processEvents();
+    finishPendingCalls();
+}
+
+// A reply resumes its waiter through a posted event, and the waiter may call the
+// host again; once no round makes a new call, every task the toolbar left behind
+// has ended, so none resumes in a later test on services that are gone.
+void ToolbarTest::finishPendingCalls() {
+    std::size_t calls = 0;
+    do {
+        calls = host.calls().size();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    } while (host.calls().size() != calls);
 }
 
 void ToolbarTest::announceWindows(bool withOverlays) {

@@ -38,6 +38,8 @@ class ToolbarTest : public ::testing::Test {
     // The host's window events for the toolbar and the overlays, delivered.
     void announceWindows(bool withOverlays = true);
     void makeToolbar();
+    // Lets the calls the toolbar's tasks have under way end, with their follow-ups.
+    void finishPendingCalls();
     // Waits until the host has seen `count` calls of `method`.
     void waitForCalls(const std::string& method, std::size_t count);
 
