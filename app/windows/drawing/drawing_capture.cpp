@@ -34,8 +34,6 @@ bool disjoint(const std::vector<PlacedLayer>& layers) {
     return true;
 }
 
-// Whether any overlay of the state would paint something on its layer: strokes,
-// pictures (also one waiting for its place), texts or an open text field.
 bool somethingDrawn(const AnnotationState& state, const std::vector<DrawingWindow*>& windows) {
     if (state.strokeStore.size() > 0 || state.activeStroke || !state.images.empty() ||
         !state.texts.empty()) {
@@ -106,6 +104,14 @@ std::vector<DrawingCapture::Entry>& DrawingCapture::_entries() {
 
 void DrawingCapture::add(const AnnotationState& state, DrawingWindow& window) {
     _entries().push_back({&state, &window});
+}
+
+bool DrawingCapture::showsDrawing(const AnnotationState& state) {
+    std::vector<DrawingWindow*> windows;
+    for (const auto& entry : _entries()) {
+        if (entry.state == &state) windows.push_back(entry.window);
+    }
+    return somethingDrawn(state, windows);
 }
 
 void DrawingCapture::remove(DrawingWindow& window) {

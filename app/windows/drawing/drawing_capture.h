@@ -22,6 +22,10 @@ class DrawingCapture {
 
     // Raises StateError when a layer cannot be rendered.
     static QImage compose(const AnnotationState& state);
+    // Whether any overlay of the state paints something on its layer: strokes,
+    // pictures (also one waiting for its place), texts or an open text field.
+    // Without, a request is answered at once with no picture and no frame.
+    static bool showsDrawing(const AnnotationState& state);
     // The box of the pixels that are not fully transparent (a premultiplied
     // picture); empty when there are none.
     static QRect inkBounds(const QImage& layer);

@@ -80,6 +80,15 @@ TEST_F(DrawingCaptureTest, NothingDrawnOnAnyDisplayGivesNoPicture) {
     EXPECT_TRUE(awaitCapture(rig.state.requestDrawingCapture()).isNull()) << "nothing shows";
 }
 
+TEST_F(DrawingCaptureTest, NothingDrawnIsAnsweredWithoutWaitingForAFrame) {
+    // An overlay that is never shown paints no frame: only an answer that waits
+    // for none arrives.
+    const auto hidden = rig.makeOverlay(0, leftDisplay());
+    const auto future = rig.state.requestDrawingCapture();
+    EXPECT_TRUE(awaitCapture(future).isNull());
+    EXPECT_EQ(rig.state.drawingCaptureRequest(), nullptr);
+}
+
 TEST_F(DrawingCaptureTest, InkBoundsHoldEveryPixelThatIsNotFullyTransparent) {
     QImage layer(40, 30, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
