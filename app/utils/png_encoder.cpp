@@ -5,6 +5,8 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
+#include <latch>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -151,9 +153,26 @@ void storeBand(Band& band, std::size_t rowBytes, const PngEncoder::RowSource& ro
     band.ok = true;
 }
 
-std::vector<Band> bandsFor(int height) {
+int maxBands() {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = std::clamp(height / kMinRowsPerBand, 1, std::min(cores, kMaxBands));
+    return std::min(cores, kMaxBands);
+}
+
+// The bands' threads. They never expire: a thread started for a picture costs
+// more than encoding a band of it on a busy machine, and a screenshot may come
+// long after the last one.
+QThreadPool& bandThreads() {
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;  // left to the end of the process, like its threads
+        threads->setMaxThreadCount(maxBands());
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+std::vector<Band> bandsFor(int height) {
+    const int count = std::clamp(height / kMinRowsPerBand, 1, maxBands());
     std::vector<Band> bands(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         bands[static_cast<std::size_t>(i)].firstRow =
@@ -214,6 +233,15 @@ PngEncoder::Pieces piecesOf(int width, int height, PngEncoder::Channels channels
 
 }  // namespace
 
+void PngEncoder::startThreads() {
+    // Each task holds its thread until all have started, so none is reused.
+    const int count = maxBands();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        bandThreads().start([started] { started->arrive_and_wait(); });
+    }
+}
+
 void PngEncoder::rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8_t* row) {
     if (width <= 0) return;
     // Four bytes stored per pixel (R, G, B and a byte the next pixel overwrites):
@@ -244,7 +272,7 @@ PngEncoder::Pieces PngEncoder::encodePieces(int width, int height, Channels chan
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<int>(channels);
     const bool compress = worthCompressing(height, rowBytes, rows);
     std::vector<Band> bands = bandsFor(height);
-    QtConcurrent::blockingMap(bands, [&](Band& band) {
+    QtConcurrent::blockingMap(&bandThreads(), bands, [&](Band& band) {
         if (compress) {
             deflateBand(band, rowBytes, rows);
         } else {

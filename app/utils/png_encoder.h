@@ -40,6 +40,9 @@ class PngEncoder {
     // The same file in pieces; none when encode() would be empty.
     static Pieces encodePieces(int width, int height, Channels channels, const RowSource& rows);
     static Pieces encodePieces(const QImage& image);
+    // Starts the encoder's threads (one per band it may use) and returns at once,
+    // so that the first picture does not wait for them; they stay for the process.
+    static void startThreads();
     // An RGB32 (or opaque ARGB32) row as PNG's RGB bytes.
     static void rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8_t* row);
 };

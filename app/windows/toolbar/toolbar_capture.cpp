@@ -72,7 +72,10 @@ ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
       _annotationState(annotationState),
       _coordinateService(coordinateService),
       _snackBar(snackBar),
-      _toolbar(toolbar) {}
+      _toolbar(toolbar) {
+    // Ready before the first screenshot, which then costs what later ones do.
+    PngEncoder::startThreads();
+}
 
 std::vector<std::int64_t> ToolbarCapture::excludedWindows() const {
     std::vector<std::int64_t> hwnds;
