@@ -5,7 +5,9 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
+#include <latch>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -18,21 +20,14 @@ constexpr int kFilterUp = 2;
 constexpr int kMinRowsPerBand = 32;
 constexpr int kMaxBands = 16;
 
-struct Settings {
-    int level;
-    int strategy;
-    int filter;
-};
-
 // One band of rows, deflated as a raw stream that ends on a byte boundary (the
 // last band ends the whole stream), with the Adler-32 of its input and the CRC-32
-// of its output so that the joined file needs no second pass over the data.
+// of its output so that the file needs no second pass over the data.
 struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    std::unique_ptr<unsigned char[]> packed;  // not cleared: deflate fills what is used
-    std::size_t packedBytes = 0;
+    QByteArray packed;
     uLong adler = 1;
     uLong inputBytes = 0;
     uLong crc = 0;
@@ -75,39 +70,31 @@ bool worthCompressing(int height, std::size_t rowBytes, const PngEncoder::RowSou
     return packedSize < sample.size() * 9 / 10;
 }
 
-void deflateBand(Band& band, std::size_t rowBytes, const Settings& settings,
-                 const PngEncoder::RowSource& rows) {
+// The band's lines with the "up" filter, deflated at level 1 run-length only.
+void deflateBand(Band& band, std::size_t rowBytes, const PngEncoder::RowSource& rows) {
     z_stream stream{};
-    if (deflateInit2(&stream, settings.level, Z_DEFLATED, -MAX_WBITS, 8, settings.strategy) !=
-        Z_OK) {
-        return;
-    }
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK) return;
     const std::size_t lineBytes = rowBytes + 1;
     const uLong input =
         static_cast<uLong>(lineBytes) * static_cast<uLong>(band.endRow - band.firstRow);
     // The bound, and room for the marker that ends the band on a byte boundary.
     const uLong capacity = deflateBound(&stream, input) + 16;
-    band.packed = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    stream.next_out = band.packed.get();
+    band.packed = QByteArray(static_cast<qsizetype>(capacity), Qt::Uninitialized);
+    stream.next_out = reinterpret_cast<Bytef*>(band.packed.data());
     stream.avail_out = static_cast<uInt>(capacity);
 
-    const bool up = settings.filter == kFilterUp;
-    std::vector<std::uint8_t> previous(up ? rowBytes : 0, 0), current(up ? rowBytes : 0);
+    std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes);
     std::vector<std::uint8_t> line(lineBytes);
-    line[0] = static_cast<std::uint8_t>(settings.filter);
+    line[0] = kFilterUp;
     // The "up" filter of the band's first row needs the row above it.
-    if (up && band.firstRow > 0) rows(band.firstRow - 1, previous.data());
+    if (band.firstRow > 0) rows(band.firstRow - 1, previous.data());
     bool ok = true;
     for (int y = band.firstRow; y < band.endRow && ok; ++y) {
-        if (up) {
-            rows(y, current.data());
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                line[i + 1] = static_cast<std::uint8_t>(current[i] - previous[i]);
-            }
-            previous.swap(current);
-        } else {
-            rows(y, line.data() + 1);  // unfiltered: the row goes in as it is made
+        rows(y, current.data());
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            line[i + 1] = static_cast<std::uint8_t>(current[i] - previous[i]);
         }
+        previous.swap(current);
         band.adler = adler32(band.adler, line.data(), static_cast<uInt>(lineBytes));
         stream.next_in = line.data();
         stream.avail_in = static_cast<uInt>(lineBytes);
@@ -116,16 +103,76 @@ void deflateBand(Band& band, std::size_t rowBytes, const Settings& settings,
         const int status = deflate(&stream, flush);
         ok = status == (flush == Z_FINISH ? Z_STREAM_END : Z_OK) && stream.avail_in == 0;
     }
-    band.packedBytes = capacity - stream.avail_out;
+    band.packed.resize(static_cast<qsizetype>(capacity - stream.avail_out));
     deflateEnd(&stream);
     band.inputBytes = input;
-    band.crc = crc32(0, band.packed.get(), static_cast<uInt>(band.packedBytes));
+    band.crc = crc32(0, reinterpret_cast<const Bytef*>(band.packed.constData()),
+                     static_cast<uInt>(band.packed.size()));
     band.ok = ok;
 }
 
-std::vector<Band> bandsFor(int height) {
+// The band's unfiltered lines in stored blocks, deflate's own form for data it
+// cannot shrink: a 5-byte header before each run of at most 65,535 bytes, which
+// follow as they are. The size is known in advance and nothing is searched.
+void storeBand(Band& band, std::size_t rowBytes, const PngEncoder::RowSource& rows) {
+    constexpr std::size_t kBlockBytes = 65535;
+    const std::size_t lineBytes = rowBytes + 1;
+    const std::size_t input = lineBytes * static_cast<std::size_t>(band.endRow - band.firstRow);
+    const std::size_t blocks = (input + kBlockBytes - 1) / kBlockBytes;
+    band.packed = QByteArray(static_cast<qsizetype>(input + 5 * blocks), Qt::Uninitialized);
+    auto* out = reinterpret_cast<std::uint8_t*>(band.packed.data());
+    std::vector<std::uint8_t> line(lineBytes);
+    line[0] = kFilterNone;
+    std::size_t left = input;  // bytes of the band not yet placed
+    std::size_t room = 0;      // bytes the current block still takes
+    for (int y = band.firstRow; y < band.endRow; ++y) {
+        rows(y, line.data() + 1);
+        band.adler = adler32(band.adler, line.data(), static_cast<uInt>(lineBytes));
+        for (std::size_t placed = 0; placed < lineBytes;) {
+            if (room == 0) {
+                room = std::min(kBlockBytes, left);
+                *out++ = band.last && room == left ? 1 : 0;  // the stream's last block, or not
+                const auto length = static_cast<std::uint16_t>(room);
+                const auto complement = static_cast<std::uint16_t>(~length);
+                *out++ = static_cast<std::uint8_t>(length);
+                *out++ = static_cast<std::uint8_t>(length >> 8);
+                *out++ = static_cast<std::uint8_t>(complement);
+                *out++ = static_cast<std::uint8_t>(complement >> 8);
+            }
+            const std::size_t take = std::min(room, lineBytes - placed);
+            std::memcpy(out, line.data() + placed, take);
+            out += take;
+            placed += take;
+            room -= take;
+            left -= take;
+        }
+    }
+    band.inputBytes = static_cast<uLong>(input);
+    band.crc = crc32(0, reinterpret_cast<const Bytef*>(band.packed.constData()),
+                     static_cast<uInt>(band.packed.size()));
+    band.ok = true;
+}
+
+int maxBands() {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = std::clamp(height / kMinRowsPerBand, 1, std::min(cores, kMaxBands));
+    return std::min(cores, kMaxBands);
+}
+
+// The bands' threads. They never expire: a thread started for a picture costs
+// more than encoding a band of it on a busy machine, and a screenshot may come
+// long after the last one.
+QThreadPool& bandThreads() {
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;  // left to the end of the process, like its threads
+        threads->setMaxThreadCount(maxBands());
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+std::vector<Band> bandsFor(int height) {
+    const int count = std::clamp(height / kMinRowsPerBand, 1, maxBands());
     std::vector<Band> bands(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         bands[static_cast<std::size_t>(i)].firstRow =
@@ -138,16 +185,17 @@ std::vector<Band> bandsFor(int height) {
 }
 
 // The PNG file: signature, header, one IDAT chunk holding the zlib stream (its
-// header, the bands in order, the Adler-32 of all of them) and the end.
-QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
-                   const std::vector<Band>& bands) {
+// header, the bands in order, the Adler-32 of all of them) and the end. The bands'
+// outputs become pieces of the file as they are.
+PngEncoder::Pieces piecesOf(int width, int height, PngEncoder::Channels channels,
+                            std::vector<Band>& bands) {
     static const char kSignature[] = "\x89PNG\r\n\x1a\n";
     static const char kZlibHeader[] = {0x78, 0x01};  // deflate, 32 KiB window, fastest
     uLong adler = 1;
     std::size_t packedBytes = 0;
     for (const Band& band : bands) {
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.inputBytes));
-        packedBytes += band.packedBytes;
+        packedBytes += static_cast<std::size_t>(band.packed.size());
     }
     const std::size_t idatBytes = sizeof kZlibHeader + packedBytes + 4;
     if (idatBytes > 0x7FFFFFFFu) return {};  // a PNG chunk holds at most 2^31 - 1 bytes
@@ -159,31 +207,40 @@ QByteArray joinPng(int width, int height, PngEncoder::Channels channels,
     header.append(static_cast<char>(channels == PngEncoder::Channels::rgb ? 2 : 6));
     header.append(3, '\0');  // deflate, adaptive filtering, no interlace
 
-    QByteArray png;
-    png.reserve(static_cast<qsizetype>(idatBytes + 64));
-    png.append(kSignature, 8);
-    putChunk(png, "IHDR", header);
-
-    putBigEndian(png, static_cast<std::uint32_t>(idatBytes));
-    QByteArray lead("IDAT");
+    QByteArray lead(kSignature, 8);
+    putChunk(lead, "IHDR", header);
+    putBigEndian(lead, static_cast<std::uint32_t>(idatBytes));
+    const qsizetype idatStart = lead.size();
+    lead.append("IDAT", 4);
     lead.append(kZlibHeader, 2);
-    png.append(lead);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(lead.constData()), 6);
-    for (const Band& band : bands) {
-        png.append(reinterpret_cast<const char*>(band.packed.get()),
-                   static_cast<qsizetype>(band.packedBytes));
-        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.packedBytes));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(lead.constData() + idatStart), 6);
+
+    PngEncoder::Pieces pieces;
+    pieces.parts.reserve(bands.size() + 2);
+    pieces.parts.push_back(std::move(lead));
+    for (Band& band : bands) {
+        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.packed.size()));
+        pieces.parts.push_back(std::move(band.packed));
     }
     QByteArray trailer;
     putBigEndian(trailer, static_cast<std::uint32_t>(adler));
-    png.append(trailer);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.constData()), 4);
-    putBigEndian(png, static_cast<std::uint32_t>(crc));
-    putChunk(png, "IEND", {});
-    return png;
+    putBigEndian(trailer, static_cast<std::uint32_t>(crc));
+    putChunk(trailer, "IEND", {});
+    pieces.parts.push_back(std::move(trailer));
+    return pieces;
 }
 
 }  // namespace
+
+void PngEncoder::startThreads() {
+    // Each task holds its thread until all have started, so none is reused.
+    const int count = maxBands();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        bandThreads().start([started] { started->arrive_and_wait(); });
+    }
+}
 
 void PngEncoder::rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8_t* row) {
     if (width <= 0) return;
@@ -200,26 +257,42 @@ void PngEncoder::rgbFromRgb32(const std::uint32_t* pixels, int width, std::uint8
     row[2] = static_cast<std::uint8_t>(last);
 }
 
-QByteArray PngEncoder::encode(int width, int height, Channels channels, const RowSource& rows) {
+QByteArray PngEncoder::Pieces::joined() const {
+    QByteArray file;
+    file.reserve(
+        std::accumulate(parts.begin(), parts.end(), qsizetype{0},
+                        [](qsizetype sum, const QByteArray& part) { return sum + part.size(); }));
+    for (const QByteArray& part : parts) file.append(part);
+    return file;
+}
+
+PngEncoder::Pieces PngEncoder::encodePieces(int width, int height, Channels channels,
+                                            const RowSource& rows) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<int>(channels);
-    const Settings settings = worthCompressing(height, rowBytes, rows)
-                                  ? Settings{1, Z_RLE, kFilterUp}
-                                  // Stored: the same size deflate would reach, without its search.
-                                  : Settings{0, Z_DEFAULT_STRATEGY, kFilterNone};
+    const bool compress = worthCompressing(height, rowBytes, rows);
     std::vector<Band> bands = bandsFor(height);
-    QtConcurrent::blockingMap(bands,
-                              [&](Band& band) { deflateBand(band, rowBytes, settings, rows); });
+    QtConcurrent::blockingMap(&bandThreads(), bands, [&](Band& band) {
+        if (compress) {
+            deflateBand(band, rowBytes, rows);
+        } else {
+            storeBand(band, rowBytes, rows);
+        }
+    });
     if (!std::all_of(bands.begin(), bands.end(), [](const Band& band) { return band.ok; })) {
         return {};
     }
-    return joinPng(width, height, channels, bands);
+    return piecesOf(width, height, channels, bands);
 }
 
-QByteArray PngEncoder::encode(const QImage& image) {
+QByteArray PngEncoder::encode(int width, int height, Channels channels, const RowSource& rows) {
+    return encodePieces(width, height, channels, rows).joined();
+}
+
+PngEncoder::Pieces PngEncoder::encodePieces(const QImage& image) {
     if (image.isNull()) return {};
     if (image.format() == QImage::Format_RGB32) {
-        return encode(
+        return encodePieces(
             image.width(), image.height(), Channels::rgb, [&image](int y, std::uint8_t* row) {
                 rgbFromRgb32(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)),
                              image.width(), row);
@@ -230,10 +303,14 @@ QByteArray PngEncoder::encode(const QImage& image) {
     const QImage ordered =
         image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const std::size_t rowBytes = static_cast<std::size_t>(ordered.width()) * (alpha ? 4 : 3);
-    return encode(ordered.width(), ordered.height(), alpha ? Channels::rgba : Channels::rgb,
-                  [&ordered, rowBytes](int y, std::uint8_t* row) {
-                      std::memcpy(row, ordered.constScanLine(y), rowBytes);
-                  });
+    return encodePieces(ordered.width(), ordered.height(), alpha ? Channels::rgba : Channels::rgb,
+                        [&ordered, rowBytes](int y, std::uint8_t* row) {
+                            std::memcpy(row, ordered.constScanLine(y), rowBytes);
+                        });
+}
+
+QByteArray PngEncoder::encode(const QImage& image) {
+    return encodePieces(image).joined();
 }
 
 }  // namespace quorvel

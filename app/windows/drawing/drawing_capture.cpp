@@ -5,38 +5,53 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "base/errors.h"
+#include "services/annotation_state.h"
+#include "windows/drawing/drawing_image.h"
 #include "windows/drawing/drawing_window.h"
 
 namespace quorvel {
 namespace {
 
+// A rendered layer, its place on the virtual desktop and the part of it that has
+// pixels (layer coordinates).
 struct PlacedLayer {
     QImage image;
     QPoint offset;
+    QRect ink;
+
+    QRect placedInk() const { return ink.translated(offset); }
 };
 
 bool disjoint(const std::vector<PlacedLayer>& layers) {
     for (std::size_t i = 0; i < layers.size(); ++i) {
         for (std::size_t j = i + 1; j < layers.size(); ++j) {
-            if (QRect(layers[i].offset, layers[i].image.size())
-                    .intersects(QRect(layers[j].offset, layers[j].image.size()))) {
-                return false;
-            }
+            if (layers[i].placedInk().intersects(layers[j].placedInk())) return false;
         }
     }
     return true;
 }
 
-// Clears the parts of each row that no layer covers.
+bool somethingDrawn(const AnnotationState& state, const std::vector<DrawingWindow*>& windows) {
+    if (state.strokeStore.size() > 0 || state.activeStroke || !state.images.empty() ||
+        !state.texts.empty()) {
+        return true;
+    }
+    return std::any_of(windows.begin(), windows.end(), [](DrawingWindow* window) {
+        return window->text().inputOpen() || window->images().pendingImagePath().has_value();
+    });
+}
+
+// Clears the parts of each row that no layer's ink covers.
 void clearUncovered(QImage& composed, const std::vector<PlacedLayer>& layers,
                     const QPoint& origin) {
     std::vector<std::pair<int, int>> spans;
     for (int y = 0; y < composed.height(); ++y) {
         spans.clear();
         for (const auto& layer : layers) {
-            const QRect area(layer.offset - origin, layer.image.size());
+            const QRect area = layer.placedInk().translated(-origin);
             if (y >= area.top() && y <= area.bottom())
                 spans.emplace_back(area.left(), area.right() + 1);
         }
@@ -51,23 +66,20 @@ void clearUncovered(QImage& composed, const std::vector<PlacedLayer>& layers,
     }
 }
 
-// Layers of displays that do not overlap: each one's rows copied to its place,
-// nothing blended; only what no display covers is cleared. One layer is the answer
-// as it is.
-QImage placedSideBySide(std::vector<PlacedLayer> layers, const QRect& covered) {
-    if (layers.size() == 1 &&
-        layers.front().image.format() == QImage::Format_ARGB32_Premultiplied) {
-        return std::move(layers.front().image);
-    }
+// Layers whose inked parts do not overlap: each one's inked rows copied to their
+// place, nothing blended; only what no ink covers is cleared.
+QImage placedSideBySide(const std::vector<PlacedLayer>& layers, const QRect& covered) {
+    if (layers.size() == 1) return layers.front().image.copy(layers.front().ink);
     QImage composed(covered.size(), QImage::Format_ARGB32_Premultiplied);
     clearUncovered(composed, layers, covered.topLeft());
     for (const auto& layer : layers) {
-        const QImage rows = layer.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QPoint place = layer.offset - covered.topLeft();
-        const auto rowBytes = static_cast<std::size_t>(rows.width()) * 4;
-        for (int y = 0; y < rows.height(); ++y) {
+        const QPoint place = layer.placedInk().topLeft() - covered.topLeft();
+        const auto rowBytes = static_cast<std::size_t>(layer.ink.width()) * 4;
+        for (int y = 0; y < layer.ink.height(); ++y) {
             std::memcpy(composed.scanLine(place.y() + y) + 4 * static_cast<std::size_t>(place.x()),
-                        rows.constScanLine(y), rowBytes);
+                        layer.image.constScanLine(layer.ink.top() + y) +
+                            4 * static_cast<std::size_t>(layer.ink.left()),
+                        rowBytes);
         }
     }
     return composed;
@@ -78,7 +90,7 @@ QImage paintedOverEachOther(const std::vector<PlacedLayer>& layers, const QRect&
     composed.fill(Qt::transparent);
     QPainter painter(&composed);
     for (const auto& layer : layers) {
-        painter.drawImage(layer.offset - covered.topLeft(), layer.image);
+        painter.drawImage(layer.placedInk().topLeft() - covered.topLeft(), layer.image, layer.ink);
     }
     return composed;
 }
@@ -94,6 +106,14 @@ void DrawingCapture::add(const AnnotationState& state, DrawingWindow& window) {
     _entries().push_back({&state, &window});
 }
 
+bool DrawingCapture::showsDrawing(const AnnotationState& state) {
+    std::vector<DrawingWindow*> windows;
+    for (const auto& entry : _entries()) {
+        if (entry.state == &state) windows.push_back(entry.window);
+    }
+    return somethingDrawn(state, windows);
+}
+
 void DrawingCapture::remove(DrawingWindow& window) {
     std::erase_if(_entries(), [&window](const Entry& entry) { return entry.window == &window; });
 }
@@ -104,31 +124,57 @@ QImage DrawingCapture::compose(const AnnotationState& state) {
         if (entry.state == &state) windows.push_back(entry.window);
     }
     if (windows.empty()) throw StateError("No drawing overlay is open");
+    if (!somethingDrawn(state, windows)) return {};
 
     std::vector<PlacedLayer> layers;
     std::exception_ptr firstError;
+    bool rendered = false;
     QRect covered;
     for (DrawingWindow* window : windows) {
         try {
             const Point place = window->displayBounds().topLeft();
-            PlacedLayer layer{window->captureDrawingToImage(),
+            PlacedLayer layer{window->captureDrawingToImage().convertToFormat(
+                                  QImage::Format_ARGB32_Premultiplied),
                               QPoint(static_cast<int>(std::lround(place.x)),
-                                     static_cast<int>(std::lround(place.y)))};
+                                     static_cast<int>(std::lround(place.y))),
+                              {}};
+            rendered = true;
             // Physical pixels from here on, whatever the display's scale.
             layer.image.setDevicePixelRatio(1.0);
-            covered |= QRect(layer.offset, layer.image.size());
+            layer.ink = inkBounds(layer.image);
+            if (layer.ink.isEmpty()) continue;
+            covered |= layer.placedInk();
             layers.push_back(std::move(layer));
         } catch (...) {
             // An overlay that cannot render leaves its display empty in the picture.
             if (!firstError) firstError = std::current_exception();
         }
     }
-    if (layers.empty()) std::rethrow_exception(firstError);
+    if (!rendered) std::rethrow_exception(firstError);
+    if (layers.empty()) return {};
 
-    QImage composed = disjoint(layers) ? placedSideBySide(std::move(layers), covered)
+    QImage composed = disjoint(layers) ? placedSideBySide(layers, covered)
                                        : paintedOverEachOther(layers, covered);
     composed.setOffset(covered.topLeft());
     return composed;
+}
+
+QRect DrawingCapture::inkBounds(const QImage& layer) {
+    int top = -1, bottom = -1, left = layer.width(), right = -1;
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(layer.constScanLine(y));
+        const auto* end = row + layer.width();
+        const auto* first = std::find_if(row, end, [](quint32 pixel) { return pixel != 0; });
+        if (first == end) continue;
+        const auto last =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first + 1),
+                         [](quint32 pixel) { return pixel != 0; });
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, static_cast<int>(first - row));
+        right = std::max(right, static_cast<int>(last.base() - 1 - row));
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace quorvel

@@ -9,10 +9,11 @@ class AnnotationState;
 class DrawingWindow;
 
 // Answers the drawing-capture requests of one AnnotationState with the annotation
-// layers of its overlays: one picture covering every overlay's display, each layer
-// at its display's place, in physical pixels. Its QImage::offset() is its top-left
-// in virtual-desktop pixels, so a screenshot places it whatever display lies left
-// of or above the others.
+// layers of its overlays: one picture of where they have pixels, each layer at its
+// display's place, in physical pixels. Its QImage::offset() is its top-left in
+// virtual-desktop pixels, so a screenshot places it whatever display lies left of
+// or above the others. A screenshot blends only that area; with nothing drawn
+// there is no picture at all (a null image) and no layer is rendered.
 class DrawingCapture {
   public:
     // The overlays register in creation order and unregister when they go.
@@ -21,6 +22,13 @@ class DrawingCapture {
 
     // Raises StateError when a layer cannot be rendered.
     static QImage compose(const AnnotationState& state);
+    // Whether any overlay of the state paints something on its layer: strokes,
+    // pictures (also one waiting for its place), texts or an open text field.
+    // Without, a request is answered at once with no picture and no frame.
+    static bool showsDrawing(const AnnotationState& state);
+    // The box of the pixels that are not fully transparent (a premultiplied
+    // picture); empty when there are none.
+    static QRect inkBounds(const QImage& layer);
 
   private:
     struct Entry {

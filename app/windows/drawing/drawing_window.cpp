@@ -449,6 +449,12 @@ QImage DrawingWindow::captureDrawingToImage() {
 void DrawingWindow::_handleDrawingCaptureRequest() {
     const auto request = _annotationState.drawingCaptureRequest();
     if (!request) return;
+    // Nothing drawn: no frame to wait for (a whole overlay's repaint) and no picture.
+    if (!DrawingCapture::showsDrawing(_annotationState)) {
+        if (!request->isCompleted()) request->complete(QImage());
+        _annotationState.drawingCaptureRequest = nullptr;
+        return;
+    }
     update();
     _frameCallbacks.book([this, request] {
         if (!request->isCompleted()) {

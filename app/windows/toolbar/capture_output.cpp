@@ -6,17 +6,21 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/log.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -106,24 +110,39 @@ QString temporaryFolder() {
 
 namespace {
 
-// Writes all of `data` to the open file; the system's reason when it cannot. Qt
-// gives "Unknown error" for a write cut short by a full disk or a size limit.
-std::optional<std::string> writeAll(QSaveFile& file, const QByteArray& data) {
+// Writes all the pieces to the open file, in order and without joining them; the
+// system's reason when it cannot. Qt gives "Unknown error" for a write cut short by
+// a full disk or a size limit.
+std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArray>& pieces) {
+    std::vector<iovec> left;
+    for (const QByteArray& piece : pieces) {
+        if (!piece.isEmpty()) {
+            left.push_back(
+                {const_cast<char*>(piece.constData()), static_cast<std::size_t>(piece.size())});
+        }
+    }
     const int descriptor = file.handle();
-    const char* next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, next, static_cast<std::size_t>(left));
+    std::size_t first = 0;
+    while (first < left.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        ssize_t written = ::writev(descriptor, left.data() + first, count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return std::string(std::strerror(written < 0 ? errno : ENOSPC));
-        next += written;
-        left -= written;
+        // Past the pieces written whole, into the one cut short.
+        while (first < left.size() && static_cast<std::size_t>(written) >= left[first].iov_len) {
+            written -= static_cast<ssize_t>(left[first].iov_len);
+            ++first;
+        }
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + written;
+            left[first].iov_len -= static_cast<std::size_t>(written);
+        }
     }
     return std::nullopt;
 }
 
 // Writes the file in `folder`; the failure's text when it cannot.
-std::optional<std::string> tryWrite(const QByteArray& png, const QString& folder,
+std::optional<std::string> tryWrite(const std::vector<QByteArray>& png, const QString& folder,
                                     const QString& path) {
     if (!QDir().mkpath(folder)) return "Cannot create the folder " + folder.toStdString();
     QSaveFile file(path);
@@ -147,6 +166,11 @@ std::optional<std::string> tryWrite(const QByteArray& png, const QString& folder
 }  // namespace
 
 std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& folders,
+                           const std::string& fileName) {
+    return writePngToDisk(std::vector<QByteArray>{png}, folders, fileName);
+}
+
+std::string writePngToDisk(const std::vector<QByteArray>& png, const std::vector<QString>& folders,
                            const std::string& fileName) {
     std::string lastFailure = "no folder to write to";
     for (const QString& folder : folders) {

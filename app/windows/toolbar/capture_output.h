@@ -36,6 +36,9 @@ QString temporaryFolder();
 // <last failure>" when every folder fails. Blocks: run it off the UI thread.
 std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& folders,
                            const std::string& fileName);
+// The same for a file given as consecutive pieces, written as they lie.
+std::string writePngToDisk(const std::vector<QByteArray>& pieces,
+                           const std::vector<QString>& folders, const std::string& fileName);
 
 // Where a recording starting now goes: the file name with the time stamp of now in
 // the first of the screenshot folders that exists or can be made and where that

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "utils/png_encoder.h"
-
 namespace quorvel {
 namespace {
 
@@ -85,19 +83,19 @@ QImage ScreenshotComposer::crop(const QImage& composite, const Rect& region,
     return area ? cut(composite, *area) : composite;
 }
 
-QByteArray ScreenshotComposer::encodeComposite(const QImage& desktop, const QImage& drawing,
-                                               const Rect& virtualBounds) {
+PngEncoder::Pieces ScreenshotComposer::encodeComposite(const QImage& desktop, const QImage& drawing,
+                                                       const Rect& virtualBounds) {
     const std::optional<QPoint> place =
         drawing.isNull() ? QPoint() : wholePixelPlace(desktop, drawing, virtualBounds);
     const bool opaqueRows =
         desktop.format() == QImage::Format_RGB32 || desktop.format() == QImage::Format_ARGB32;
     if (desktop.isNull() || !place || !opaqueRows) {
-        return PngEncoder::encode(composite(desktop, drawing, virtualBounds));
+        return PngEncoder::encodePieces(composite(desktop, drawing, virtualBounds));
     }
     const QImage layer = drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRect inked = QRect(*place, layer.size()).intersected(desktop.rect());
     const int width = desktop.width();
-    return PngEncoder::encode(
+    return PngEncoder::encodePieces(
         width, desktop.height(), PngEncoder::Channels::rgb, [&](int y, std::uint8_t* row) {
             // A captured desktop is opaque: its ARGB32 rows are read as RGB32.
             const auto* pixels = reinterpret_cast<const quint32*>(desktop.constScanLine(y));

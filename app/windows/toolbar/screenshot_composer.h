@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/geometry.h"
+#include "utils/png_encoder.h"
 
 namespace quorvel {
 
@@ -32,8 +33,8 @@ class ScreenshotComposer {
     // The composite as PNG, made row by row as it is encoded: no copy of the whole
     // picture, the drawing blended only where it has pixels. The pixels are
     // composite()'s. Empty when the encoder fails.
-    static QByteArray encodeComposite(const QImage& desktop, const QImage& drawing,
-                                      const Rect& virtualBounds);
+    static PngEncoder::Pieces encodeComposite(const QImage& desktop, const QImage& drawing,
+                                              const Rect& virtualBounds);
     // Pixels of the desktop image per virtual-desktop pixel, on each axis.
     static QPointF scaleOf(const QSize& desktop, const Rect& virtualBounds);
 };

@@ -45,13 +45,13 @@ SaveOutcome captureAndSave(const std::vector<std::int64_t>& excludedHwnds,
             const QImage desktop = capture.toImage();
             const Rect virtualBounds =
                 displays.value_or(Rect::fromLTWH(0, 0, capture.width(), capture.height()));
-            const QByteArray png =
-                cropRegion ? PngEncoder::encode(ScreenshotComposer::crop(
+            const PngEncoder::Pieces png =
+                cropRegion ? PngEncoder::encodePieces(ScreenshotComposer::crop(
                                  ScreenshotComposer::composite(desktop, drawing, virtualBounds),
                                  *cropRegion, virtualBounds))
                            : ScreenshotComposer::encodeComposite(desktop, drawing, virtualBounds);
             if (png.isEmpty()) throw StateError("Failed to encode composited screenshot as PNG");
-            outcome.path = writePngToDisk(png, screenshotFolders(), fileName);
+            outcome.path = writePngToDisk(png.parts, screenshotFolders(), fileName);
         });
     } catch (...) {
         outcome.error = std::current_exception();
@@ -74,7 +74,10 @@ ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
       _annotationState(annotationState),
       _coordinateService(coordinateService),
       _snackBar(snackBar),
-      _report(snackBar, toolbar) {}
+      _report(snackBar, toolbar) {
+    // Ready before the first screenshot, which then costs what later ones do.
+    PngEncoder::startThreads();
+}
 
 std::vector<std::int64_t> ToolbarCapture::excludedWindows() const {
     std::vector<std::int64_t> hwnds;
@@ -154,9 +157,9 @@ QCoro::Task<> ToolbarCapture::_save(QImage image, std::string encodeFailure, std
                            fileName = screenshotFileName(fileTimeStampNow())] {
             SaveOutcome outcome;
             try {
-                const QByteArray png = PngEncoder::encode(image);
+                const PngEncoder::Pieces png = PngEncoder::encodePieces(image);
                 if (png.isEmpty()) throw StateError(encodeFailure);
-                outcome.path = writePngToDisk(png, screenshotFolders(), fileName);
+                outcome.path = writePngToDisk(png.parts, screenshotFolders(), fileName);
             } catch (...) {
                 outcome.error = std::current_exception();
             }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -326,6 +327,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     Bench bench;
     if (!bench.prepare()) return 0;
-    bench.run(5);
+    // Five runs unless told otherwise (fewer, to look at one session closely).
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bench.run(runs);
     return 0;
 }

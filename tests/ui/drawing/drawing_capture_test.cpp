@@ -58,19 +58,46 @@ TEST_F(DrawingCaptureTest, AnswerIsExactlyTheAnnotationLayerInPhysicalPixels) {
     rig.state.strokeStore.addStroke(testing::dotAt({300, 300}));
 
     const QImage image = awaitCapture(rig.state.requestDrawingCapture());
-    EXPECT_EQ(image.size(), QSize(1536, 1152));
-    EXPECT_EQ(image.offset(), QPoint(1920, 0)) << "its place on the virtual desktop";
-    EXPECT_EQ(image, paintedDirectly(kRightBounds, 1.5));
-    EXPECT_GT(qAlpha(image.pixel(180, 200)), 0);
+    // Only where the layer has pixels: from the line's start to its far end.
+    const QImage layer = paintedDirectly(kRightBounds, 1.5);
+    const QRect ink = DrawingCapture::inkBounds(layer);
+    EXPECT_EQ(ink.left(), 30 - 2) << "half the line's width before its start";
+    EXPECT_EQ(ink.right(), 1480 + 1);
+    EXPECT_EQ(image.offset(), QPoint(1920, 0) + ink.topLeft()) << "its place on the desktop";
+    EXPECT_EQ(image, layer.copy(ink));
+    EXPECT_GT(qAlpha(image.pixel(QPoint(180, 200) - ink.topLeft())), 0);
     EXPECT_EQ(rig.state.drawingCaptureRequest(), nullptr);
 }
 
-TEST_F(DrawingCaptureTest, EmptyDrawingGivesATransparentDisplaySizedPicture) {
-    const auto overlay = rig.makeOverlay(1, rightDisplay());
-    rig.showAndPaint(*overlay);
-    QImage transparent(1536, 1152, QImage::Format_ARGB32_Premultiplied);
-    transparent.fill(Qt::transparent);
-    EXPECT_EQ(awaitCapture(rig.state.requestDrawingCapture()), transparent);
+TEST_F(DrawingCaptureTest, NothingDrawnOnAnyDisplayGivesNoPicture) {
+    const auto left = rig.makeOverlay(0, leftDisplay());
+    const auto right = rig.makeOverlay(1, rightDisplay());
+    rig.showAndPaint(*left);
+    rig.showAndPaint(*right);
+    EXPECT_TRUE(awaitCapture(rig.state.requestDrawingCapture()).isNull()) << "an empty document";
+    // Strokes wholly off every display leave every layer transparent.
+    rig.state.strokeStore.addStroke(testing::dotAt({9000, 9000}));
+    EXPECT_TRUE(awaitCapture(rig.state.requestDrawingCapture()).isNull()) << "nothing shows";
+}
+
+TEST_F(DrawingCaptureTest, NothingDrawnIsAnsweredWithoutWaitingForAFrame) {
+    // An overlay that is never shown paints no frame: only an answer that waits
+    // for none arrives.
+    const auto hidden = rig.makeOverlay(0, leftDisplay());
+    const auto future = rig.state.requestDrawingCapture();
+    EXPECT_TRUE(awaitCapture(future).isNull());
+    EXPECT_EQ(rig.state.drawingCaptureRequest(), nullptr);
+}
+
+TEST_F(DrawingCaptureTest, InkBoundsHoldEveryPixelThatIsNotFullyTransparent) {
+    QImage layer(40, 30, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    EXPECT_TRUE(DrawingCapture::inkBounds(layer).isEmpty());
+    layer.setPixel(7, 3, qRgba(0, 0, 0, 1));
+    EXPECT_EQ(DrawingCapture::inkBounds(layer), QRect(7, 3, 1, 1));
+    layer.setPixel(39, 29, qRgba(0, 0, 0, 255));
+    layer.setPixel(0, 12, qRgba(255, 0, 0, 255));
+    EXPECT_EQ(DrawingCapture::inkBounds(layer), QRect(0, 3, 40, 27));
 }
 
 TEST_F(DrawingCaptureTest, ConcurrentRequestsShareTheAnswerWithTheStrokeBeingDrawn) {
@@ -82,19 +109,22 @@ TEST_F(DrawingCaptureTest, ConcurrentRequestsShareTheAnswerWithTheStrokeBeingDra
     const auto second = rig.state.requestDrawingCapture();
     const QImage image = awaitCapture(first);
     EXPECT_EQ(awaitCapture(second), image);
-    EXPECT_GT(qAlpha(image.pixel(400, 300)), 0);
+    EXPECT_GT(qAlpha(image.pixel(QPoint(400, 300) - image.offset())), 0);
 }
 
 TEST_F(DrawingCaptureTest, OverlayArrivingLaterAnswersAPendingRequest) {
+    rig.state.strokeStore.addStroke(testing::dotAt({400, 300}));
     const auto future = rig.state.requestDrawingCapture();
     const auto overlay = rig.makeOverlay(0, leftDisplay());
     rig.showAndPaint(*overlay);
-    EXPECT_EQ(awaitCapture(future).size(), QSize(1920, 1080));
+    const QImage image = awaitCapture(future);
+    EXPECT_GT(qAlpha(image.pixel(QPoint(400, 300) - image.offset())), 0);
 }
 
 TEST_F(DrawingCaptureTest, UnansweredRequestFailsAfterThreeSeconds) {
     // An overlay that is never shown paints no frame and so never answers.
     const auto hidden = rig.makeOverlay(0, leftDisplay());
+    rig.state.strokeStore.addStroke(testing::dotAt({400, 300}));
     const auto future = rig.state.requestDrawingCapture();
     processEventsUntil([&future] { return future.isFinished(); }, 6000);
     ASSERT_TRUE(future.isFinished());
@@ -104,7 +134,7 @@ TEST_F(DrawingCaptureTest, UnansweredRequestFailsAfterThreeSeconds) {
     // The next request starts afresh and is answered once the overlay shows.
     const auto next = rig.state.requestDrawingCapture();
     rig.showAndPaint(*hidden);
-    EXPECT_EQ(awaitCapture(next).size(), QSize(1920, 1080));
+    EXPECT_FALSE(awaitCapture(next).isNull());
 }
 
 TEST_F(DrawingCaptureTest, SeveralDisplaysEachDrawingAtItsPlace) {
@@ -116,15 +146,26 @@ TEST_F(DrawingCaptureTest, SeveralDisplaysEachDrawingAtItsPlace) {
     rig.state.strokeStore.addStroke(testing::dotAt({3000, 1000}));
 
     const QImage image = awaitCapture(rig.state.requestDrawingCapture());
-    EXPECT_EQ(image.size(), QSize(1920 + 1536, 1152));
-    EXPECT_EQ(image.offset(), QPoint(0, 0));
-    EXPECT_GT(qAlpha(image.pixel(300, 300)), 0);
-    EXPECT_GT(qAlpha(image.pixel(3000, 1000)), 0);
-    EXPECT_EQ(image.copy(0, 0, 1920, 1080), paintedDirectly(kLeftBounds, 1.0));
-    EXPECT_EQ(image.copy(1920, 0, 1536, 1152), paintedDirectly(kRightBounds, 1.5));
-    QImage uncovered(1920, 1152 - 1080, QImage::Format_ARGB32_Premultiplied);
-    uncovered.fill(Qt::transparent);
-    EXPECT_EQ(image.copy(0, 1080, 1920, 1152 - 1080), uncovered) << "below the shorter display";
+    // From the first dot to the second, each display's pixels at their place and
+    // nothing between them.
+    const QImage leftLayer = paintedDirectly(kLeftBounds, 1.0);
+    const QImage rightLayer = paintedDirectly(kRightBounds, 1.5);
+    const QRect leftInk = DrawingCapture::inkBounds(leftLayer);
+    const QRect rightInk = DrawingCapture::inkBounds(rightLayer).translated(1920, 0);
+    EXPECT_EQ(image.offset(), leftInk.topLeft());
+    EXPECT_EQ(QRect(image.offset(), image.size()), leftInk | rightInk);
+    EXPECT_GT(qAlpha(image.pixel(QPoint(300, 300) - image.offset())), 0);
+    EXPECT_GT(qAlpha(image.pixel(QPoint(3000, 1000) - image.offset())), 0);
+    EXPECT_EQ(image.copy(QRect(leftInk.topLeft() - image.offset(), leftInk.size())),
+              leftLayer.copy(leftInk));
+    EXPECT_EQ(image.copy(QRect(rightInk.topLeft() - image.offset(), rightInk.size())),
+              rightLayer.copy(rightInk.translated(-1920, 0)));
+    QImage between(rightInk.left() - leftInk.right() - 1, image.height(),
+                   QImage::Format_ARGB32_Premultiplied);
+    between.fill(Qt::transparent);
+    EXPECT_EQ(
+        image.copy(leftInk.right() + 1 - image.offset().x(), 0, between.width(), between.height()),
+        between);
 }
 
 TEST_F(DrawingCaptureTest, LayerThatIsNotMountedFails) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFuture>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -221,6 +222,21 @@ TEST_F(TextToolTest, PlacedTextsAndTheOpenFieldAreInTheDrawingCapture) {
     // at (450, 300).
     EXPECT_EQ(qAlpha(image.pixel(152, 62)), 0xCC) << "the text's translucent background";
     const QColor border = image.pixelColor(451, 320);
+    EXPECT_GT(border.blue(), 200);
+    EXPECT_LT(border.red(), 100);
+}
+
+TEST_F(TextToolTest, AnOpenFieldAloneIsAnsweredToADrawingRequest) {
+    click({300, 200});
+    processEventsUntil([] { return false; }, 50);
+    ASSERT_TRUE(rig.state.texts.empty());
+    const QFuture<QImage> request = rig.state.requestDrawingCapture();
+    processEventsUntil([&request] { return request.isFinished(); }, 6000);
+    ASSERT_TRUE(request.isFinished());
+    const QImage image = request.result();
+    ASSERT_FALSE(image.isNull()) << "the field is drawn";
+    // The field's blue border at (450, 300) of the layer, whose display begins at 1920.
+    const QColor border = image.pixelColor(QPoint(1920 + 451, 320) - image.offset());
     EXPECT_GT(border.blue(), 200);
     EXPECT_LT(border.red(), 100);
 }

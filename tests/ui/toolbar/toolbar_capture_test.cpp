@@ -195,8 +195,10 @@ TEST(PngEncoderTest, DecodesToTheSamePixelsWhetherCompressedOrStoredInOneBandOrM
     QImage translucent = filled(40, 30, qRgba(255, 0, 0, 128));
     QImage tallTranslucent = filled(31, 700, qRgba(0, 90, 255, 77));
     QPainter(&tallTranslucent).fillRect(3, 300, 20, 200, QColor::fromRgba(kInk));
-    for (const QImage& image : {flat, noise(300, 200), tallFlat, noise(301, 777), translucent,
-                                tallTranslucent, filled(5, 1, kInk), noise(1, 65)}) {
+    // Noise is stored; a row of 22,000 pixels is longer than one stored block.
+    for (const QImage& image :
+         {flat, noise(300, 200), tallFlat, noise(301, 777), translucent, tallTranslucent,
+          filled(5, 1, kInk), noise(1, 65), noise(22000, 40)}) {
         SCOPED_TRACE(::testing::Message() << image.width() << "x" << image.height());
         const QByteArray png = PngEncoder::encode(image);
         ASSERT_FALSE(png.isEmpty());
@@ -224,7 +226,7 @@ TEST(ScreenshotComposerTest, TheEncodedCompositeHasTheCompositesPixels) {
     for (const QImage& picture : {desktop, halfSize}) {
         for (const QImage& layer : {drawing, QImage()}) {
             const QByteArray png =
-                ScreenshotComposer::encodeComposite(picture, layer, virtualBounds);
+                ScreenshotComposer::encodeComposite(picture, layer, virtualBounds).joined();
             EXPECT_EQ(decodeStrictly(png).convertToFormat(QImage::Format_RGB32),
                       ScreenshotComposer::composite(picture, layer, virtualBounds));
         }
