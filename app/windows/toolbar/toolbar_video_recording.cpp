@@ -49,6 +49,26 @@ bool fitsInt32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// Off the UI thread: FFmpeg is looked for again and the recorder started, which
+// waits for FFmpeg to open its file. The failure's text when it did not start.
+std::optional<std::string> startRecorder(const RecorderRequest& request) {
+    std::string failure;
+    try {
+        const bool started = withScreengrab([&](Screengrab& grab) {
+            const bool ok = request.window
+                                ? grab.startRecordingWindow(request.path, *request.window)
+                                : grab.startRecording(request.excluded, request.x, request.y,
+                                                      request.width, request.height, request.path);
+            if (!ok) failure = grab.getError();
+            return ok;
+        });
+        if (started) return std::nullopt;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    return failure.empty() ? std::string("Unknown error") : failure;
+}
+
 // Off the UI thread: the recorder finishes the file (FFmpeg may take seconds).
 RecorderStop stopRecorder() {
     RecorderStop stop;
@@ -103,6 +123,8 @@ void RecordingFlow::toggle() {
     CaptureModes& modes = _services.annotationState.captureModes;
     if (modes.recording()) {
         stop();
+    } else if (isStarting()) {
+        _stopWhenStarted = true;
     } else if (modes.selection() == CaptureSelection::recordingRegion) {
         modes.cancel();
     } else {
@@ -115,7 +137,8 @@ QCoro::Task<> RecordingFlow::startSelection() {
     // One start at a time: a second request while FFmpeg is looked for or the
     // desktop is taken would run a second selection over the first.
     // Nor while the last recording's file is still being finished.
-    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || _finishing) {
+    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || isStarting() ||
+        _finishing) {
         co_return;
     }
     QPointer<RecordingFlow> self(this);
@@ -158,56 +181,66 @@ void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
     _services.windowService.stopCursorWatch();
     _services.annotationState.selectionImage.reset();
     if (outcome.kind == CaptureOutcome::Kind::chosen) {
-        _start(outcome.region, outcome.window);
+        detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
+                   "the recording's start");
     } else {
         _services.tool.restore();
     }
 }
 
-std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegion,
-                                                         std::optional<std::int64_t> window,
-                                                         const std::string& path) {
-    std::string failure;
-    const bool started = withScreengrab([&](Screengrab& grab) {
-        bool ok = false;
-        if (window) {
-            std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
-                      << handleText(*window) << std::endl;
-            ok = grab.startRecordingWindow(path, *window);
-        } else {
-            // The drawing stays in the video; the toolbar and the overlay that is
-            // the drawing window are left out where the recorder can.
-            std::vector<std::int64_t> excluded;
-            if (const auto toolbar = _services.windowService.getToolbarWindow()) {
-                excluded.push_back(toolbar->hwnd);
-            }
-            if (const auto overlay = _services.windowService.getDrawingWindow()) {
-                excluded.push_back(overlay->hwnd);
-            }
-            std::cout << "[ToolbarWindow] Starting region recording, excluding windows: "
-                      << handlesText(excluded) << std::endl;
-            const RecordingArea area = recordingAreaOf(screenRegion);
-            ok = grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
-        }
-        if (!ok) failure = grab.getError();
-        return ok;
-    });
-    if (started) return std::nullopt;
-    return failure.empty() ? std::string("Unknown error") : failure;
+RecorderRequest RecordingFlow::_requestFor(const Rect& screenRegion,
+                                           std::optional<std::int64_t> window) {
+    RecorderRequest request;
+    request.path = generateVideoOutputPath();
+    request.window = window;
+    if (window) {
+        std::cout << "[ToolbarWindow] Starting window-specific recording for hwnd="
+                  << handleText(*window) << std::endl;
+        return request;
+    }
+    // The drawing stays in the video; the toolbar and the overlay that is the
+    // drawing window are left out where the recorder can.
+    if (const auto toolbar = _services.windowService.getToolbarWindow()) {
+        request.excluded.push_back(toolbar->hwnd);
+    }
+    if (const auto overlay = _services.windowService.getDrawingWindow()) {
+        request.excluded.push_back(overlay->hwnd);
+    }
+    std::cout << "[ToolbarWindow] Starting region recording, excluding windows: "
+              << handlesText(request.excluded) << std::endl;
+    const RecordingArea area = recordingAreaOf(screenRegion);
+    request.x = area.x;
+    request.y = area.y;
+    request.width = area.width;
+    request.height = area.height;
+    return request;
 }
 
-void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t> window) {
+QCoro::Task<> RecordingFlow::_start(Rect screenRegion, std::optional<std::int64_t> window) {
     std::cout << "[ToolbarWindow] _startVideoRecordingWithRegion: screenRegion="
               << rectText(screenRegion)
               << ", windowHwnd=" << (window ? handleText(*window) : "null") << std::endl;
-    std::string path;
-    std::optional<std::string> failure;
+    RecorderRequest request;
     try {
-        path = generateVideoOutputPath();
-        failure = _startRecorder(screenRegion, window, path);
+        request = _requestFor(screenRegion, window);
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        _started(screenRegion, request.path, errorText(error));
+        co_return;
     }
+    QPointer<RecordingFlow> self(this);
+    _startingPath = request.path;
+    _starting = QtConcurrent::run(startRecorder, request);
+    QFuture<std::optional<std::string>> starting = _starting;
+    const std::optional<std::string> failure = co_await starting;
+    // Gone, or the application's quit has dealt with the start meanwhile.
+    if (!self || !_startingPath) co_return;
+    _startingPath.reset();
+    _started(screenRegion, request.path, failure);
+}
+
+void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,
+                             const std::optional<std::string>& failure) {
+    const bool stopAtOnce = std::exchange(_stopWhenStarted, false);
     _services.tool.restore();
     if (failure) {
         std::cout << "[ToolbarWindow] Failed to start video recording: " << *failure << std::endl;
@@ -218,6 +251,10 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
     _services.annotationState.captureModes.startRecording(
         {QDateTime::currentDateTime(), screenRegion, path});
     std::cout << "[ToolbarWindow] Video recording started: " << path << std::endl;
+    if (stopAtOnce) {
+        stop();
+        return;
+    }
     _recorderPoll.start();
     // The keyboard was with the overlay of the choice, which lets input through
     // again under the cursor tool and then hears no key: the toolbar takes it, so
@@ -294,14 +331,21 @@ void RecordingFlow::_releasePollGrab() {
 
 void RecordingFlow::_finishBeforeQuit() {
     CaptureModes& modes = _services.annotationState.captureModes;
-    if (modes.recording()) {
-        std::cout << "[ToolbarWindow] Finishing the recording before quitting" << std::endl;
-        const std::string path = modes.recording()->path;
+    std::optional<std::string> running;
+    if (isStarting()) {
+        // A recording still being started is finished as soon as it runs.
+        const std::string path = *std::exchange(_startingPath, std::nullopt);
+        _starting.waitForFinished();
+        if (!_starting.result()) running = path;
+    } else if (modes.recording()) {
+        running = modes.recording()->path;
         _recorderPoll.stop();
         _releasePollGrab();
         modes.stopRecording();
-        const RecorderStop stopped = stopRecorder();
-        _report(path, stopped, std::nullopt);
+    }
+    if (running) {
+        std::cout << "[ToolbarWindow] Finishing the recording before quitting" << std::endl;
+        _report(*running, stopRecorder(), std::nullopt);
     }
     // A stop already under way: the program waits for the file.
     _stopping.waitForFinished();
