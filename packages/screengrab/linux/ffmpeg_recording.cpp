@@ -257,7 +257,9 @@ class Recording {
             }
             for (int i = 0; i < frame->times && !shown.empty(); ++i) {
                 if (recorder.write(shown.data(), shown.size())) continue;
-                // ffmpeg ended: its own last line says why.
+                // A stalled ffmpeg counts as ended at once, before it is made to
+                // finish; one that ended says why in its own last line.
+                if (recorder.stalled()) endBecause("ffmpeg stopped reading the frames");
                 endBecause(recorder.describeExit(recorder.finish()));
                 _stopping = true;
                 _wake.notify_all();
