@@ -180,11 +180,12 @@ void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
     if (outcome.mode != CaptureMode::recording) return;
     _services.windowService.stopCursorWatch();
     _services.annotationState.selectionImage.reset();
+    // The choice is over: the tool is back while the recorder starts, so that
+    // another mode begun meanwhile keeps its own.
+    _services.tool.restore();
     if (outcome.kind == CaptureOutcome::Kind::chosen) {
         detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
                    "the recording's start");
-    } else {
-        _services.tool.restore();
     }
 }
 
@@ -241,7 +242,6 @@ QCoro::Task<> RecordingFlow::_start(Rect screenRegion, std::optional<std::int64_
 void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,
                              const std::optional<std::string>& failure) {
     const bool stopAtOnce = std::exchange(_stopWhenStarted, false);
-    _services.tool.restore();
     if (failure) {
         std::cout << "[ToolbarWindow] Failed to start video recording: " << *failure << std::endl;
         // No indicator shows; the user learns why.
