@@ -51,6 +51,26 @@ bool fitsInt32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// Off the UI thread: FFmpeg is looked for again and the recorder started, which
+// waits for FFmpeg to open its file. The failure's text when it did not start.
+std::optional<std::string> startRecorder(const RecorderRequest& request) {
+    std::string failure;
+    try {
+        const bool started = withScreengrab([&](Screengrab& grab) {
+            const bool ok = request.window
+                                ? grab.startRecordingWindow(request.path, *request.window)
+                                : grab.startRecording(request.excluded, request.x, request.y,
+                                                      request.width, request.height, request.path);
+            if (!ok) failure = grab.getError();
+            return ok;
+        });
+        if (started) return std::nullopt;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    return failure.empty() ? std::string("Unknown error") : failure;
+}
+
 // Off the UI thread: the recorder finishes the file (FFmpeg may take seconds).
 RecorderStop stopRecorder() {
     RecorderStop stop;
@@ -105,6 +125,8 @@ void RecordingFlow::toggle() {
     CaptureModes& modes = _services.annotationState.captureModes;
     if (modes.recording()) {
         stop();
+    } else if (isStarting()) {
+        _stopWhenStarted = true;
     } else if (modes.selection() == CaptureSelection::recordingRegion) {
         modes.cancel();
     } else {
@@ -117,7 +139,8 @@ QCoro::Task<> RecordingFlow::startSelection() {
     // One start at a time: a second request while FFmpeg is looked for or the
     // desktop is taken would run a second selection over the first.
     // Nor while the last recording's file is still being finished.
-    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || _finishing) {
+    if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || isStarting() ||
+        _finishing) {
         co_return;
     }
     QPointer<RecordingFlow> self(this);
@@ -159,55 +182,65 @@ void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
     if (outcome.mode != CaptureMode::recording) return;
     _services.windowService.stopCursorWatch();
     _services.annotationState.selectionImage.reset();
+    // The choice is over: the tool is back while the recorder starts, so that
+    // another mode begun meanwhile keeps its own.
+    _services.tool.restore();
     if (outcome.kind == CaptureOutcome::Kind::chosen) {
-        _start(outcome.region, outcome.window);
-    } else {
-        _services.tool.restore();
+        detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
+                   "the recording's start");
     }
 }
 
-std::optional<std::string> RecordingFlow::_startRecorder(const Rect& screenRegion,
-                                                         std::optional<std::int64_t> window,
-                                                         const std::string& path) {
-    std::string failure;
-    const bool started = withScreengrab([&](Screengrab& grab) {
-        bool ok = false;
-        if (window) {
-            log.line("Starting window-specific recording for hwnd=" + handleText(*window));
-            ok = grab.startRecordingWindow(path, *window);
-        } else {
-            // The drawing stays in the video; the toolbar and the overlay that is
-            // the drawing window are left out where the recorder can.
-            std::vector<std::int64_t> excluded;
-            if (const auto toolbar = _services.windowService.getToolbarWindow()) {
-                excluded.push_back(toolbar->hwnd);
-            }
-            if (const auto overlay = _services.windowService.getDrawingWindow()) {
-                excluded.push_back(overlay->hwnd);
-            }
-            log.line("Starting region recording, excluding windows: " + handlesText(excluded));
-            const RecordingArea area = recordingAreaOf(screenRegion);
-            ok = grab.startRecording(excluded, area.x, area.y, area.width, area.height, path);
-        }
-        if (!ok) failure = grab.getError();
-        return ok;
-    });
-    if (started) return std::nullopt;
-    return failure.empty() ? std::string("Unknown error") : failure;
+RecorderRequest RecordingFlow::_requestFor(const Rect& screenRegion,
+                                           std::optional<std::int64_t> window) {
+    RecorderRequest request;
+    request.path = generateVideoOutputPath();
+    request.window = window;
+    if (window) {
+        log.line("Starting window-specific recording for hwnd=" + handleText(*window));
+        return request;
+    }
+    // The drawing stays in the video; the toolbar and the overlay that is the
+    // drawing window are left out where the recorder can.
+    if (const auto toolbar = _services.windowService.getToolbarWindow()) {
+        request.excluded.push_back(toolbar->hwnd);
+    }
+    if (const auto overlay = _services.windowService.getDrawingWindow()) {
+        request.excluded.push_back(overlay->hwnd);
+    }
+    log.line("Starting region recording, excluding windows: " + handlesText(request.excluded));
+    const RecordingArea area = recordingAreaOf(screenRegion);
+    request.x = area.x;
+    request.y = area.y;
+    request.width = area.width;
+    request.height = area.height;
+    return request;
 }
 
-void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t> window) {
+QCoro::Task<> RecordingFlow::_start(Rect screenRegion, std::optional<std::int64_t> window) {
     log.line("_startVideoRecordingWithRegion: screenRegion=" + rectText(screenRegion) +
              ", windowHwnd=" + (window ? handleText(*window) : "null"));
-    std::string path;
-    std::optional<std::string> failure;
+    RecorderRequest request;
     try {
-        path = generateVideoOutputPath();
-        failure = _startRecorder(screenRegion, window, path);
+        request = _requestFor(screenRegion, window);
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        _started(screenRegion, request.path, errorText(error));
+        co_return;
     }
-    _services.tool.restore();
+    QPointer<RecordingFlow> self(this);
+    _startingPath = request.path;
+    _starting = QtConcurrent::run(startRecorder, request);
+    QFuture<std::optional<std::string>> starting = _starting;
+    const std::optional<std::string> failure = co_await starting;
+    // Gone, or the application's quit has dealt with the start meanwhile.
+    if (!self || !_startingPath) co_return;
+    _startingPath.reset();
+    _started(screenRegion, request.path, failure);
+}
+
+void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,
+                             const std::optional<std::string>& failure) {
+    const bool stopAtOnce = std::exchange(_stopWhenStarted, false);
     if (failure) {
         // No indicator shows; the user learns why.
         _services.report.failed(
@@ -217,6 +250,10 @@ void RecordingFlow::_start(const Rect& screenRegion, std::optional<std::int64_t>
     _services.annotationState.captureModes.startRecording(
         {QDateTime::currentDateTime(), screenRegion, path});
     log.line("Video recording started: " + path);
+    if (stopAtOnce) {
+        stop();
+        return;
+    }
     _recorderPoll.start();
     // The keyboard was with the overlay of the choice, which lets input through
     // again under the cursor tool and then hears no key: the toolbar takes it, so
@@ -291,14 +328,21 @@ void RecordingFlow::_releasePollGrab() {
 
 void RecordingFlow::_finishBeforeQuit() {
     CaptureModes& modes = _services.annotationState.captureModes;
-    if (modes.recording()) {
-        log.line("Finishing the recording before quitting");
-        const std::string path = modes.recording()->path;
+    std::optional<std::string> running;
+    if (isStarting()) {
+        // A recording still being started is finished as soon as it runs.
+        const std::string path = *std::exchange(_startingPath, std::nullopt);
+        _starting.waitForFinished();
+        if (!_starting.result()) running = path;
+    } else if (modes.recording()) {
+        running = modes.recording()->path;
         _recorderPoll.stop();
         _releasePollGrab();
         modes.stopRecording();
-        const RecorderStop stopped = stopRecorder();
-        _report(path, stopped, std::nullopt);
+    }
+    if (running) {
+        log.line("Finishing the recording before quitting");
+        _report(*running, stopRecorder(), std::nullopt);
     }
     // A stop already under way: the program waits for the file.
     _stopping.waitForFinished();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/callback_list.h"
 #include "models/geometry.h"
@@ -18,6 +19,18 @@ namespace quorvel {
 
 class FfmpegRequiredDialog;
 struct CaptureOutcome;
+
+// What the recorder is asked to record: a region without the listed windows, or
+// a window.
+struct RecorderRequest {
+    std::string path;
+    std::optional<std::int64_t> window;
+    std::vector<std::int64_t> excluded;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 // How the recorder's stop ended: the file kept complete, or why not.
 struct RecorderStop {
@@ -41,8 +54,8 @@ RecordingArea recordingAreaOf(const Rect& screenRegion);
 
 // The screen recording: the FFmpeg check and its dialog, the choice of a region or
 // a window on the overlays, the recording's start and stop. The recorder is
-// watched while it runs, so that its own end is noticed and shown; a stop waits
-// off the UI thread; the program's end (every way out ends in the application's
+// watched while it runs, so that its own end is noticed and shown; a start and a
+// stop wait for it off the UI thread; the program's end (every way out ends in the application's
 // quit) finishes a running recording first.
 class RecordingFlow : public QObject {
   public:
@@ -61,6 +74,8 @@ class RecordingFlow : public QObject {
     void stop();
     // From a stop to the recorder's answer about the file.
     bool isFinishing() const { return _finishing; }
+    // From the choice of a region or a window to the recorder's answer.
+    bool isStarting() const { return _startingPath.has_value(); }
     // How often the recorder is asked whether it still runs.
     static constexpr int kRecorderPollMs = 250;
     // Whether FFmpeg ran, once looked for.
@@ -72,11 +87,12 @@ class RecordingFlow : public QObject {
     void _onOutcome(const CaptureOutcome& outcome);
     // A region (window none) or a window chosen: the recording starts, or the
     // reason it could not is shown.
-    void _start(const Rect& screenRegion, std::optional<std::int64_t> window);
-    // Starts the recorder; the failure's text when it did not start.
-    std::optional<std::string> _startRecorder(const Rect& screenRegion,
-                                              std::optional<std::int64_t> window,
-                                              const std::string& path);
+    QCoro::Task<> _start(Rect screenRegion, std::optional<std::int64_t> window);
+    // What the recorder is asked for; the windows left out are logged.
+    RecorderRequest _requestFor(const Rect& screenRegion, std::optional<std::int64_t> window);
+    // The recorder's start answered: the recording runs, or the user learns why not.
+    void _started(const Rect& screenRegion, const std::string& path,
+                  const std::optional<std::string>& failure);
     void _showFfmpegRequiredDialog();
     void _pollRecorder();
     void _releasePollGrab();
@@ -95,6 +111,12 @@ class RecordingFlow : public QObject {
     ListenerToken _outcomeToken = 0;
     ListenerToken _stopRequestToken = 0;
     QTimer _recorderPoll;
+    // The recorder's start under way, off the UI thread (the failure's text when
+    // it did not start), and the file it is to write.
+    QFuture<std::optional<std::string>> _starting;
+    std::optional<std::string> _startingPath;
+    // The recording key pressed while the recorder starts.
+    bool _stopWhenStarted = false;
     // The wrapper the poll asks through, from the start to the end of a recording.
     std::optional<Screengrab> _pollGrab;
     // The recorder's stop under way, off the UI thread.

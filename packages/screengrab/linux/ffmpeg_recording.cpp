@@ -146,7 +146,9 @@ class Recording {
     bool stop() {
         finish();
         std::lock_guard lock(_mutex);
-        if (_status && isCompleteMp4(_path)) return true;
+        // A complete file is kept however ffmpeg ended: told to stop by a signal,
+        // it still completes the file, though its exit code says otherwise.
+        if (isCompleteMp4(_path)) return true;
         std::string reason = _endReason ? *_endReason : _failure;
         if (reason.empty()) reason = "The recording's file is incomplete";
         std::remove(_path.c_str());
@@ -241,12 +243,9 @@ class Recording {
             awaitStop(*recorder);
         }
         const int status = recorder->finish();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         std::lock_guard lock(_mutex);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            _status = status;
-        } else {
-            _failure = recorder->describeExit(status);
-        }
+        _failure = recorder->describeExit(status);
     }
 
     void writeFrames(RecorderProcess& recorder) {
@@ -257,7 +256,9 @@ class Recording {
             }
             for (int i = 0; i < frame->times && !shown.empty(); ++i) {
                 if (recorder.write(shown.data(), shown.size())) continue;
-                // ffmpeg ended: its own last line says why.
+                // A stalled ffmpeg counts as ended at once, before it is made to
+                // finish; one that ended says why in its own last line.
+                if (recorder.stalled()) endBecause("ffmpeg stopped reading the frames");
                 endBecause(recorder.describeExit(recorder.finish()));
                 _stopping = true;
                 _wake.notify_all();
@@ -287,8 +288,7 @@ class Recording {
     std::mutex _mutex;
     std::condition_variable _wake;
     std::optional<std::string> _endReason;
-    std::optional<int> _status;  // ffmpeg's clean exit
-    std::string _failure;        // else why not
+    std::string _failure;  // why ffmpeg did not end cleanly
     std::thread _composer;
     std::thread _feeder;
 };

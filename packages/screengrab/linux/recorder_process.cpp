@@ -131,7 +131,9 @@ bool RecorderProcess::write(const uint8_t* data, std::size_t size) {
             // A recorder that reads nothing for this long counts as ended: a stop
             // never waits on it for ever.
             pollfd output{_input, POLLOUT, 0};
-            written = poll(&output, 1, kStalledMs) > 0;
+            const int ready = poll(&output, 1, kStalledMs);
+            _stalled = ready == 0;
+            written = ready > 0 || (ready < 0 && errno == EINTR);
         } else {
             written = errno == EINTR;
         }
@@ -165,6 +167,7 @@ std::optional<int> RecorderProcess::waitFor(std::chrono::milliseconds limit) {
 
 int RecorderProcess::finish() {
     closeInput();
+    if (!_status) kill(_pid, SIGCONT);
     if (const auto status = waitFor(kFinishWait)) return *status;
     kill(_pid, SIGTERM);
     if (const auto status = waitFor(kTerminateWait)) return *status;

@@ -29,16 +29,20 @@ class RecorderProcess {
     RecorderProcess(const RecorderProcess&) = delete;
     RecorderProcess& operator=(const RecorderProcess&) = delete;
 
-    // False once ffmpeg reads no more (it ended).
+    // False once ffmpeg reads no more (it ended, or it stalled).
     bool write(const uint8_t* data, std::size_t size);
+    // Whether the last write failed because ffmpeg read nothing for so long that
+    // it counts as ended, though it still runs.
+    bool stalled() const { return _stalled; }
     // One key of ffmpeg's interactive commands ("q" finishes the file).
     void command(char key);
     // The end of the input: ffmpeg encodes what it holds and completes the file.
     void closeInput();
     // The exit status once it has ended within `limit`.
     std::optional<int> waitFor(std::chrono::milliseconds limit);
-    // Waits for the end that closeInput or a command asked for, then insists;
-    // returns the exit status.
+    // Waits for the end that closeInput or a command asked for (a stopped ffmpeg
+    // is let go on, so that it can complete the file), then insists; returns the
+    // exit status.
     int finish();
     // "ffmpeg exited with code 1: <its last line>" and the like.
     std::string describeExit(int status) const;
@@ -50,6 +54,7 @@ class RecorderProcess {
     int _input;
     int _log;
     std::optional<int> _status;
+    bool _stalled = false;
 };
 
 }  // namespace screengrab

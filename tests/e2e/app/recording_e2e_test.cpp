@@ -24,6 +24,8 @@ const std::string kStarted = "[ToolbarWindow] Video recording started: ";
 const std::string kSaved = "[ToolbarWindow] Video recording saved: ";
 const std::string kSelecting = "[DrawingWindow] Starting window list caching (periodic=true)";
 const std::string kCached = " windows after filtering";
+const std::string kOverlayShown = "[DrawingWindow] Successfully showed window";
+const std::string kFailed = "[ToolbarWindow] Recording failed: ";
 const QString kRecordKey = "ctrl+alt+shift+3";
 const QString kDialogTitle = "FFmpeg Required";
 constexpr int kOverlays = 2;
@@ -64,8 +66,16 @@ bool anyNear(const QImage& image, const QRect& area, QRgb colour) {
 
 class RecordingEndToEnd : public e2e::CaptureSession {
   protected:
-    static void SetUpTestSuite() {
-        startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}});
+    static void SetUpTestSuite() { startRecordingSession(); }
+
+    // A session over both displays' colours, once its overlays show: a key and a
+    // drag before that reach nothing a person could see.
+    static void startRecordingSession(const QProcessEnvironment& extra = {}) {
+        startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}},
+                     extra);
+        if (app) {
+            ASSERT_TRUE(app->waitForOutput(kOverlayShown, kOverlays)) << output();
+        }
     }
 
     // What the X server shows on both displays now.
@@ -293,78 +303,95 @@ TEST_F(QuitWhileRecordingEndToEnd, SigtermFinishesTheRecordingFirst) {
     expectFinished(path);
 }
 
-// A recorder of the tests' own on the application's PATH: it answers the version
-// check and then behaves as told.
-class FakeRecorderEndToEnd : public e2e::CaptureSession {
+// A recorder of the tests' own first on the application's PATH: it answers the
+// version check, opens its output file as FFmpeg does (so that its start is seen
+// as FFmpeg's is), and then behaves as told. It finds the file in its last
+// argument, "file:<path>".
+class FakeRecorderEndToEnd : public RecordingEndToEnd {
   protected:
     static void startWith(const QString& behaviour) {
         fakePath = std::make_unique<QTemporaryDir>();
         QFile script(fakePath->filePath("ffmpeg"));
         if (!script.open(QIODevice::WriteOnly)) return;
         script.write(("#!/bin/sh\n"
-                      "if [ \"$1\" = -version ]; then echo 'ffmpeg version fake'; exit 0; fi\n" +
+                      "if [ \"$1\" = -version ]; then echo 'ffmpeg version fake'; exit 0; fi\n"
+                      "for last; do :; done\n"
+                      ": > \"${last#file:}\"\n" +
                       behaviour + "\n")
                          .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         QProcessEnvironment extra;
         extra.insert("PATH", fakePath->path() + ":" + qEnvironmentVariable("PATH"));
-        startSession({{QRect(0, 0, 1920, 1080), kLeft}, {QRect(1920, 0, 1024, 768), kRight}},
-                     extra);
+        startRecordingSession(extra);
     }
     static void TearDownTestSuite() {
         CaptureSession::TearDownTestSuite();
         fakePath.reset();
     }
     static std::string startRecording() {
-        const std::size_t selecting = occurrences(output(), kSelecting);
-        const std::size_t cached = occurrences(output(), kCached);
-        xdotool({"key", kRecordKey});
-        // Every overlay offers the choice, as in the other suites.
-        if (!app->waitForOutput(kSelecting, selecting + kOverlays) ||
-            !app->waitForOutput(kCached, cached + kOverlays)) {
-            return {};
-        }
+        enterRecordingChoice();
         const std::size_t started = occurrences(output(), kStarted);
         dragThrough({100, 100}, {420, 340});
         return waitForSave(kStarted, started);
     }
+    // The recording indicator's red dot at the first overlay's top-left corner.
+    static bool indicatorShows() {
+        return anyNear(grabScreen(), QRect(20, 20, 40, 40), e2e::kRed.rgb());
+    }
+
     static inline std::unique_ptr<QTemporaryDir> fakePath;
 };
 
+// Dies with a message, as FFmpeg on a full disk does, once the test says so: it
+// reads the frames until then.
 class DyingRecorderEndToEnd : public FakeRecorderEndToEnd {
   protected:
     static void SetUpTestSuite() {
-        startWith("sleep 6; echo 'fake: No space left on device' >&2; exit 1");
+        // A reader in the background gets /dev/null unless it is given the input.
+        startWith(
+            "exec 3<&0; cat <&3 >/dev/null & reader=$!\n"
+            "while [ ! -e \"$0.die\" ]; do sleep 0.05; done\n"
+            "kill $reader\n"
+            "echo 'fake: No space left on device' >&2; exit 1");
+    }
+    static void killTheRecorder() {
+        QFile(fakePath->filePath("ffmpeg.die")).open(QIODevice::WriteOnly);
     }
 };
 
-// Disabled: with the recorder fed frames over a pipe, this session's recording
-// never starts under the fake recorder (no log line at all after the drag); the
-// app's side is covered by the toolbar suite and the library's by its own suite.
-TEST_F(DyingRecorderEndToEnd, DISABLED_TheRecordersEndIsNoticedAndItsReasonShown) {
+TEST_F(DyingRecorderEndToEnd, TheRecordersEndIsNoticedAndItsReasonShown) {
     const std::string path = startRecording();
     ASSERT_FALSE(path.empty()) << output();
-    // Without a key: the recorder's own end ends the recording.
-    ASSERT_TRUE(app->waitForOutput("[ToolbarWindow] Recording failed: ")) << output();
+    EXPECT_TRUE(e2e::eventually(indicatorShows, 30000)) << output();
+    killTheRecorder();
+    // Without a key: the recorder's own end ends the recording, with its own words.
+    ASSERT_TRUE(app->waitForOutput(kFailed)) << output();
+    EXPECT_NE(output().find(kFailed + "ffmpeg exited with code 1: fake: No space left on device"),
+              std::string::npos)
+        << output();
     EXPECT_EQ(output().find("[ToolbarWindow] Video recording saved: "), std::string::npos);
+    EXPECT_TRUE(e2e::eventually([] { return !indicatorShows(); }, 30000))
+        << "the indicator runs on";
     EXPECT_TRUE(e2e::eventually([&] { return !processRunsWith(path); }));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "a broken file kept its name";
 }
 
+// Ignores "q", the end of its input and the polite signals: only a kill ends it.
 class StubbornRecorderEndToEnd : public FakeRecorderEndToEnd {
   protected:
     static void SetUpTestSuite() { startWith("trap '' INT TERM HUP; cat >/dev/null; sleep 60"); }
 };
 
-// Disabled: passed on the rig once, then failed twice in a row in a second session of
-// the binary (the drag chose no region); to be looked into.
-TEST_F(StubbornRecorderEndToEnd, DISABLED_AStopThatWaitsLeavesTheToolbarWorkingAndNoBrokenFile) {
+TEST_F(StubbornRecorderEndToEnd, AStopThatWaitsLeavesTheToolbarWorkingAndNoBrokenFile) {
     const std::string path = startRecording();
     ASSERT_FALSE(path.empty()) << output();
     const std::size_t stopped = occurrences(output(), "Failed to stop video recording");
     xdotool({"key", kRecordKey});
     // While the recorder is waited for, the toolbar and the overlays answer.
     EXPECT_TRUE(drawWithTheDrawTool({600, 900}, {700, 900})) << output();
+    EXPECT_EQ(occurrences(output(), "Failed to stop video recording"), stopped)
+        << "the stop ended before the toolbar was tried";
     EXPECT_TRUE(e2e::eventually(
         [&] { return occurrences(output(), "Failed to stop video recording") > stopped; }, 60000))
         << output();

@@ -778,6 +778,35 @@ TEST_P(RecordingX11Test, RecorderThatDiesIsNoticedAndItsBrokenFileRemoved) {
     EXPECT_EQ(capture_recording_state(), 0);
 }
 
+// A recorder told to stop by someone else completes its file on the way out: the
+// recording ends by itself, and what was recorded is kept.
+TEST_P(RecordingX11Test, RecorderStoppedBySigtermKeepsItsCompleteFile) {
+    const std::string file = path("terminated.mp4");
+    ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
+    std::this_thread::sleep_for(500ms);  // frames to keep
+    for (const pid_t child : childrenOf(getpid())) kill(child, SIGTERM);
+    ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }));
+    EXPECT_EQ(lastError().rfind("ffmpeg exited with code 255", 0), 0u) << lastError();
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_EQ(probe(file), "h264,64,64\n");
+}
+
+// A recorder that stops reading (stopped, as by SIGSTOP) counts as ended once it
+// has read nothing for a while, already while it is stopped; let go on at the
+// stop, it completes the file with what it recorded.
+TEST_P(RecordingX11Test, StalledRecorderIsNoticedWhileStalledAndItsFileKept) {
+    const std::string file = path("stalled.mp4");
+    ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
+    const std::vector<pid_t> recorders = childrenOf(getpid());
+    ASSERT_EQ(recorders.size(), 1u);
+    kill(recorders.front(), SIGSTOP);
+    ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }, 120s));
+    EXPECT_EQ(lastError(), "ffmpeg stopped reading the frames");
+    EXPECT_FALSE(processEnded(recorders.front())) << "noticed only once it was made to end";
+    EXPECT_EQ(capture_stop_recording(), 1) << lastError();
+    EXPECT_EQ(probe(file), "h264,64,64\n");
+}
+
 // The recorded window closes: the recording ends by itself, and what was recorded
 // is kept.
 TEST_P(RecordingX11Test, RecordingOfAClosedWindowKeepsWhatWasRecorded) {

@@ -148,11 +148,12 @@ class RecordingFlowTest : public ToolbarCaptureTest {
             EXPECT_TRUE(processEventsUntil([&] { return state.videoRecordingToolMode(); }));
         });
     }
-    // What an overlay reports when the user has chosen.
+    // What an overlay reports when the user has chosen, up to the recorder's answer.
     std::string choose(const Rect& screen, std::optional<std::int64_t> hwnd = std::nullopt) {
         return output([&] {
             ASSERT_TRUE(state.videoRecordingToolMode());
             state.captureModes.choose(screen, hwnd);
+            EXPECT_TRUE(processEventsUntil([&] { return !toolbar->recordingFlow().isStarting(); }));
         });
     }
     // The key, and a stop it makes up to the recorder's answer.
@@ -310,6 +311,32 @@ TEST_F(RecordingFlowTest, ARecorderThatEndsByItselfEndsTheRecordingAndSaysWhy) {
     EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
     EXPECT_TRUE(processEventsUntil(
         [&] { return fake.calls().find("capture_stop_recording") != std::string::npos; }));
+    expectIdleWithTheDrawTool();
+}
+
+// FFmpeg slow to answer when the start looks for it again: the start waits off the
+// UI thread, and the recording key pressed meanwhile stops the recording once it runs.
+TEST_F(RecordingFlowTest, AStartThatWaitsForFfmpegLeavesTheUiThreadFree) {
+    startSelection();
+    const QString answer = scratch.filePath("answer");
+    ffmpeg.installAnsweringOnlyOnce(answer);
+    const std::string log = output([&] {
+        state.captureModes.choose(Rect{100, 100, 420, 340});
+        // Back on the UI thread while FFmpeg has not answered yet.
+        EXPECT_TRUE(toolbar->recordingFlow().isStarting());
+        EXPECT_FALSE(state.isRecording());
+        EXPECT_EQ(fake.calls().find("capture_start_recording"), std::string::npos);
+        toolbar->handleScreenshotMode(ScreenshotMode::videoRecording);
+        EXPECT_FALSE(state.videoRecordingToolMode()) << "no second choice";
+
+        QFile(answer).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(processEventsUntil([&] {
+            return !toolbar->recordingFlow().isStarting() &&
+                   !toolbar->recordingFlow().isFinishing();
+        }));
+    });
+    EXPECT_NE(log.find("[ToolbarWindow] Video recording started: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[ToolbarWindow] Video recording saved: "), std::string::npos) << log;
     expectIdleWithTheDrawTool();
 }
 
