@@ -17,7 +17,7 @@ std::vector<QRect> deviceRects(const QPainter& canvas, const QRegion& region, QS
 }
 
 void drawDeviceImage(QPainter& canvas, QImage& image, const std::vector<QRect>& rects,
-                     QPainter::CompositionMode mode) {
+                     QPainter::CompositionMode mode, QPoint at) {
     const qreal ratio = canvas.device()->devicePixelRatioF();
     image.setDevicePixelRatio(ratio);
     canvas.save();
@@ -25,12 +25,13 @@ void drawDeviceImage(QPainter& canvas, QImage& image, const std::vector<QRect>& 
     // Antialiasing would only take the slow path.
     canvas.setRenderHint(QPainter::Antialiasing, false);
     canvas.setCompositionMode(mode);
+    const QPointF origin(at.x() / ratio, at.y() / ratio);
     for (const QRect& rect : rects) {
         canvas.save();
         canvas.setClipRect(
             QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio),
             Qt::IntersectClip);
-        canvas.drawImage(QPoint(0, 0), image);
+        canvas.drawImage(origin, image);
         canvas.restore();
     }
     canvas.restore();

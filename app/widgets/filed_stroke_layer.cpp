@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -20,22 +21,18 @@ bool meets(const Rect& bounds, const Rect& display) {
            !(bounds.bottom <= display.top) && !(bounds.top >= display.bottom);
 }
 
-// Pixels to rasterize one stroke on: a view of an image kept for the usual
-// strokes, or an image of its own for one that spans much of the display.
+// The most pixels rasterized at once; a stroke that can touch more is rasterized
+// band by band.
+constexpr qint64 kScratchPixels = 512 * 512;
+
+// Pixels to rasterize one band of a stroke on, `size` holding at most
+// kScratchPixels: a view of memory kept for it. Fresh memory for a stroke that
+// spans much of the display would cost more to touch for the first time than
+// the rasterizing itself.
 QImage scratchImage(QSize size) {
-    constexpr qint64 kKeptPixels = 512 * 512;
-    thread_local QImage kept;
-    const int width = std::max(kept.width(), size.width());
-    const int height = std::max(kept.height(), size.height());
-    if (qint64{width} * height > kKeptPixels) {
-        return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (width > kept.width() || height > kept.height()) {
-        kept = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (kept.isNull()) return {};
-    }
-    return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied);
+    thread_local std::vector<quint32> kept(kScratchPixels);
+    return QImage(reinterpret_cast<uchar*>(kept.data()), size.width(), size.height(),
+                  qsizetype{size.width()} * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 // Writes transparent pixels over the canvas's device within each rectangle.
@@ -151,9 +148,9 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const StrokeList& str
 }
 
 // The stroke's areas are filled with opaque white, one at a time, on a scratch
-// image of the device pixels it can touch, in device pixels (ratio 1) with the
-// canvas's whole mapping shifted by whole pixels: the numbers the canvas itself
-// would rasterize with, so the coverage is the canvas's.
+// image of the device pixels it can touch, band by band, in device pixels
+// (ratio 1) with the canvas's whole mapping shifted by whole pixels: the numbers
+// the canvas itself would rasterize with, so the coverage is the canvas's.
 void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
                                   const StrokePainter& strokePainter) {
     entry.fills.clear();
@@ -167,22 +164,26 @@ void FiledStrokeLayer::_rasterize(Entry& entry, const QTransform& device,
     const QRect area = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
     if (area.isEmpty()) return;
 
-    QImage scratch = scratchImage(area.size());
-    if (scratch.isNull()) return;
-    QPainter layer(&scratch);
-    layer.setRenderHints(_surface.hints);
-    layer.setWorldTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
-    strokePainter.figure(*entry.stroke)
-        .forEachFill(layer, [&](const QPainterPath& path, const QColor& color) {
-            for (int y = 0; y < scratch.height(); ++y) {
-                std::memset(scratch.scanLine(y), 0, static_cast<std::size_t>(area.width()) * 4);
-            }
+    const StrokeFigure figure = strokePainter.figure(*entry.stroke);
+    // The bands do not overlap, so each pixel's coverage comes from one mask of
+    // each area, and the masks blend in the areas' order there.
+    const int bandHeight = static_cast<int>(std::max<qint64>(1, kScratchPixels / area.width()));
+    for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
+        const QRect band(area.left(), top, area.width(),
+                         std::min(bandHeight, area.bottom() + 1 - top));
+        QImage scratch = scratchImage(band.size());
+        QPainter layer(&scratch);
+        layer.setRenderHints(_surface.hints);
+        layer.setWorldTransform(device * QTransform::fromTranslate(-band.x(), -band.y()));
+        figure.forEachFill(layer, [&](const QPainterPath& path, const QColor& color) {
+            std::memset(scratch.bits(), 0, static_cast<std::size_t>(scratch.sizeInBytes()));
             layer.fillPath(path, Qt::white);
-            CoverageMask mask = CoverageMask::fromScratch(scratch, area.topLeft());
+            CoverageMask mask = CoverageMask::fromScratch(scratch, band.topLeft());
             if (mask.isEmpty()) return;
             entry.pixels |= mask.bounds();
             entry.fills.push_back({std::move(mask), premultipliedAsFilled(color)});
         });
+    }
 }
 
 void FiledStrokeLayer::_rebuild(const QTransform& device, const StrokePainter& strokePainter) {

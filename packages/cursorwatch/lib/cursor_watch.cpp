@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "base/number_text.h"
@@ -278,7 +279,8 @@ void CursorWatch::_setAwake(bool awake) {
 void CursorWatch::_pollBeforeSleep() {
     // Only a poll that found events puts the tick off: a tick that finds none
     // still ends the spell.
-    if (_awake && _pollForEvents() > 0) _pollTimer.start();
+    // A listener may have stopped tracking meanwhile.
+    if (_awake && _pollForEvents() > 0 && _awake) _pollTimer.start();
 }
 
 void CursorWatch::_onTick() {
@@ -299,10 +301,13 @@ void CursorWatch::_onTick() {
 }
 
 int CursorWatch::_pollForEvents() {
-    int taken = 0;
-    // Runs from the timer: nothing may escape into the event loop.
+    // A listener that runs an event loop of its own must not see later events
+    // before the rest of the burst; what stays queued goes out afterwards.
+    if (_delivering) return 0;
+    std::vector<CursorWatchEvent> burst;
+    // Runs from the event loop: nothing may escape into it.
     try {
-        for (; taken < kMaxEventsPerTick && _native.hasEvent() == 1; ++taken) {
+        for (int taken = 0; taken < kMaxEventsPerTick && _native.hasEvent() == 1; ++taken) {
             std::int32_t type = 0;
             double x = 0;
             double y = 0;
@@ -312,22 +317,24 @@ int CursorWatch::_pollForEvents() {
                 log.line("Ignoring event with unknown type code: " + std::to_string(type));
                 continue;
             }
-            _addEventToStream({static_cast<CursorWatchEventType>(type), x, y, buttonMask});
+            burst.push_back({static_cast<CursorWatchEventType>(type), x, y, buttonMask});
         }
     } catch (const std::exception& error) {
         log.line("Polling failed: " + std::string(error.what()));
     }
-    return taken;
+    _deliver(burst);
+    return static_cast<int>(burst.size());
 }
 
-void CursorWatch::_addEventToStream(const CursorWatchEvent& event) {
-    // Listeners run from the event loop, never inside the poll; posted calls keep their order.
-    QMetaObject::invokeMethod(
-        &_pollTimer,
-        [this, event, generation = _deliveryGeneration] {
-            if (generation == _deliveryGeneration) _events.add(event);
-        },
-        Qt::QueuedConnection);
+void CursorWatch::_deliver(const std::vector<CursorWatchEvent>& burst) {
+    _delivering = true;
+    const std::uint64_t generation = _deliveryGeneration;
+    for (const CursorWatchEvent& event : burst) {
+        // A listener that discarded events drops the rest of the burst with them.
+        if (generation != _deliveryGeneration) break;
+        _events.add(event);
+    }
+    _delivering = false;
 }
 
 void CursorWatch::discardEventsUntil(std::uint32_t time) {

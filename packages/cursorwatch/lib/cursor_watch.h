@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/enum_names.h"
 #include "base/stream.h"
@@ -43,9 +44,10 @@ struct CursorWatchEvent {
 // also takes them whenever it is about to sleep after other work, and a poll that
 // found some puts the next tick off: the pointer input that the application
 // handles wakes that thread anyway, and the poll rides on those wake-ups instead
-// of adding its own. Each event reaches the listeners through the UI event loop,
-// in order. No failure is raised to the caller: each one is logged and answered
-// false.
+// of adding its own. The listeners get the events in order, from the event loop,
+// once a poll has taken every event queued: the poll itself runs there, so
+// passing them on through the loop again would only cost a wake-up each. No
+// failure is raised to the caller: each one is logged and answered false.
 class CursorWatch {
   public:
     static CursorWatch& instance();
@@ -84,7 +86,7 @@ class CursorWatch {
     void _pollBeforeSleep();
     // The number of events taken.
     int _pollForEvents();
-    void _addEventToStream(const CursorWatchEvent& event);
+    void _deliver(const std::vector<CursorWatchEvent>& burst);
     void _logState(std::string_view label) const;
     std::string _lastErrorOrUnknown();
 
@@ -92,8 +94,9 @@ class CursorWatch {
     bool _isInitialized = false;
     bool _isTracking = false;
     Broadcast<CursorWatchEvent> _events;
-    // Deliveries posted before the last discard are dropped.
+    // A discard while a burst is delivered drops the rest of the burst.
     std::uint64_t _deliveryGeneration = 0;
+    bool _delivering = false;
     bool _polling = false;
     bool _wakeUpRegistered = false;
     // Whether the poll timer runs; read by the library's thread.

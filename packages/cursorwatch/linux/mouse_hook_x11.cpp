@@ -112,14 +112,20 @@ class Recording {
     bool _lost() const { return _controlLoss.lost() || _dataLoss.lost(); }
 
     void _selectRawPointerEvents(bool selected);
+    // Which connections have something to read (or failed).
+    struct Readable {
+        bool control = true;
+        bool data = true;
+    };
     // Waits until either connection has something to read; false when the time
     // (-1: no limit) passed or a connection failed.
-    bool _waitForInput(int timeoutMs);
+    bool _waitForInput(int timeoutMs, Readable& readable);
     // Hands the recorded data read so far to _onIntercepted.
     void _processRecordedData();
     // Drops the raw events that arrived and, when there were any, returns once
-    // the server has written out what it recorded of that input.
-    void _answerDoorbell();
+    // the server has written out what it recorded of that input. The connection
+    // is read only when `readable`; Xlib's queue is looked at in any case.
+    void _answerDoorbell(bool readable = true);
     void _read();
     static void _onIntercepted(XPointer closure, XRecordInterceptData* data);
 
@@ -222,7 +228,8 @@ bool Recording::enable() {
     // data, so its start-of-data reply is the sign that recording has begun.
     XFlush(_data);
     while (!_started) {
-        if (!_waitForInput(kStartTimeoutMs) || _lost()) return false;
+        Readable readable;
+        if (!_waitForInput(kStartTimeoutMs, readable) || _lost()) return false;
         _answerDoorbell();
         _processRecordedData();
     }
@@ -248,13 +255,15 @@ void Recording::finishDisable() {
     if (!_lost()) XSync(_control, True);  // drops the raw events that came before the deselection
 }
 
-bool Recording::_waitForInput(int timeoutMs) {
+bool Recording::_waitForInput(int timeoutMs, Readable& readable) {
     std::array<pollfd, 2> connections{
         {{ConnectionNumber(_data), POLLIN, 0}, {ConnectionNumber(_control), POLLIN, 0}}};
     int ready;
     do {
         ready = poll(connections.data(), connections.size(), timeoutMs);
     } while (ready < 0 && errno == EINTR);
+    readable.data = connections[0].revents != 0;
+    readable.control = connections[1].revents != 0;
     return ready > 0;
 }
 
@@ -262,8 +271,9 @@ void Recording::_processRecordedData() {
     XRecordProcessReplies(_data);
 }
 
-void Recording::_answerDoorbell() {
+void Recording::_answerDoorbell(bool readable) {
     const std::lock_guard guard(_controlLock);
+    if (!readable && XEventsQueued(_control, QueuedAlready) == 0) return;
     bool inputHappened = false;
     while (XPending(_control) > 0) {
         XEvent rawEvent;
@@ -274,11 +284,14 @@ void Recording::_answerDoorbell() {
 }
 
 void Recording::_read() {
-    // Starts with what Xlib may already have buffered.
+    // Starts with what Xlib may already have buffered. Afterwards a connection
+    // is read only when it has something: each read that finds nothing costs a
+    // system call for every pointer move.
+    Readable readable;
     do {
-        _answerDoorbell();
-        _processRecordedData();
-    } while (!_ended && !_lost() && _waitForInput(-1));
+        _answerDoorbell(readable.control);
+        if (readable.data) _processRecordedData();
+    } while (!_ended && !_lost() && _waitForInput(-1, readable));
 }
 
 void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {

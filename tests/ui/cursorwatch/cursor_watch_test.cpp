@@ -139,8 +139,7 @@ TEST_F(CursorWatchBinding, EachPollDeliversEveryQueuedEventInOrder) {
     for (const CursorWatchEvent& queued : burst) queue(queued);
 
     ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
-    // One tick took the whole burst; its deliveries are already posted.
-    QCoreApplication::sendPostedEvents();
+    // One poll took the whole burst and handed it on.
     EXPECT_EQ(_received, burst);
     EXPECT_EQ(cursorwatch_has_event(), 0);
 }
@@ -263,11 +262,8 @@ TEST_F(CursorWatchBinding, AWakeUpForOtherWorkTakesTheQueuedEventsWithoutWaiting
 TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered) {
     const Subscription subscription = collectEvents();
     ASSERT_TRUE(_watch.start());
+    // Queued, not yet polled: the wake-up they posted has not run.
     queue(event(CursorWatchEventType::move, 1, 0, 0), 100);
-    // Runs the wake-up, which polls at once; its delivery stays posted, as it
-    // would when the press was read in the same pass of the event loop.
-    QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(cursorwatch_has_event(), 0);
     queue(event(CursorWatchEventType::down, 2, 0, 1), 110);
     _watch.discardEventsUntil(110);
     queue(event(CursorWatchEventType::up, 3, 0, 1), 105);  // late, from before the press
@@ -276,6 +272,28 @@ TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered)
     ASSERT_TRUE(processEventsUntil([&] { return !_received.empty(); }));
     runEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(_received, std::vector{event(CursorWatchEventType::move, 4, 0, 0)});
+}
+
+// A listener that starts a gesture at a press drops what the same poll took
+// after it.
+TEST_F(CursorWatchBinding, ADiscardByAListenerDropsTheRestOfThePolledBurst) {
+    std::vector<CursorWatchEvent> received;
+    const Subscription subscription = _watch.events().listen([&](const CursorWatchEvent& seen) {
+        received.push_back(seen);
+        if (seen.type == CursorWatchEventType::down) _watch.discardEventsUntil(110);
+    });
+    ASSERT_TRUE(_watch.start());
+    queue(event(CursorWatchEventType::move, 1, 0, 0), 100);
+    queue(event(CursorWatchEventType::down, 2, 0, 1), 110);
+    queue(event(CursorWatchEventType::move, 3, 0, 0), 110);
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 2; }));
+    queue(event(CursorWatchEventType::move, 4, 0, 0), 111);
+
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 3; }));
+    runEventLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(received, (std::vector{event(CursorWatchEventType::move, 1, 0, 0),
+                                     event(CursorWatchEventType::down, 2, 0, 1),
+                                     event(CursorWatchEventType::move, 4, 0, 0)}));
 }
 
 TEST(CursorWatchEventText, ReadsLikeTheEventsOfTheLog) {
