@@ -531,8 +531,12 @@ QCoro::Task<> ToolbarWindow::doResize(std::int64_t hwnd, int width, int height) 
         if (!self || _windowShown) co_return;
         // Set first, so that the first showing is attempted once.
         _windowShown = true;
-        co_await service.centerWindow(hwnd);
-        co_await service.setAutoWindowEffect(hwnd);
+        try {
+            co_await service.centerWindow(hwnd);
+            co_await service.setAutoWindowEffect(hwnd);
+        } catch (const std::exception&) {
+            // Nothing else shows the toolbar: better where it is than not at all.
+        }
         co_await service.showWindow(hwnd);
     } catch (const std::exception&) {
         // The service logged the failed action; the next reported size tries again.

@@ -100,6 +100,21 @@ TEST_F(ToolbarSizingTest, TheFirstSizingShowsTheWindowOnceAndLaterOnesOnlyResize
     EXPECT_EQ(host.callsOf("showWindow").size(), 1u);
 }
 
+// Nothing else shows the toolbar (the host leaves it to the application), so a
+// refused step of its first showing must not keep it hidden.
+class ToolbarFirstShowingTest : public ToolbarSizingTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolbarFirstShowingTest, ARefusedStepStillShowsTheToolbar) {
+    host.fail(GetParam(), "failed", "the window manager refused");
+    announceWindows();
+    makeToolbar();
+    waitForCalls("showWindow", 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CentringAndEffect, ToolbarFirstShowingTest,
+                         ::testing::Values("centerWindow", "setWindowEffect"));
+
 TEST_F(ToolbarSizingTest, AToolbarOnTheSecondDisplayIsClampedThereNotPulledToTheFirst) {
     toolbarFrame = Rect::fromLTWH(2900, 700, 32, 32);
     announceWindows();
