@@ -7,8 +7,8 @@
 
 namespace quorvel::host {
 
-// The host's lines carry their tag in the text ("[WindowManager] ...") and go
-// through the log of base/log.h; these are the text forms they share.
+// The host's lines go through the log of base/log.h, each file under its own
+// LogTag ("[WindowManager]"); these are the text forms they share.
 
 // "0x" and the handle in lower-case hexadecimal.
 std::string hexHandle(std::int64_t handle);

@@ -5,6 +5,12 @@
 
 namespace quorvel::host {
 
+namespace {
+
+const LogTag log("[WindowManager]");
+
+}  // namespace
+
 bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend& backend) {
     if (initialized()) return true;
 
@@ -18,39 +24,39 @@ bool WindowManager::initialize(engine::BinaryMessenger& messenger, WindowBackend
                                          std::unique_ptr<engine::MethodResult> result) {
             dispatcher->handle(call, *result);
         });
-    logLine("[WindowManager] Window control method channel created");
+    log.line("Window control method channel created");
 
     _stylusEvents = std::make_unique<HostEventStream>(messenger, contract::channel::kStylusEvents);
-    logLine("[WindowManager] Stylus event channel created");
+    log.line("Stylus event channel created");
 
     _cursorWatchEvents = std::make_unique<HostEventStream>(
         messenger, contract::channel::kCursorWatchEvents,
         HostEventStream::LogLines{"[WindowManager] Cursorwatch event stream started",
                                   "[WindowManager] Cursorwatch event stream stopped"});
-    logLine("[WindowManager] Cursorwatch event channel created");
+    log.line("Cursorwatch event channel created");
     return true;
 }
 
 void WindowManager::forgetDestroyedWindow(WindowHandle window) {
     if (_registry.primaryWindow() == window) {
-        logLine("[WindowManager] Cleared primary window HWND tracking");
+        log.line("Cleared primary window HWND tracking");
     }
     const bool wasSecondary = _registry.isSecondary(window);
     _registry.forgetDestroyed(window);
     if (wasSecondary) {
-        logLine("[WindowManager] Removed secondary window from tracking (remaining: " +
-                std::to_string(_registry.secondaryWindows().size()) + ")");
+        log.line("Removed secondary window from tracking (remaining: " +
+                 std::to_string(_registry.secondaryWindows().size()) + ")");
     }
 }
 
 void WindowManager::cleanup() {
-    logLine("[WindowManager] Cleaning up...");
+    log.line("Cleaning up...");
     _cursorWatchEvents.reset();
     _windowEvents.reset();
     _methodChannel.reset();
     _dispatcher.reset();
     _stylusEvents.reset();
-    logLine("[WindowManager] Cleanup completed");
+    log.line("Cleanup completed");
 }
 
 }  // namespace quorvel::host

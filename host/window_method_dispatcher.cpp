@@ -11,6 +11,8 @@ namespace quorvel::host {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -172,7 +174,7 @@ void WindowMethodDispatcher::_startDragging(const Arguments&, Result& result) {
         return;
     }
     _backend.startMoveDrag(*window);
-    logLine("[WindowManager] Started dragging window " + hexHandle(*window));
+    log.line("Started dragging window " + hexHandle(*window));
     result.success();
 }
 
@@ -192,15 +194,15 @@ void WindowMethodDispatcher::_startStylusDragging(const Arguments&, Result& resu
     _stylusDrag.window = window;
     _stylusDrag.pointer = 0;
     _stylusDrag.active = true;
-    logLine("[WindowManager] Started stylus dragging window " + hexHandle(*window) +
-            " from cursor (" + std::to_string(_stylusDrag.startPoint.x) + ", " +
-            std::to_string(_stylusDrag.startPoint.y) + ") window origin (" +
-            std::to_string(rect->left) + ", " + std::to_string(rect->top) + ")");
+    log.line("Started stylus dragging window " + hexHandle(*window) + " from cursor (" +
+             std::to_string(_stylusDrag.startPoint.x) + ", " +
+             std::to_string(_stylusDrag.startPoint.y) + ") window origin (" +
+             std::to_string(rect->left) + ", " + std::to_string(rect->top) + ")");
     result.success();
 }
 
 void WindowMethodDispatcher::_stopStylusDragging(const Arguments&, Result& result) {
-    if (_stylusDrag.active) logLine("[WindowManager] Stopped stylus dragging");
+    if (_stylusDrag.active) log.line("Stopped stylus dragging");
     _stylusDrag.clear();
     result.success();
 }
@@ -241,7 +243,7 @@ void WindowMethodDispatcher::_showTooltip(const Arguments& arguments, Result& re
 }
 
 void WindowMethodDispatcher::_hideTooltip(const Arguments&, Result& result) {
-    if (_backend.hideTooltip()) logLine("[WindowManager] Tooltip hidden");
+    if (_backend.hideTooltip()) log.line("Tooltip hidden");
     result.success();
 }
 
@@ -250,14 +252,14 @@ void WindowMethodDispatcher::_hideTooltip(const Arguments&, Result& result) {
 void WindowMethodDispatcher::_hideSystemCursor(const Arguments&, Result& result) {
     if (!_systemCursorHidden) _backend.setSystemCursorVisible(false);
     _systemCursorHidden = true;
-    logLine("[WindowManager] System cursor hidden");
+    log.line("System cursor hidden");
     result.success();
 }
 
 void WindowMethodDispatcher::_showSystemCursor(const Arguments&, Result& result) {
     if (_systemCursorHidden) _backend.setSystemCursorVisible(true);
     _systemCursorHidden = false;
-    logLine("[WindowManager] System cursor shown");
+    log.line("System cursor shown");
     result.success();
 }
 
@@ -274,15 +276,15 @@ void WindowMethodDispatcher::_startResizing(const Arguments& arguments, Result& 
     const std::string edgeName = getStringArg(arguments, "edge", "bottomRight");
     const ResizeEdge edge = resizeEdge(edgeName);
     _backend.startResizeDrag(*window, edge);
-    logLine("[WindowManager] Started resizing window " + hexHandle(*window) + " from edge: " +
-            edgeName + " (hitTest: " + std::to_string(static_cast<std::int32_t>(edge)) + ")");
+    log.line("Started resizing window " + hexHandle(*window) + " from edge: " + edgeName +
+             " (hitTest: " + std::to_string(static_cast<std::int32_t>(edge)) + ")");
     result.success();
 }
 
 void WindowMethodDispatcher::_getDisplays(const Arguments&, Result& result) {
     EncodableList maps;
     for (const DisplayRecord& display : _backend.displays()) maps.push_back(displayMap(display));
-    logLine("[WindowManager] Found " + std::to_string(maps.size()) + " display(s)");
+    log.line("Found " + std::to_string(maps.size()) + " display(s)");
     result.success(maps);
 }
 
@@ -296,13 +298,13 @@ std::int32_t WindowMethodDispatcher::_primaryScreenExtent(std::int32_t ScreenRec
 
 void WindowMethodDispatcher::_getScreenHeight(const Arguments&, Result& result) {
     const std::int32_t height = _primaryScreenExtent(&ScreenRect::height, 1080);
-    logLine("[WindowManager] Primary screen height: " + std::to_string(height));
+    log.line("Primary screen height: " + std::to_string(height));
     result.success(height);
 }
 
 void WindowMethodDispatcher::_getScreenWidth(const Arguments&, Result& result) {
     const std::int32_t width = _primaryScreenExtent(&ScreenRect::width, 1920);
-    logLine("[WindowManager] Primary screen width: " + std::to_string(width));
+    log.line("Primary screen width: " + std::to_string(width));
     result.success(width);
 }
 
@@ -310,7 +312,7 @@ void WindowMethodDispatcher::_getScreenWidth(const Arguments&, Result& result) {
 
 void WindowMethodDispatcher::_ensurePrimaryAboveSecondary(const Arguments&, Result& result) {
     _backend.enforcePrimaryAboveSecondary();
-    logLine("[WindowManager] Ensured primary window stays above secondary window");
+    log.line("Ensured primary window stays above secondary window");
     result.success();
 }
 
@@ -318,9 +320,9 @@ void WindowMethodDispatcher::_cancelFilePicker(const Arguments&, Result& result)
     const std::vector<WindowHandle> dialogs = _backend.openFileDialogs();
     for (const WindowHandle dialog : dialogs) {
         _backend.requestClose(dialog);
-        logLine("[WindowManager] Sent WM_CLOSE to file picker dialog " + hexHandle(dialog));
+        log.line("Sent WM_CLOSE to file picker dialog " + hexHandle(dialog));
     }
-    if (dialogs.empty()) logLine("[WindowManager] No file picker dialog found to cancel");
+    if (dialogs.empty()) log.line("No file picker dialog found to cancel");
     result.success(!dialogs.empty());
 }
 
@@ -333,7 +335,7 @@ void WindowMethodDispatcher::_registerTitle(const Arguments& arguments, Result& 
         return;
     }
     (_registry.*add)(title);
-    logLine(std::string("[WindowManager] Registered ") + kind + " window: \"" + title + "\"");
+    log.line(std::string("Registered ") + kind + " window: \"" + title + "\"");
     result.success();
 }
 
@@ -355,15 +357,15 @@ void WindowMethodDispatcher::_registerOverlayWindow(const Arguments& arguments, 
                                .passthrough = getBoolArg(arguments, "mousePassthrough", true),
                                .activateOnShow = getBoolArg(arguments, "activateOnShow", false)};
     _registry.registerOverlay(title, config);
-    logLine("[WindowManager] Registered overlay window: \"" + title + "\" (focusable: " +
-            boolText(config.focusable) + ", passthrough: " + boolText(config.passthrough) +
-            ", activate: " + boolText(config.activateOnShow) + ")");
+    log.line("Registered overlay window: \"" + title + "\" (focusable: " +
+             boolText(config.focusable) + ", passthrough: " + boolText(config.passthrough) +
+             ", activate: " + boolText(config.activateOnShow) + ")");
     result.success();
 }
 
 void WindowMethodDispatcher::_markWindowAsReplacement(const Arguments& arguments, Result& result) {
     const std::int32_t window = getIntArg(arguments, "hwnd", 0);
-    logLine("[WindowManager] Marked window " + hexHandle(window) + " as being replaced");
+    log.line("Marked window " + hexHandle(window) + " as being replaced");
     result.success();
 }
 
@@ -373,7 +375,7 @@ bool WindowMethodDispatcher::_placeWindow(WindowHandle window, const ScreenRect&
                                           Result& result, const std::string& failureMessage) {
     const PlatformOutcome outcome = _backend.setWindowRect(window, rect);
     if (!outcome.succeeded) {
-        logError("[WindowManager] " + failureMessage + ": " + std::to_string(outcome.errorCode));
+        log.error("" + failureMessage + ": " + std::to_string(outcome.errorCode));
         result.error("SET_WINDOW_POS_FAILED", failureMessage, std::int64_t{outcome.errorCode});
     }
     return outcome.succeeded;
@@ -393,8 +395,8 @@ void WindowMethodDispatcher::_setWindowSize(WindowHandle window, const Arguments
                       "Failed to resize window")) {
         return;
     }
-    logLine("[WindowManager] Successfully resized window " + hexHandle(window) + " to " +
-            std::to_string(width) + "x" + std::to_string(height));
+    log.line("Successfully resized window " + hexHandle(window) + " to " + std::to_string(width) +
+             "x" + std::to_string(height));
     result.success();
 }
 
@@ -410,8 +412,8 @@ void WindowMethodDispatcher::_setWindowPosition(WindowHandle window, const Argum
     if (!_placeWindow(window, {x, y, rect->width, rect->height}, result, "Failed to move window")) {
         return;
     }
-    logLine("[WindowManager] Successfully moved window " + hexHandle(window) + " to (" +
-            std::to_string(x) + ", " + std::to_string(y) + ")");
+    log.line("Successfully moved window " + hexHandle(window) + " to (" + std::to_string(x) + ", " +
+             std::to_string(y) + ")");
     result.success();
 }
 
@@ -421,8 +423,7 @@ void WindowMethodDispatcher::_setWindowBounds(WindowHandle window, const Argumen
                           getIntArg(arguments, "width", 0), getIntArg(arguments, "height", 0)};
     if (!positiveSize(rect.width, rect.height)) return invalidSize(result);
     if (!_placeWindow(window, rect, result, "Failed to set window bounds")) return;
-    logLine("[WindowManager] Successfully set bounds for window " + hexHandle(window) + " to " +
-            rectText(rect));
+    log.line("Successfully set bounds for window " + hexHandle(window) + " to " + rectText(rect));
     result.success();
 }
 
@@ -442,21 +443,20 @@ void WindowMethodDispatcher::_finalizeWindowPosition(WindowHandle window,
                            const std::string& failureText) {
         const PlatformOutcome outcome = _backend.setWindowRect(window, areas.bounds);
         if (!outcome.succeeded) {
-            logError("[WindowManager] Failed to finalize window position" + retrySuffix + ": " +
-                     std::to_string(outcome.errorCode));
+            log.error("Failed to finalize window position" + retrySuffix + ": " +
+                      std::to_string(outcome.errorCode));
             result.error("FINALIZE_POSITION_FAILED", failureText, std::int64_t{outcome.errorCode});
             return;
         }
-        logLine("[WindowManager] Finalized window position for display " + indexText + " at " +
-                rectText(areas.bounds) + retrySuffix);
+        log.line("Finalized window position for display " + indexText + " at " +
+                 rectText(areas.bounds) + retrySuffix);
         result.success();
     };
 
     _backend.refreshMonitorList();
     std::optional<MonitorHandle> monitor = monitorOfIndex();
     if (!monitor) {
-        logError("[WindowManager] Display index " + indexText +
-                 " not found (available: " + available());
+        log.error("Display index " + indexText + " not found (available: " + available());
         result.error("DISPLAY_NOT_FOUND", "Display index not found", std::int64_t{index});
         return;
     }
@@ -465,22 +465,21 @@ void WindowMethodDispatcher::_finalizeWindowPosition(WindowHandle window,
         return;
     }
 
-    logError("[WindowManager] GetMonitorInfo failed for display " + indexText + errorText() +
-             ", refreshing monitor list and retrying...");
+    log.error("GetMonitorInfo failed for display " + indexText + errorText() +
+              ", refreshing monitor list and retrying...");
     _backend.refreshMonitorList();
     monitor = monitorOfIndex();
     if (!monitor) {
-        logError("[WindowManager] Display index " + indexText +
-                 " not found after refresh (available: " + available());
+        log.error("Display index " + indexText +
+                  " not found after refresh (available: " + available());
         result.error("DISPLAY_NOT_FOUND", "Display index not found after refresh",
                      std::int64_t{index});
         return;
     }
     const std::optional<MonitorAreas> areas = _backend.monitorAreas(*monitor);
     if (!areas) {
-        logError("[WindowManager] GetMonitorInfo still failed after retry for display " +
-                 indexText + errorText() +
-                 ", available monitors: " + std::to_string(_backend.monitorCount()));
+        log.error("GetMonitorInfo still failed after retry for display " + indexText + errorText() +
+                  ", available monitors: " + std::to_string(_backend.monitorCount()));
         result.error("GET_MONITOR_INFO_FAILED", "Failed to get monitor info after retry");
         return;
     }
@@ -492,14 +491,12 @@ void WindowMethodDispatcher::_setWindowTopmost(WindowHandle window, const Argume
     const bool topmost = getBoolArg(arguments, "topmost", false);
     const PlatformOutcome outcome = _backend.setWindowTopmost(window, topmost);
     if (!outcome.succeeded) {
-        logError("[WindowManager] Failed to set window topmost: " +
-                 std::to_string(outcome.errorCode));
+        log.error("Failed to set window topmost: " + std::to_string(outcome.errorCode));
         result.error("SET_WINDOW_POS_FAILED", "Failed to set window topmost",
                      std::int64_t{outcome.errorCode});
         return;
     }
-    logLine("[WindowManager] Successfully set window " + hexHandle(window) + " topmost to " +
-            boolText(topmost));
+    log.line("Successfully set window " + hexHandle(window) + " topmost to " + boolText(topmost));
     result.success();
 }
 
@@ -512,22 +509,18 @@ void WindowMethodDispatcher::_setWindowTransparent(WindowHandle window, const Ar
             result.error("FUNCTION_NOT_LOADED", "SetWindowCompositionAttribute not available");
             return;
         case TransparencyChange::unchanged:
-            logLine("[WindowManager] Window transparency already in desired state for hwnd: " +
-                    handle);
+            log.line("Window transparency already in desired state for hwnd: " + handle);
             break;
         case TransparencyChange::applied:
-            logLine(transparent
-                        ? "[WindowManager] Window background set to transparent for hwnd: " + handle
-                        : "[WindowManager] Window background restored to normal for hwnd: " +
-                              handle);
+            log.line(transparent ? "Window background set to transparent for hwnd: " + handle
+                                 : "Window background restored to normal for hwnd: " + handle);
             break;
         case TransparencyChange::failed:
             if (transparent) {
-                logError("[WindowManager] Failed to set transparent background for hwnd: " +
-                         handle);
+                log.error("Failed to set transparent background for hwnd: " + handle);
                 result.error("TRANSPARENCY_FAILED", "Failed to set transparent background");
             } else {
-                logError("[WindowManager] Failed to restore normal background for hwnd: " + handle);
+                log.error("Failed to restore normal background for hwnd: " + handle);
                 result.error("TRANSPARENCY_RESTORE_FAILED", "Failed to restore normal background");
             }
             return;
@@ -540,8 +533,7 @@ void WindowMethodDispatcher::_setWindowMousePassthrough(WindowHandle window,
                                                         Result& result) {
     const bool passthrough = getBoolArg(arguments, "passthrough", false);
     _backend.setMousePassthrough(window, passthrough);
-    logLine("[WindowManager] Set window " + hexHandle(window) + " mouse passthrough to " +
-            boolText(passthrough));
+    log.line("Set window " + hexHandle(window) + " mouse passthrough to " + boolText(passthrough));
     if (_registry.isSecondary(window)) _backend.enforcePrimaryAboveSecondary();
     result.success();
 }
@@ -559,8 +551,8 @@ void WindowMethodDispatcher::_setWindowMaximized(WindowHandle window, const Argu
         return;
     }
     if (!_placeWindow(window, areas->bounds, result, "Failed to maximize window")) return;
-    logLine("[WindowManager] Successfully maximized window " + hexHandle(window) + " to " +
-            rectText(areas->bounds));
+    log.line("Successfully maximized window " + hexHandle(window) + " to " +
+             rectText(areas->bounds));
     result.success();
 }
 
@@ -574,7 +566,7 @@ void WindowMethodDispatcher::_showWindow(WindowHandle window, const Arguments&, 
     } else if (_registry.isSecondary(window)) {
         role = " (secondary)";
     }
-    logLine("[WindowManager] Showed window " + hexHandle(window) + role);
+    log.line("Showed window " + hexHandle(window) + role);
     if (!role.empty()) _backend.enforcePrimaryAboveSecondary();
     result.success();
 }
@@ -603,8 +595,8 @@ void WindowMethodDispatcher::_centerWindow(WindowHandle window, const Arguments&
                       "Failed to center window")) {
         return;
     }
-    logLine("[WindowManager] Centered window " + hexHandle(window) + " to (" + std::to_string(x) +
-            ", " + std::to_string(y) + ")");
+    log.line("Centered window " + hexHandle(window) + " to (" + std::to_string(x) + ", " +
+             std::to_string(y) + ")");
     result.success();
 }
 
@@ -619,25 +611,24 @@ void WindowMethodDispatcher::_setMouseCapture(WindowHandle window, const Argumen
     if (!getBoolArg(arguments, "capture", false)) {
         const PlatformOutcome outcome = _backend.releaseMouseCapture();
         if (!outcome.succeeded) {
-            logLine("[WindowManager] ReleaseCapture failed (error: " +
-                    std::to_string(outcome.errorCode) + ")");
+            log.line("ReleaseCapture failed (error: " + std::to_string(outcome.errorCode) + ")");
             result.error("RELEASE_CAPTURE_FAILED", "ReleaseCapture failed",
                          std::int64_t{outcome.errorCode});
             return;
         }
-        logLine("[WindowManager] Mouse capture released");
+        log.line("Mouse capture released");
         result.success();
         return;
     }
     const MouseCaptureOutcome outcome = _backend.captureMouse(window);
     if (!outcome.captured) {
-        logLine("[WindowManager] SetCapture failed for " + hexHandle(window) +
-                " (current: " + hexHandle(outcome.currentHolder) + ")");
+        log.line("SetCapture failed for " + hexHandle(window) +
+                 " (current: " + hexHandle(outcome.currentHolder) + ")");
         result.error("SET_CAPTURE_FAILED", "SetCapture failed");
         return;
     }
-    logLine("[WindowManager] Mouse captured by " + hexHandle(window) +
-            " (prev: " + hexHandle(outcome.previousHolder) + ")");
+    log.line("Mouse captured by " + hexHandle(window) +
+             " (prev: " + hexHandle(outcome.previousHolder) + ")");
     result.success();
 }
 
@@ -677,28 +668,28 @@ void WindowMethodDispatcher::_getWindowSize(WindowHandle window, const Arguments
         result.error("GET_WINDOW_SIZE_FAILED", "Failed to get window size");
         return;
     }
-    logLine("[WindowManager] Got window size for " + hexHandle(window) + ": " +
-            std::to_string(rect->width) + "x" + std::to_string(rect->height));
+    log.line("Got window size for " + hexHandle(window) + ": " + std::to_string(rect->width) + "x" +
+             std::to_string(rect->height));
     result.success(EncodableMap{{"width", rect->width}, {"height", rect->height}});
 }
 
 void WindowMethodDispatcher::_hideWindow(WindowHandle window, const Arguments&, Result& result) {
     _backend.hideWindow(window);
-    logLine("[WindowManager] Hid window " + hexHandle(window));
+    log.line("Hid window " + hexHandle(window));
     result.success();
 }
 
 void WindowMethodDispatcher::_activateWindow(WindowHandle window, const Arguments&,
                                              Result& result) {
     _backend.activateWindow(window);
-    logLine("[WindowManager] Activated window " + hexHandle(window));
+    log.line("Activated window " + hexHandle(window));
     result.success();
 }
 
 void WindowMethodDispatcher::_closeWindow(WindowHandle window, const Arguments&, Result& result) {
     _registry.forgetClosed(window);
     _backend.requestClose(window);
-    logLine("[WindowManager] Closed window " + hexHandle(window));
+    log.line("Closed window " + hexHandle(window));
     result.success();
 }
 
@@ -706,8 +697,7 @@ void WindowMethodDispatcher::_setWindowFocusable(WindowHandle window, const Argu
                                                  Result& result) {
     const bool focusable = getBoolArg(arguments, "focusable", true);
     _backend.setFocusable(window, focusable);
-    logLine("[WindowManager] Set window " + hexHandle(window) + " focusable to " +
-            boolText(focusable));
+    log.line("Set window " + hexHandle(window) + " focusable to " + boolText(focusable));
     result.success();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/log.h"
 #include "host/quit_on_signals.h"
 
 // Last: Xlib defines macros that Qt's headers use as names.
@@ -21,12 +22,14 @@
 namespace quorvel::host {
 namespace {
 
+const LogTag log("[Host]");
+
 std::string g_displayName;
 
 void reportLoss() {
     static std::atomic<bool> reported{false};
     if (reported.exchange(true)) return;
-    std::cerr << x11DisplayLossMessage(g_displayName) << std::endl;
+    logError(x11DisplayLossMessage(g_displayName));
     quitInOrder(kDisplayLostExitCode);
 }
 
@@ -97,9 +100,7 @@ void guardQtEventSource(xcb_connection_t* connection) {
     GSource* source = qtX11EventSource();
     if (!source) {
         // Qt's own loop without GLib: it still ends the process alone, from the UI thread.
-        std::cout << "[Host] Qt's X11 event source not found: losing the display ends the "
-                     "program at once"
-                  << std::endl;
+        log.line("Qt's X11 event source not found: losing the display ends the program at once");
         return;
     }
     g_qtConnection = connection;

@@ -17,7 +17,8 @@ void logDetachedTaskError(const std::string& owner, const std::string& what,
     } catch (...) {
     }
     // Under the caller's tag, which comes with the task.
-    logLine("[" + owner + "] Unhandled error in " + what + ": " + text);
+    const std::string tag = "[" + owner + "]";
+    LogTag(tag).line("Unhandled error in " + what + ": " + text);
 }
 
 }  // namespace quorvel

@@ -10,6 +10,8 @@ namespace quorvel::host {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr double kBaseDpi = 96.0;
 
 }  // namespace
@@ -27,10 +29,10 @@ std::vector<DisplayRecord> QtDisplayList::displays() {
                              .dpiY = dpi,
                              .isPrimary = screen == QGuiApplication::primaryScreen(),
                              .deviceName = screen->name().toStdString()};
-        logLine("[WindowManager] Enumerated display: " + record.deviceName + " (" +
-                std::to_string(record.bounds.width) + "x" + std::to_string(record.bounds.height) +
-                ") DPI: " + std::to_string(static_cast<int>(dpi)) + "x" +
-                std::to_string(static_cast<int>(dpi)) + (record.isPrimary ? " [PRIMARY]" : ""));
+        log.line("Enumerated display: " + record.deviceName + " (" +
+                 std::to_string(record.bounds.width) + "x" + std::to_string(record.bounds.height) +
+                 ") DPI: " + std::to_string(static_cast<int>(dpi)) + "x" +
+                 std::to_string(static_cast<int>(dpi)) + (record.isPrimary ? " [PRIMARY]" : ""));
         records.push_back(std::move(record));
     }
     return records;
@@ -54,13 +56,12 @@ std::optional<MonitorHandle> QtDisplayList::monitorAt(std::size_t index) {
 
 QScreen* QtDisplayList::screenForDisplayIndex(std::size_t index) {
     if (std::optional<MonitorHandle> monitor = monitorAt(index)) return screenOf(*monitor);
-    logLine("[WindowManager] Monitor index " + std::to_string(index) +
-            " out of bounds (current count: " + std::to_string(_monitors.size()) +
-            "), refreshing monitor list...");
+    log.line("Monitor index " + std::to_string(index) + " out of bounds (current count: " +
+             std::to_string(_monitors.size()) + "), refreshing monitor list...");
     refresh();
     if (std::optional<MonitorHandle> monitor = monitorAt(index)) return screenOf(*monitor);
-    logLine("[WindowManager] Index " + std::to_string(index) +
-            " still out of bounds after refresh, using primary monitor");
+    log.line("Index " + std::to_string(index) +
+             " still out of bounds after refresh, using primary monitor");
     return QGuiApplication::primaryScreen();
 }
 
@@ -107,8 +108,7 @@ std::optional<MonitorAreas> QtDisplayList::areasOf(MonitorHandle monitor) {
 void QtDisplayList::_fillIfEmpty() {
     if (!_monitors.empty()) return;
     refresh();
-    logLine("[WindowManager] Refreshed monitor list: " + std::to_string(_monitors.size()) +
-            " monitor(s)");
+    log.line("Refreshed monitor list: " + std::to_string(_monitors.size()) + " monitor(s)");
 }
 
 }  // namespace quorvel::host

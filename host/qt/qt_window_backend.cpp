@@ -16,6 +16,8 @@ namespace quorvel::host {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 Qt::Edges edgesOf(ResizeEdge edge) {
     switch (edge) {
         case ResizeEdge::left:
@@ -167,8 +169,8 @@ void QtWindowBackend::enforcePrimaryAboveSecondary() {
         return _registry.isSecondary(window);
     });
     if (restacked > 0) {
-        logLine("[WindowManager] Ensured primary window stays above " + std::to_string(restacked) +
-                " secondary window(s)");
+        log.line("Ensured primary window stays above " + std::to_string(restacked) +
+                 " secondary window(s)");
     }
     _zOrderBusy = false;
 }
@@ -252,12 +254,12 @@ std::optional<bool> QtWindowBackend::systemCursorVisible() {
 void QtWindowBackend::startCursorWatch() {
     // The application follows the mouse system-wide with its own library here;
     // the host has no hook of its own to install.
-    logError("[WindowManager] Failed to install mouse hook: not available on X11");
-    logLine("[WindowManager] Cursorwatch tracking started");
+    log.error("Failed to install mouse hook: not available on X11");
+    log.line("Cursorwatch tracking started");
 }
 
 void QtWindowBackend::stopCursorWatch() {
-    logLine("[WindowManager] Cursorwatch tracking stopped");
+    log.line("Cursorwatch tracking stopped");
 }
 
 std::vector<DisplayRecord> QtWindowBackend::displays() {
@@ -295,7 +297,7 @@ std::int64_t QtWindowBackend::lastSystemError() {
 }
 
 bool QtWindowBackend::showTooltip(const std::string&, std::int32_t, std::int32_t) {
-    logError("[WindowManager] ShowNativeTooltip: Tooltip window not created");
+    log.error("ShowNativeTooltip: Tooltip window not created");
     return false;
 }
 

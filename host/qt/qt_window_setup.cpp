@@ -12,6 +12,8 @@ namespace quorvel::host {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 bool contains(const std::string& title, const char* fragment) {
     return title.find(fragment) != std::string::npos;
 }
@@ -53,12 +55,12 @@ void QtWindowSetup::apply(QWindow* window, WindowRegistry::Role role, const std:
         _placeOverlay(window, parseDisplayIndexFromTitle(title));
     }
     if (_registry.isTitleless(title)) {
-        logLine("[WindowManager] Applying titleless configuration to: \"" + title + "\"");
+        log.line("Applying titleless configuration to: \"" + title + "\"");
     }
     if (_registry.isPanelTitle(title)) _registry.addPanel(handleOf(window));
     if (const std::optional<OverlayConfig> config = _registry.overlayConfig(title)) {
-        logLine("[WindowManager] Overlay config applied - focusable: " +
-                boolText(config->focusable) + ", passthrough: " + boolText(config->passthrough));
+        log.line("Overlay config applied - focusable: " + boolText(config->focusable) +
+                 ", passthrough: " + boolText(config->passthrough));
     }
 }
 
@@ -68,8 +70,7 @@ void QtWindowSetup::_placeOverlay(QWindow* window, std::int32_t displayIndex) {
                           ? window->screen()
                           : _displays.screenForDisplayIndex(static_cast<std::size_t>(displayIndex));
     if (screen == nullptr) {
-        logError("[WindowManager] SetupSecondaryWindow: no display for index " +
-                 std::to_string(displayIndex));
+        log.error("SetupSecondaryWindow: no display for index " + std::to_string(displayIndex));
         return;
     }
     // The geometry alone moves it there: a new screen could make Qt recreate the

@@ -20,6 +20,8 @@ namespace quorvel::host {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 // Windows of the application itself; dialogs, menus and tooltips are the
 // toolkit's own.
 bool isEngineWindow(const QWindow* window) {
@@ -133,7 +135,7 @@ void QtWindowWatcher::_onTitled(QWidget* widget) {
 
 void QtWindowWatcher::_onCreated(QWindow* window) {
     const WindowHandle handle = handleOf(window);
-    logLine("[WindowManager] Intercepting window creation for HWND: " + hexHandle(handle));
+    log.line("Intercepting window creation for HWND: " + hexHandle(handle));
     _seen.insert(handle);
     _readiness.hold(window);
     // A title given before the native window exists is known now; others are
@@ -243,7 +245,7 @@ bool QtWindowWatcher::_continueStylusDrag(QTabletEvent* event) {
                                             current.width, current.height})
                                  .topLeft());
     } else if (event->type() == QEvent::TabletRelease) {
-        logLine("[WindowManager] Stylus drag ended (pointer up)");
+        log.line("Stylus drag ended (pointer up)");
         drag.clear();
     }
     return true;

@@ -5,6 +5,12 @@
 
 namespace quorvel::host::win32 {
 
+namespace {
+
+const LogTag log("[WindowManager]");
+
+}  // namespace
+
 CursorWatchHook* CursorWatchHook::_current = nullptr;
 
 CursorWatchHook::CursorWatchHook(HostEventStream& events) : _events(events) {
@@ -20,26 +26,25 @@ void CursorWatchHook::start() {
     if (_hook == nullptr) {
         _hook = SetWindowsHookExW(WH_MOUSE_LL, _hookProc, nullptr, 0);
         if (_hook != nullptr) {
-            logLine("[WindowManager] Low-level mouse hook installed");
+            log.line("Low-level mouse hook installed");
         } else {
-            logError("[WindowManager] Failed to install mouse hook: " +
-                     std::to_string(GetLastError()));
+            log.error("Failed to install mouse hook: " + std::to_string(GetLastError()));
         }
     }
     _tracking = true;
-    logLine("[WindowManager] Cursorwatch tracking started");
+    log.line("Cursorwatch tracking started");
 }
 
 void CursorWatchHook::stop() {
     _tracking = false;
-    logLine("[WindowManager] Cursorwatch tracking stopped");
+    log.line("Cursorwatch tracking stopped");
 }
 
 void CursorWatchHook::uninstall() {
     if (_hook == nullptr) return;
     UnhookWindowsHookEx(_hook);
     _hook = nullptr;
-    logLine("[WindowManager] Mouse hook uninstalled");
+    log.line("Mouse hook uninstalled");
 }
 
 LRESULT CALLBACK CursorWatchHook::_hookProc(int code, WPARAM wParam, LPARAM lParam) {

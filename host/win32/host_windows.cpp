@@ -11,6 +11,9 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+const LogTag viewLog("[ENGINEVIEW]");
+
 constexpr UINT kNcUahDrawCaption = 0x00AE;
 constexpr UINT kNcUahDrawFrame = 0x00AF;
 constexpr UINT kNoMoveSizeActivate = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
@@ -98,24 +101,23 @@ HWND HostWindows::findViewChild(HWND host) const {
 void HostWindows::logViewChild(HWND host) const {
     HWND child = findViewChild(host);
     if (child == nullptr) {
-        logLine("[ENGINEVIEW] No view child in host window " + hexHandle(toHandle(host)));
+        viewLog.line("No view child in host window " + hexHandle(toHandle(host)));
         return;
     }
-    logLine("[ENGINEVIEW] View child " + hexHandle(toHandle(child)) + " at " + rectText(child));
+    viewLog.line("View child " + hexHandle(toHandle(child)) + " at " + rectText(child));
 }
 
 void HostWindows::subclassViewChild(HWND host) {
     HWND child = findViewChild(host);
     if (child == nullptr) {
-        logLine("[ENGINEVIEW] View child not found for host window " + hexHandle(toHandle(host)));
+        viewLog.line("View child not found for host window " + hexHandle(toHandle(host)));
         return;
     }
     if (_viewChildProcs.contains(child)) return;
     if (!_replaceProcedure(
             _viewChildProcs, child,
             _dispatch<&HostWindows::_viewChildProcs, &HostWindows::_onViewChildMessage>)) {
-        logError("[ENGINEVIEW] Failed to subclass the view child: " +
-                 std::to_string(GetLastError()));
+        viewLog.error("Failed to subclass the view child: " + std::to_string(GetLastError()));
     }
 }
 
@@ -159,7 +161,7 @@ void HostWindows::enforcePrimaryAboveSecondary() {
     if (secondaries.empty()) return;
 
     _zOrderBusy = true;
-    logLine("[WindowManager] Z-order before: " + _neighbours(primary, secondaries.front()));
+    log.line("Z-order before: " + _neighbours(primary, secondaries.front()));
     for (HWND secondary : secondaries) {
         SetWindowPos(secondary, HWND_NOTOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);
         SetWindowPos(secondary, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);
@@ -170,9 +172,9 @@ void HostWindows::enforcePrimaryAboveSecondary() {
         }
     }
     SetWindowPos(primary, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);
-    logLine("[WindowManager] Z-order after: " + _neighbours(primary, secondaries.front()));
-    logLine("[WindowManager] Ensured primary window stays above " +
-            std::to_string(secondaries.size()) + " secondary window(s)");
+    log.line("Z-order after: " + _neighbours(primary, secondaries.front()));
+    log.line("Ensured primary window stays above " + std::to_string(secondaries.size()) +
+             " secondary window(s)");
     _zOrderBusy = false;
 }
 
@@ -320,22 +322,22 @@ LRESULT HostWindows::_onViewChildMessage(WNDPROC previous, HWND window, UINT mes
                                          LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            logLine("[ENGINEVIEW] Created at " + rectText(window));
+            viewLog.line("Created at " + rectText(window));
             break;
         case WM_SIZE:
-            logLine("[ENGINEVIEW] Sized at " + rectText(window) + ", client " +
-                    std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)) + " (" +
-                    sizeReason(wParam) + ")");
+            viewLog.line("Sized at " + rectText(window) + ", client " +
+                         std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)) +
+                         " (" + sizeReason(wParam) + ")");
             break;
         case WM_WINDOWPOSCHANGED: {
             const UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
-            logLine("[ENGINEVIEW] Position changed to " + rectText(window) + ", flags " +
-                    hexHandle(flags) + positionFlagNames(flags));
+            viewLog.line("Position changed to " + rectText(window) + ", flags " + hexHandle(flags) +
+                         positionFlagNames(flags));
             break;
         }
         case WM_DESTROY:
             _viewChildProcs.erase(window);
-            logLine("[ENGINEVIEW] View child " + hexHandle(toHandle(window)) + " cleaned up");
+            viewLog.line("View child " + hexHandle(toHandle(window)) + " cleaned up");
             break;
         default:
             if (const std::optional<LRESULT> consumed =

@@ -8,6 +8,8 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr int kEffectiveDpi = 0;
 
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
@@ -26,8 +28,7 @@ std::vector<HMONITOR> enumerateMonitors() {
 void MonitorList::_fillIfEmpty() {
     if (!_monitors.empty()) return;
     _monitors = enumerateMonitors();
-    logLine("[WindowManager] Refreshed monitor list: " + std::to_string(_monitors.size()) +
-            " monitor(s)");
+    log.line("Refreshed monitor list: " + std::to_string(_monitors.size()) + " monitor(s)");
 }
 
 HMONITOR MonitorList::monitorByIndex(std::int32_t index) {
@@ -36,13 +37,12 @@ HMONITOR MonitorList::monitorByIndex(std::int32_t index) {
         return index >= 0 && static_cast<std::size_t>(index) < _monitors.size();
     };
     if (inRange()) return _monitors[static_cast<std::size_t>(index)];
-    logLine("[WindowManager] Monitor index " + std::to_string(index) +
-            " out of bounds (current count: " + std::to_string(_monitors.size()) +
-            "), refreshing monitor list...");
+    log.line("Monitor index " + std::to_string(index) + " out of bounds (current count: " +
+             std::to_string(_monitors.size()) + "), refreshing monitor list...");
     _monitors = enumerateMonitors();
     if (inRange()) return _monitors[static_cast<std::size_t>(index)];
-    logLine("[WindowManager] Index " + std::to_string(index) +
-            " still out of bounds after refresh, using primary monitor");
+    log.line("Index " + std::to_string(index) +
+             " still out of bounds after refresh, using primary monitor");
     return MonitorFromWindow(GetDesktopWindow(), MONITOR_DEFAULTTOPRIMARY);
 }
 
@@ -89,10 +89,10 @@ std::vector<DisplayRecord> MonitorList::displays() const {
             record.dpiY = GetDeviceCaps(screen, LOGPIXELSY);
             ReleaseDC(nullptr, screen);
         }
-        logLine("[WindowManager] Enumerated display: " + record.deviceName + " (" +
-                std::to_string(record.bounds.width) + "x" + std::to_string(record.bounds.height) +
-                ") DPI: " + formatDouble(record.dpiX) + "x" + formatDouble(record.dpiY) +
-                (record.isPrimary ? " [PRIMARY]" : ""));
+        log.line("Enumerated display: " + record.deviceName + " (" +
+                 std::to_string(record.bounds.width) + "x" + std::to_string(record.bounds.height) +
+                 ") DPI: " + formatDouble(record.dpiX) + "x" + formatDouble(record.dpiY) +
+                 (record.isPrimary ? " [PRIMARY]" : ""));
         records.push_back(std::move(record));
     }
     return records;

@@ -9,6 +9,8 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr wchar_t kClassName[] = L"QuorvelTooltip";
 constexpr int kMeasureWidth = 300;
 constexpr int kInsetX = 12;
@@ -78,8 +80,7 @@ void NativeTooltip::create(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        logError("[WindowManager] Failed to register tooltip class: " +
-                 std::to_string(GetLastError()));
+        log.error("Failed to register tooltip class: " + std::to_string(GetLastError()));
         return;
     }
     _font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -89,12 +90,10 @@ void NativeTooltip::create(HINSTANCE instance) {
         WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
         kClassName, L"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, instance, nullptr);
     if (_window == nullptr) {
-        logError("[WindowManager] Failed to create native tooltip window: " +
-                 std::to_string(GetLastError()));
+        log.error("Failed to create native tooltip window: " + std::to_string(GetLastError()));
         return;
     }
-    logLine("[WindowManager] Native tooltip window created (HWND: " + hexHandle(toHandle(_window)) +
-            ")");
+    log.line("Native tooltip window created (HWND: " + hexHandle(toHandle(_window)) + ")");
     SetWindowDisplayAffinity(_window, WDA_NONE);
 }
 
@@ -102,7 +101,7 @@ void NativeTooltip::destroy() {
     if (_window != nullptr) DestroyWindow(_window);
     if (_font != nullptr) DeleteObject(_font);
     if (_window != nullptr || _font != nullptr) {
-        logLine("[WindowManager] Native tooltip window destroyed");
+        log.line("Native tooltip window destroyed");
     }
     _window = nullptr;
     _font = nullptr;
@@ -110,12 +109,12 @@ void NativeTooltip::destroy() {
 
 bool NativeTooltip::show(const std::string& text, std::int32_t x, std::int32_t y) {
     if (_window == nullptr) {
-        logError("[WindowManager] ShowNativeTooltip: Tooltip window not created");
+        log.error("ShowNativeTooltip: Tooltip window not created");
         return false;
     }
     _text = utf8ToWide(text);
     if (_text.empty()) {
-        logError("[WindowManager] ShowNativeTooltip: Failed to convert text");
+        log.error("ShowNativeTooltip: Failed to convert text");
         return false;
     }
     RECT measured{0, 0, kMeasureWidth, 0};
@@ -131,8 +130,8 @@ bool NativeTooltip::show(const std::string& text, std::int32_t x, std::int32_t y
     const int left = x - width / 2;
     SetWindowPos(_window, HWND_TOPMOST, left, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     _render(width, height);
-    logLine("[WindowManager] Showing tooltip: \"" + text + "\" at (" + std::to_string(left) + ", " +
-            std::to_string(y) + ") size " + std::to_string(width) + "x" + std::to_string(height));
+    log.line("Showing tooltip: \"" + text + "\" at (" + std::to_string(left) + ", " +
+             std::to_string(y) + ") size " + std::to_string(width) + "x" + std::to_string(height));
     return true;
 }
 

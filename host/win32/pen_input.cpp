@@ -11,6 +11,9 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+const LogTag penLog("[PEN_EVENT]");
+
 constexpr UINT kPointerUpdate = 0x0245;
 constexpr UINT kPointerDown = 0x0246;
 constexpr UINT kPointerUp = 0x0247;
@@ -101,8 +104,8 @@ bool PenInput::_continueDrag(UINT message, std::uint32_t pointerId,
     const bool ended = message == kPointerUp || message == kPointerLeave ||
                        (message == kPointerUpdate && !inContact(pointer));
     if (ended) {
-        logLine(std::string("[WindowManager] Stylus drag ended (pointer ") +
-                (message == kPointerLeave ? "leave" : "up") + ")");
+        log.line(std::string("Stylus drag ended (pointer ") +
+                 (message == kPointerLeave ? "leave" : "up") + ")");
         drag.clear();
     } else if (message == kPointerUpdate) {
         SetWindowPos(toHwnd(*drag.window), nullptr,
@@ -148,7 +151,7 @@ bool PenInput::_sendCurrent(HWND root, std::int32_t index, UINT message, std::ui
 
 void PenInput::_logWindowAnalysis(HWND viewChild, UINT message, LPARAM lParam) {
     HWND root = GetAncestor(viewChild, GA_ROOT);
-    logLine("[PEN_EVENT] Window Analysis:");
+    penLog.line("Window Analysis:");
     logLine("  Message: 0x" + hexHandle(message).substr(2));
     logLine("  Source window: " + describe(viewChild));
     logLine("  Parent window: " + describe(GetParent(viewChild)));

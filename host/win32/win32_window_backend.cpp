@@ -9,6 +9,8 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr UINT kNoMoveSizeActivate = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
 constexpr WPARAM kMoveByMouse = 0xF012;  // SC_MOVE with the caption hit code
 
@@ -43,8 +45,8 @@ struct DialogSearch {
 BOOL CALLBACK findFileDialogProc(HWND window, LPARAM search) {
     if (!IsWindowVisible(window) || !ownedByThisProcess(window)) return TRUE;
     if (windowClassName(window) != "#32770") return TRUE;
-    logLine("[WindowManager] Found file dialog: class='#32770' title='" + windowTitle(window) +
-            "' hwnd=" + hexHandle(toHandle(window)));
+    log.line("Found file dialog: class='#32770' title='" + windowTitle(window) +
+             "' hwnd=" + hexHandle(toHandle(window)));
     reinterpret_cast<DialogSearch*>(search)->dialogs.push_back(toHandle(window));
     return TRUE;
 }

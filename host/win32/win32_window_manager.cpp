@@ -4,6 +4,12 @@
 
 namespace quorvel::host::win32 {
 
+namespace {
+
+const LogTag log("[WindowManager]");
+
+}  // namespace
+
 Win32WindowManager::Win32WindowManager(EngineWindowClasses classes, SystemFunctions functions)
     : _functions(functions),
       _version(_functions.rtlGetVersion),
@@ -25,9 +31,9 @@ Win32WindowManager::~Win32WindowManager() {
 bool Win32WindowManager::initialize(engine::BinaryMessenger& messenger, HINSTANCE instance) {
     if (_interceptor.installed()) return true;
     if (_functions.setWindowCompositionAttribute != nullptr) {
-        logLine("[WindowManager] Loaded SetWindowCompositionAttribute successfully");
+        log.line("Loaded SetWindowCompositionAttribute successfully");
     } else {
-        logError("[WindowManager] Failed to load SetWindowCompositionAttribute");
+        log.error("Failed to load SetWindowCompositionAttribute");
     }
     _frame.setMode(1);
     _core.initialize(messenger, _backend);

@@ -9,6 +9,8 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr DWORD kDarkModeAttribute = 20;
 constexpr DWORD kCaptionColorAttribute = 35;
 constexpr DWORD kBackdropTypeAttribute = 38;
@@ -57,13 +59,12 @@ bool SystemEffectSystem::isWindows11() {
 
 bool WindowEffects::apply(HWND window, std::int32_t effect, std::uint32_t color) {
     if (window == nullptr || !IsWindow(window)) {
-        logError("[WindowManager] ApplyWindowEffect: Invalid HWND");
+        log.error("ApplyWindowEffect: Invalid HWND");
         return false;
     }
     if (effect == kEffectAuto) {
         const bool windows11 = _system.isWindows11();
-        logLine(std::string("[WindowManager] Auto-selected effect: ") +
-                (windows11 ? "Mica" : "Acrylic"));
+        log.line(std::string("Auto-selected effect: ") + (windows11 ? "Mica" : "Acrylic"));
         effect = windows11 ? kEffectMica : kEffectAcrylic;
     }
     const std::int32_t previous = appliedEffect(window).value_or(kEffectDisabled);
@@ -96,11 +97,10 @@ bool WindowEffects::_applyBackdrop(HWND window, std::int32_t effect) {
     const DWORD type = backdropType(effect);
     const HRESULT result = _system.setDwmAttribute(window, kBackdropTypeAttribute, type);
     if (FAILED(result)) {
-        logError("[WindowManager] DwmSetWindowAttribute failed: 0x" + hresultText(result));
+        log.error("DwmSetWindowAttribute failed: 0x" + hresultText(result));
         return false;
     }
-    logLine("[WindowManager] Applied effect via DwmSetWindowAttribute (backdrop=" +
-            std::to_string(type) + ")");
+    log.line("Applied effect via DwmSetWindowAttribute (backdrop=" + std::to_string(type) + ")");
     return _record(window, effect);
 }
 
@@ -108,7 +108,7 @@ bool WindowEffects::_applyEarlyMica(HWND window, std::int32_t effect) {
     _system.extendFrame(window, kSheetOfGlass);
     _system.setDwmAttribute(window, kDarkModeAttribute, 1);
     if (FAILED(_system.setDwmAttribute(window, kEarlyMicaAttribute, 1))) return false;
-    logLine("[WindowManager] Applied Mica effect via DWMWA_MICA_EFFECT");
+    log.line("Applied Mica effect via DWMWA_MICA_EFFECT");
     return _record(window, effect);
 }
 
@@ -128,7 +128,7 @@ void WindowEffects::_resetEarlier(HWND window, std::int32_t previous, std::int32
 
 bool WindowEffects::_applyAccent(HWND window, std::int32_t effect, std::uint32_t color) {
     if (!_system.hasAccentCall()) {
-        logError("[WindowManager] SetWindowCompositionAttribute not available");
+        log.error("SetWindowCompositionAttribute not available");
         return false;
     }
     _system.extendFrame(window, kOnePixelTop);
@@ -139,14 +139,14 @@ bool WindowEffects::_applyAccent(HWND window, std::int32_t effect, std::uint32_t
         accent.accentState = kAccentBlurBehind;
         if (color == 0) accent.gradientColor = kFaintTint;
         if (isMicaLike(effect)) {
-            logLine("[WindowManager] Mica not available on this Windows version, using Acrylic");
+            log.line("Mica not available on this Windows version, using Acrylic");
         }
     }
     if (!_system.setAccent(window, accent)) {
-        logError("[WindowManager] Failed to apply window effect");
+        log.error("Failed to apply window effect");
         return false;
     }
-    logLine("[WindowManager] Applied window effect via SetWindowCompositionAttribute");
+    log.line("Applied window effect via SetWindowCompositionAttribute");
     return _record(window, effect);
 }
 

@@ -11,6 +11,8 @@ namespace quorvel::host::win32 {
 
 namespace {
 
+const LogTag log("[WindowManager]");
+
 constexpr wchar_t kDetectorClass[] = L"HostWindowDetectorMessageWindow";
 constexpr int kToolbarIcon = 101;
 constexpr DWORD kCornerPreferenceAttribute = 33;
@@ -20,8 +22,7 @@ constexpr UINT kNoMoveSizeActivate = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
 
 void setCaptureAffinity(HWND window, DWORD affinity) {
     if (!SetWindowDisplayAffinity(window, affinity)) {
-        logLine("[WindowManager] Failed to set capture affinity (error: " +
-                std::to_string(GetLastError()) + ")");
+        log.line("Failed to set capture affinity (error: " + std::to_string(GetLastError()) + ")");
     }
 }
 
@@ -62,12 +63,12 @@ bool WindowInterceptor::install(HINSTANCE instance) {
     _detector = CreateWindowExW(0, kDetectorClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance, nullptr);
     if (_detector == nullptr) {
-        logError("[WindowManager] Failed to create message window");
+        log.error("Failed to create message window");
         return false;
     }
     _hook = SetWindowsHookExW(WH_CBT, _cbtProc, nullptr, GetCurrentThreadId());
     if (_hook == nullptr) {
-        logError("[WindowManager] Failed to install CBT hook: " + std::to_string(GetLastError()));
+        log.error("Failed to install CBT hook: " + std::to_string(GetLastError()));
         return false;
     }
     return true;
@@ -77,7 +78,7 @@ void WindowInterceptor::uninstallHook() {
     if (_hook == nullptr) return;
     UnhookWindowsHookEx(_hook);
     _hook = nullptr;
-    logLine("[WindowManager] CBT hook uninstalled");
+    log.line("CBT hook uninstalled");
 }
 
 void WindowInterceptor::destroyDetector() {
@@ -110,8 +111,7 @@ LRESULT CALLBACK WindowInterceptor::_cbtProc(int code, WPARAM wParam, LPARAM lPa
 }
 
 void WindowInterceptor::_onCreating(HWND window, CBT_CREATEWNDW& creation) {
-    logLine("[WindowManager] Intercepting window creation for HWND: " +
-            hexHandle(toHandle(window)));
+    log.line("Intercepting window creation for HWND: " + hexHandle(toHandle(window)));
     CREATESTRUCTW& create = *creation.lpcs;
     // The parent is not linked yet: the creation record says what it will be.
     if ((create.style & WS_CHILD) || create.hwndParent == HWND_MESSAGE) return;
@@ -120,8 +120,8 @@ void WindowInterceptor::_onCreating(HWND window, CBT_CREATEWNDW& creation) {
 
     const std::string title = wideToUtf8(create.lpszName);
     if (title.find(contract::kOverlayTitle) != std::string::npos) {
-        logLine("[WindowManager] Overlay for display index " +
-                std::to_string(parseDisplayIndexFromTitle(title)) + " created off-screen");
+        log.line("Overlay for display index " + std::to_string(parseDisplayIndexFromTitle(title)) +
+                 " created off-screen");
         create.x = -64;
         create.y = -64;
     } else {
@@ -172,7 +172,7 @@ void WindowInterceptor::_onCreated(HWND window) {
 void WindowInterceptor::_applyRegisteredKind(HWND window, const std::string& title) {
     WindowRegistry& registry = _core.registry();
     if (registry.isTitleless(title)) {
-        logLine("[WindowManager] Applying titleless configuration to: \"" + title + "\"");
+        log.line("Applying titleless configuration to: \"" + title + "\"");
     }
     if (registry.isPanelTitle(title)) {
         registry.addPanel(toHandle(window));
@@ -185,34 +185,33 @@ void WindowInterceptor::_applyRegisteredKind(HWND window, const std::string& tit
         SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle);
         SetWindowPos(window, nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOZORDER | kNoMoveSizeActivate);
-        logLine("[WindowManager] Overlay config applied - focusable: " +
-                boolText(config->focusable) + ", passthrough: " + boolText(config->passthrough));
+        log.line("Overlay config applied - focusable: " + boolText(config->focusable) +
+                 ", passthrough: " + boolText(config->passthrough));
     }
 }
 
 void WindowInterceptor::_setupPrimary(HWND window) {
     if (window == nullptr || !IsWindow(window)) {
-        logError("[WindowManager] SetupPrimaryWindow: Invalid HWND");
+        log.error("SetupPrimaryWindow: Invalid HWND");
         return;
     }
     if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kToolbarIcon))) {
         SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     } else {
-        logError("[WindowManager] Failed to load window icon");
+        log.error("Failed to load window icon");
     }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW | kNoMoveSizeActivate);
     if (const HRESULT result = _dwm.setAttribute(window, kCornerPreferenceAttribute, kRoundCorners);
         FAILED(result)) {
-        logLine("[WindowManager] Rounded corners not supported (HRESULT: " + hresultHex(result) +
-                ")");
+        log.line("Rounded corners not supported (HRESULT: " + hresultHex(result) + ")");
     }
     setCaptureAffinity(window, kExcludeFromCapture);
 }
 
 void WindowInterceptor::_setupSecondary(HWND window, std::int32_t displayIndex) {
     if (window == nullptr || !IsWindow(window)) {
-        logError("[WindowManager] SetupSecondaryWindow: Invalid HWND");
+        log.error("SetupSecondaryWindow: Invalid HWND");
         return;
     }
     const int frameMode = _frame.mode();
@@ -226,9 +225,9 @@ void WindowInterceptor::_setupSecondary(HWND window, std::int32_t displayIndex) 
         _dwm.extendFrame(window, kOnePixelTop);
         if (applyAccent(_functions, window, {kAccentTransparentGradient, 2, 0, 0})) {
             _hostWindows.setTransparent(window, true);
-            logLine("[WindowManager] Secondary window set to transparent");
+            log.line("Secondary window set to transparent");
         } else {
-            logError("[WindowManager] Failed to set secondary window transparent");
+            log.error("Failed to set secondary window transparent");
         }
     }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeActivate);

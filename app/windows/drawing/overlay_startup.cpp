@@ -3,11 +3,11 @@
 #include <QCoroTimer>
 #include <QPointer>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "services/coordinate_service.h"
 #include "services/window_info.h"
 #include "services/window_manager_service.h"
@@ -17,9 +17,7 @@
 namespace quorvel {
 namespace {
 
-void log(const std::string& message) {
-    std::cout << "[DrawingWindow] " << message << std::endl;
-}
+const LogTag log("[DrawingWindow]");
 
 std::string recordText(const std::optional<WindowInfo>& window) {
     return window ? window->toString() : "null";
@@ -56,19 +54,19 @@ OverlayStartup::~OverlayStartup() {
 QCoro::Task<> OverlayStartup::showDrawingWindow() {
     const QPointer<OverlayStartup> self(this);
     const std::string index = std::to_string(_displayIndex);
-    log("Waiting for secondary window (displayIndex: " + index + ")...");
+    log.line("Waiting for secondary window (displayIndex: " + index + ")...");
     for (int attempt = 1; attempt <= _timing.showAttempts; ++attempt) {
         co_await QCoro::sleepFor(_timing.showInterval);
         if (!self) co_return;
         const auto window = _windowService.getDrawingWindowByDisplayIndex(_displayIndex);
-        log("Attempt " + std::to_string(attempt) + ": getDrawingWindowByDisplayIndex(" + index +
-            ") returned: " + recordText(window));
-        log("All tracked windows: " + listText(_windowService.trackedWindows()));
+        log.line("Attempt " + std::to_string(attempt) + ": getDrawingWindowByDisplayIndex(" +
+                 index + ") returned: " + recordText(window));
+        log.line("All tracked windows: " + listText(_windowService.trackedWindows()));
         if (!window) {
-            log("No secondary window found for displayIndex " + index);
+            log.line("No secondary window found for displayIndex " + index);
             continue;
         }
-        log("Trying to show window with hwnd: " + std::to_string(window->hwnd));
+        log.line("Trying to show window with hwnd: " + std::to_string(window->hwnd));
         emit windowFound(window->hwnd);
         std::string failure;
         try {
@@ -80,15 +78,15 @@ QCoro::Task<> OverlayStartup::showDrawingWindow() {
         }
         if (!self) co_return;
         if (failure.empty()) {
-            log("Successfully showed window: " + window->toString());
+            log.line("Successfully showed window: " + window->toString());
             emit windowShown();
             co_return;
         }
-        log("Window not found on native side, retrying... " + failure);
+        log.line("Window not found on native side, retrying... " + failure);
     }
-    log("Failed to show secondary window after " + std::to_string(_timing.showAttempts) +
-        " attempts");
-    log("Final tracked windows: " + listText(_windowService.trackedWindows()));
+    log.line("Failed to show secondary window after " + std::to_string(_timing.showAttempts) +
+             " attempts");
+    log.line("Final tracked windows: " + listText(_windowService.trackedWindows()));
 }
 
 QCoro::Task<> OverlayStartup::finalizeWindowPositionWithRetry() {
@@ -116,8 +114,9 @@ QCoro::Task<> OverlayStartup::finalizeWindowPositionWithRetry() {
             if (!self) co_return;
         }
     }
-    log("WARNING: Failed to finalize window position for display " + std::to_string(_displayIndex) +
-        " after " + std::to_string(_timing.finalizeAttempts) + " attempts");
+    log.line("WARNING: Failed to finalize window position for display " +
+             std::to_string(_displayIndex) + " after " + std::to_string(_timing.finalizeAttempts) +
+             " attempts");
 }
 
 QCoro::Task<> OverlayStartup::registerWindowWithService() {

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/number_text.h"
+#include "base/scope_exit.h"
 #include "capture_worker.h"
 #include "screengrab_binding.h"
 #include "services/annotation_state.h"
@@ -112,27 +113,22 @@ QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
     QPointer<ToolbarCapture> self(this);
     Screengrab grab;
     grab.init();
-    try {
-        // The drawing is asked for at once, so the overlays render it while the
-        // worker captures the screen.
-        QFuture<QImage> drawingRequest = _annotationState.requestDrawingCapture();
-        const std::optional<Rect> displays =
-            _coordinateService.displayCount() > 0
-                ? std::optional(_coordinateService.virtualScreenBounds())
-                : std::nullopt;
-        QFuture<SaveOutcome> saving =
-            QtConcurrent::run(&captureThread(), captureAndSave, excludedWindows(), drawingRequest,
-                              displays, cropRegion, screenshotFileName(fileTimeStampNow()));
-        const SaveOutcome saved = co_await saving;
-        if (saved.error) std::rethrow_exception(saved.error);
-        if (!self) co_return;
-        openFolderForFilePath(saved.path);
-        _report.saved("Screenshot saved: ", saved.path);
-    } catch (...) {
-        grab.dispose();
-        throw;
-    }
-    grab.dispose();
+    const ScopeExit disposeOnEveryWayOut([&grab] { grab.dispose(); });
+    // The drawing is asked for at once, so the overlays render it while the
+    // worker captures the screen.
+    QFuture<QImage> drawingRequest = _annotationState.requestDrawingCapture();
+    const std::optional<Rect> displays =
+        _coordinateService.displayCount() > 0
+            ? std::optional(_coordinateService.virtualScreenBounds())
+            : std::nullopt;
+    QFuture<SaveOutcome> saving =
+        QtConcurrent::run(&captureThread(), captureAndSave, excludedWindows(), drawingRequest,
+                          displays, cropRegion, screenshotFileName(fileTimeStampNow()));
+    const SaveOutcome saved = co_await saving;
+    if (saved.error) std::rethrow_exception(saved.error);
+    if (!self) co_return;
+    openFolderForFilePath(saved.path);
+    _report.saved("Screenshot saved: ", saved.path);
 }
 
 // --- Selections and the immediate capture ---

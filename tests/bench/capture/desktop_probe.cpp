@@ -1,7 +1,6 @@
 #include "desktop_probe.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -59,22 +58,6 @@ std::optional<DesktopProbe::Clock::time_point> DesktopProbe::waitForMap(
     const std::string& title, int minWidth, Clock::time_point deadline) {
     const auto mapped = waitForMappedWindow(title, minWidth, deadline);
     return mapped ? std::optional(mapped->when) : std::nullopt;
-}
-
-std::vector<std::uint32_t> DesktopProbe::pixels(int x, int y, int width, int height) {
-    std::vector<std::uint32_t> values;
-    XImage* image =
-        XGetImage(_display, DefaultRootWindow(_display), x, y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return values;
-    values.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            values.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)));
-        }
-    }
-    XDestroyImage(image);
-    return values;
 }
 
 void DesktopProbe::click(int x, int y) {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 // What a user's desktop sees of the programs under test, from a client of its
 // own: windows being mapped, and keys pressed with XTest. Kept apart because
@@ -31,8 +29,6 @@ class DesktopProbe {
                                               Clock::time_point deadline);
     std::optional<Clock::time_point> waitForMap(const std::string& title, int minWidth,
                                                 Clock::time_point deadline);
-    // The screen's pixels in a rectangle, as the user sees them.
-    std::vector<std::uint32_t> pixels(int x, int y, int width, int height);
     // Moves the pointer there and clicks the left button with XTest.
     void click(int x, int y);
     // Presses and releases Ctrl+Alt+Shift and the key of `character` with XTest.

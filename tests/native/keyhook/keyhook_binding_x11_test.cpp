@@ -32,7 +32,8 @@ TEST(KeyhookBindingX11Test, CaptureHotkeyGivesOneEventOnTheUiThreadEvenWhenHeld)
         return !ids.empty();
     };
 
-    keyhook.registerHotkey(5, Keyhook::screenshotHotkeyKeycodes.at(5), 7);
+    keyhook.registerHotkey(5, Keyhook::screenshotHotkeyKeycodes.at(5),
+                           KEYHOOK_MOD_CONTROL | KEYHOOK_MOD_ALT | KEYHOOK_MOD_SHIFT);
     keyhook_test::OtherClient client;
     ASSERT_TRUE(client.chordUntil(keyhook_test::ctrlAltShiftKeys, XK_5, receivedAny));
     const std::size_t before = ids.size();

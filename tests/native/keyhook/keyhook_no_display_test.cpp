@@ -7,6 +7,8 @@
 TEST(KeyhookNoDisplayTest, StartFailsCleanlyAndCanBeTriedAgain) {
     EXPECT_EQ(keyhook_unregister_hotkey(1), KEYHOOK_OK);
     EXPECT_EQ(keyhook_init(), KEYHOOK_ERROR_WINDOW);
-    EXPECT_EQ(keyhook_register_hotkey(1, '1', 7), KEYHOOK_ERROR_WINDOW);
+    EXPECT_EQ(
+        keyhook_register_hotkey(1, '1', KEYHOOK_MOD_CONTROL | KEYHOOK_MOD_ALT | KEYHOOK_MOD_SHIFT),
+        KEYHOOK_ERROR_WINDOW);
     EXPECT_EQ(keyhook_init(), KEYHOOK_ERROR_WINDOW);
 }

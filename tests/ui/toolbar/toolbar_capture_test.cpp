@@ -316,6 +316,20 @@ TEST_F(ToolbarCaptureTest, ARequestWhileOneRunsIsDropped) {
     EXPECT_EQ(fake.calls().find("capture_frame_ex"), fake.calls().rfind("capture_frame_ex"));
 }
 
+// The toolbar closed while its screenshot is saved: the library it initialised
+// on the UI thread is disposed all the same.
+TEST_F(ToolbarCaptureTest, AToolbarClosedDuringTheSaveStillDisposesTheLibrary) {
+    output([&] {
+        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
+        ASSERT_TRUE(toolbar->capture().isCapturing());
+        toolbar.reset();
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return occurrences(fake.calls(), "capture_dispose") == 2; }, 10000))
+            << fake.calls();
+    });
+    EXPECT_EQ(occurrences(fake.calls(), "capture_init"), 2u) << fake.calls();
+}
+
 TEST_F(ToolbarCaptureTest, EveryFailureIsShownAndTheNextCaptureWorks) {
     struct Case {
         std::function<void()> arrange;
