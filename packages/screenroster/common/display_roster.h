@@ -10,8 +10,11 @@
 
 namespace screenroster {
 
-// How long screenroster_init waits at most for a new worker.
-inline constexpr std::chrono::seconds kWorkerStartLimit{1};
+// How long screenroster_init waits at most for a new worker. Normally a start
+// takes milliseconds, but making the worker's window can take well over a second
+// on a loaded machine (measured under Wine), and a start given up on leaves the
+// application without display-change events for the whole session.
+inline constexpr std::chrono::seconds kWorkerStartLimit{5};
 
 // Waits until `settled` holds, looking again each time the worker says that its
 // state changed, at most kWorkerStartLimit; returns `settled()`. The caller's
