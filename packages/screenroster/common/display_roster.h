@@ -10,8 +10,13 @@
 
 namespace screenroster {
 
-// How long screenroster_init waits at most for a new worker.
-inline constexpr std::chrono::seconds kWorkerStartLimit{1};
+// How long screenroster_init waits at most for a new worker. A start normally
+// takes a few hundred milliseconds, but the process's first window class and
+// window took up to 3 s on a loaded machine (measured under Wine), and a start
+// given up on leaves the application without display-change events for the whole
+// session. The wait ends as soon as the worker is ready or has failed, so only a
+// worker that hangs costs the whole limit.
+inline constexpr std::chrono::seconds kWorkerStartLimit{10};
 
 // Waits until `settled` holds, looking again each time the worker says that its
 // state changed, at most kWorkerStartLimit; returns `settled()`. The caller's

@@ -39,7 +39,7 @@ typedef void (*display_callback_t)(const display_info_t* records, int32_t count)
 /* Status codes of screenroster_init and screenroster_get_displays. */
 #define SCREENROSTER_OK 0
 #define SCREENROSTER_ERROR_THREAD -1 /* the worker thread could not be created */
-#define SCREENROSTER_ERROR_WINDOW -2 /* the worker was not ready within about 1 s */
+#define SCREENROSTER_ERROR_WINDOW -2 /* the worker was not ready within about 10 s */
 /* screenroster_get_displays: no count pointer, a negative requested count, or no
  * output array for a positive one. Nothing is copied or written. */
 #define SCREENROSTER_ERROR_ARGUMENT -3

@@ -31,6 +31,8 @@ using GetScaleFactorForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int*);
 std::atomic<bool> g_initialized{false};
 std::atomic<HANDLE> g_thread{nullptr};
 std::atomic<HWND> g_window{nullptr};
+// Set by a worker whose window could not be made, just before it ends.
+std::atomic<bool> g_workerFailed{false};
 std::atomic<GetScaleFactorForMonitorFn> g_getScaleFactor{nullptr};
 
 BOOL CALLBACK display_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
@@ -89,7 +91,11 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
 
     HWND window = CreateWindowExW(0, kClassName, kWindowTitle, 0, 0, 0, 0, 0, nullptr, nullptr,
                                   instance, nullptr);
-    if (!window) return 1;
+    if (!window) {
+        g_workerFailed.store(true);
+        screenroster::workerStateChanged();
+        return 1;
+    }
     ShowWindow(window, SW_HIDE);
 
     roster().rebuild(enumerate_displays, DisplayRoster::Report::never);
@@ -109,10 +115,13 @@ DWORD WINAPI screenroster_window_thread(LPVOID) {
 // runs; only a worker that has ended is replaced, so retries never pile up workers.
 bool startWorkerUnlessRunning() {
     if (HANDLE previous = g_thread.load()) {
-        if (WaitForSingleObject(previous, 0) == WAIT_TIMEOUT) return true;
+        // A failed worker only has its return left to run.
+        const DWORD wait = g_workerFailed.load() ? INFINITE : 0;
+        if (WaitForSingleObject(previous, wait) == WAIT_TIMEOUT) return true;
         CloseHandle(previous);
         g_thread.store(nullptr);
     }
+    g_workerFailed.store(false);
     HANDLE thread = CreateThread(nullptr, 0, screenroster_window_thread, nullptr, 0, nullptr);
     g_thread.store(thread);
     return thread != nullptr;
@@ -125,7 +134,9 @@ extern "C" {
 int32_t screenroster_init(void) {
     if (g_initialized.load()) return SCREENROSTER_OK;
     if (!startWorkerUnlessRunning()) return SCREENROSTER_ERROR_THREAD;
-    if (!screenroster::waitForWorker([] { return g_window.load() != nullptr; })) {
+    if (!screenroster::waitForWorker(
+            [] { return g_window.load() != nullptr || g_workerFailed.load(); }) ||
+        !g_window.load()) {
         return SCREENROSTER_ERROR_WINDOW;
     }
     g_initialized.store(true);

@@ -6,12 +6,19 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "../../support/eventually.h"
+
 namespace {
 
-constexpr DWORD kCallbackWaitMs = 5000;
+using quorvel::testing::eventually;
+
+// Generous: a loaded machine under Wine takes seconds for what is normally quick.
+constexpr std::chrono::seconds kEventWait{20};
 constexpr DWORD kQuietWaitMs = 300;
 
 // Top-level windows of this process with the library's class.
@@ -52,11 +59,13 @@ void broadcastDisplayChange() {
 }
 
 bool waitForWorkerWindows(std::size_t count) {
-    for (int i = 0; i < 300; ++i) {
-        if (workerWindows().size() == count) return true;
-        Sleep(10);
-    }
-    return false;
+    return eventually([count] { return workerWindows().size() == count; }, kEventWait);
+}
+
+// For what must not happen: true when the condition still holds after a while.
+bool holdsAfterAWhile(const std::function<bool()>& condition) {
+    Sleep(kQuietWaitMs);
+    return condition();
 }
 
 // What the callback saw, copied inside the call as a host must.
@@ -75,13 +84,11 @@ struct CallbackLog {
         return calls.size();
     }
     bool waitForCalls(std::size_t count) {
-        for (DWORD waited = 0; size() < count && waited < kCallbackWaitMs; waited += 10) Sleep(10);
-        return size() >= count;
+        return eventually([this, count] { return size() >= count; }, kEventWait);
     }
     // True when no further call arrives for a while.
     bool staysAt(std::size_t count) {
-        Sleep(kQuietWaitMs);
-        return size() == count;
+        return holdsAfterAWhile([this, count] { return size() == count; });
     }
 };
 
@@ -265,58 +272,74 @@ TEST_F(ScreenrosterTest, ShutdownReturnsOnlyAfterACallbackUnderWayHasFinished) {
     ASSERT_EQ(screenroster_init(), SCREENROSTER_OK);
     screenroster_set_callback(slowCallback);
     screenroster_refresh();
-    while (!g_slowCallbackEntered) Sleep(1);
+    ASSERT_TRUE(eventually([] { return g_slowCallbackEntered.load(); }, kEventWait));
 
     screenroster_shutdown();
 
     EXPECT_TRUE(g_slowCallbackFinished);
 }
 
-// Holds up (or refuses) the creation of the worker's window.
+// Holds (or refuses) the creation of the worker's window until the test lets it
+// go, so that a start times out whatever the machine's speed.
 std::atomic<bool> g_refuseCreation{false};
+std::atomic<int> g_creationsSeen{0};
+HANDLE g_releaseCreation = nullptr;
 bool isWorkerWindowClass(LPCWSTR className) {
     return !IS_INTRESOURCE(className) && lstrcmpW(className, L"ScreenrosterClass") == 0;
 }
-LRESULT CALLBACK delayWorkerWindow(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK holdWorkerWindow(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND &&
         isWorkerWindowClass(reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass)) {
+        ++g_creationsSeen;
         if (g_refuseCreation) return 1;
-        Sleep(1500);
+        WaitForSingleObject(g_releaseCreation, INFINITE);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class SlowWorkerWindow {
+// A hook for every thread, since the worker's is not known beforehand; windows
+// of other classes pass straight on.
+class HeldWorkerWindow {
   public:
-    explicit SlowWorkerWindow(bool refuse) {
+    explicit HeldWorkerWindow(bool refuse) {
         g_refuseCreation = refuse;
-        _hook = SetWindowsHookExW(WH_CBT, delayWorkerWindow, GetModuleHandleW(nullptr), 0);
+        g_creationsSeen = 0;
+        g_releaseCreation = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        _hook = SetWindowsHookExW(WH_CBT, holdWorkerWindow, GetModuleHandleW(nullptr), 0);
     }
-    ~SlowWorkerWindow() { UnhookWindowsHookEx(_hook); }
-    bool installed() const { return _hook != nullptr; }
+    ~HeldWorkerWindow() {
+        release();
+        UnhookWindowsHookEx(_hook);
+        CloseHandle(g_releaseCreation);
+    }
+    bool installed() const { return _hook != nullptr && g_releaseCreation != nullptr; }
+    void release() { SetEvent(g_releaseCreation); }
 
   private:
     HHOOK _hook;
 };
 
 TEST_F(ScreenrosterTest, RetryAfterATimedOutStartWaitsForTheSameWorker) {
-    SlowWorkerWindow slow(false);
-    ASSERT_TRUE(slow.installed());
+    HeldWorkerWindow held(false);
+    ASSERT_TRUE(held.installed());
 
     EXPECT_EQ(screenroster_init(), SCREENROSTER_ERROR_WINDOW);
+    ASSERT_TRUE(eventually([] { return g_creationsSeen == 1; }, kEventWait));
+    held.release();
     EXPECT_EQ(screenroster_init(), SCREENROSTER_OK);
 
-    // Long enough for a second worker, had one been started, to make its window.
-    Sleep(2000);
+    // A second worker, had the retry started one, would come to make its window too.
+    EXPECT_TRUE(holdsAfterAWhile([] { return g_creationsSeen == 1; }));
     EXPECT_EQ(workerWindows().size(), 1u);
 }
 
 TEST_F(ScreenrosterTest, RetryAfterTheWorkerFailedStartsANewOne) {
     {
-        SlowWorkerWindow refuse(true);
+        HeldWorkerWindow refuse(true);
         ASSERT_TRUE(refuse.installed());
         EXPECT_EQ(screenroster_init(), SCREENROSTER_ERROR_WINDOW);
         EXPECT_EQ(screenroster_get_display_count(), -1);
+        EXPECT_TRUE(eventually([] { return g_creationsSeen == 2; }, kEventWait));
     }
     EXPECT_EQ(screenroster_init(), SCREENROSTER_OK);
     EXPECT_EQ(workerWindows().size(), 1u);
