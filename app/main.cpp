@@ -17,6 +17,7 @@
 #include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
 #include "utils/detached_task.h"
+#include "utils/png_encoder.h"
 #include "windows/toolbar/toolbar_window.h"
 
 namespace quorvel {
@@ -76,8 +77,12 @@ QCoro::Task<> start(engine::EngineContext& context) {
             context, *application.windowService, *application.stylusService);
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
-        // Once the windows are up, so that it does not compete with them.
-        QTimer::singleShot(kCapturePreparationDelay, [] { prepareCapture(); });
+        // Once the windows are up, so that it does not compete with them; then the
+        // first screenshot costs what later ones do.
+        QTimer::singleShot(kCapturePreparationDelay, [] {
+            prepareCapture();
+            PngEncoder::startThreads();
+        });
     } catch (const std::exception& error) {
         log.line("Start-up failed: " + quorvel::errorText(error));
         context.requestExit(1);

@@ -75,10 +75,7 @@ ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
       _annotationState(annotationState),
       _coordinateService(coordinateService),
       _snackBar(snackBar),
-      _report(snackBar, toolbar) {
-    // Ready before the first screenshot, which then costs what later ones do.
-    PngEncoder::startThreads();
-}
+      _report(snackBar, toolbar) {}
 
 std::vector<std::int64_t> ToolbarCapture::excludedWindows() const {
     std::vector<std::int64_t> hwnds;
