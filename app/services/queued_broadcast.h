@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -20,19 +19,12 @@ class QueuedBroadcast {
 
     void add(T event) {
         QMetaObject::invokeMethod(
-            &_delivery,
-            [this, event = std::move(event), generation = _generation] {
-                if (generation == _generation) _stream.add(event);
-            },
+            &_delivery, [this, event = std::move(event)] { _stream.add(event); },
             Qt::QueuedConnection);
     }
 
-    // Events added so far and not yet delivered are never delivered.
-    void discardPending() { ++_generation; }
-
   private:
     Broadcast<T> _stream;
-    std::uint64_t _generation = 0;
     // Queued deliveries are calls on this object, so they die with it; declared last
     // so that it goes before the stream does.
     QObject _delivery;

@@ -510,7 +510,6 @@ void WindowManagerService::startCursorWatch() {
 void WindowManagerService::startCursorWatchFrom(std::uint32_t pressTime) {
     startCursorWatch();
     _cursorWatch->discardEventsUntil(pressTime);
-    _cursorWatchEvents.discardPending();
 }
 
 void WindowManagerService::stopCursorWatch() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/stream.h"
 #include "engine/channels/binary_messenger.h"
 #include "engine/channels/event_channel.h"
 #include "engine/host_contract.h"
@@ -81,7 +82,9 @@ class WindowManagerService {
 
     // Every window event, after the service has processed it.
     QueuedBroadcast<WindowInfo>& windowEvents() { return _windowEvents; }
-    QueuedBroadcast<CursorWatchEvent>& cursorWatchEvents() { return _cursorWatchEvents; }
+    // Passed on as the binding delivers them, which it does from the event loop: a
+    // second trip through the loop would cost a wake-up for every mouse move.
+    Broadcast<CursorWatchEvent>& cursorWatchEvents() { return _cursorWatchEvents; }
     // In the order of their "created" events.
     std::vector<WindowInfo> trackedWindows() const { return _trackedWindows; }
     // The toolbar's frame in physical pixels, from its events or the last refresh.
@@ -183,7 +186,7 @@ class WindowManagerService {
     std::vector<WindowInfo> _trackedWindows;
     bool _isMonitoring = false;
     QueuedBroadcast<WindowInfo> _windowEvents;
-    QueuedBroadcast<CursorWatchEvent> _cursorWatchEvents;
+    Broadcast<CursorWatchEvent> _cursorWatchEvents;
 };
 
 }  // namespace quorvel

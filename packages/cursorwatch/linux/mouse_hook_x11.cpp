@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,8 @@ std::optional<RecordedEvent> mapRecordedEvent(const XRecordInterceptData& data) 
 
 // How long start-up waits for the server to confirm that recording has begun.
 constexpr int kStartTimeoutMs = 2000;
+// The application polls the queue this often.
+constexpr std::chrono::milliseconds kReadInterval{8};
 
 // The recording, kept from the first start of tracking to dispose: a control
 // connection that owns the RECORD context and rings on input, a data connection
@@ -286,11 +289,16 @@ void Recording::_answerDoorbell(bool readable) {
 void Recording::_read() {
     // Starts with what Xlib may already have buffered. Afterwards a connection
     // is read only when it has something: each read that finds nothing costs a
-    // system call for every pointer move.
+    // system call for every pointer move. A moving mouse rings for every move;
+    // reading no more often than the application polls the queue takes several
+    // moves per wake-up of this thread and per doorbell round trip, and delays
+    // none of them by more than one poll.
     Readable readable;
     do {
+        const auto nextRead = std::chrono::steady_clock::now() + kReadInterval;
         _answerDoorbell(readable.control);
         if (readable.data) _processRecordedData();
+        if (!_ended && !_lost()) std::this_thread::sleep_until(nextRead);
     } while (!_ended && !_lost() && _waitForInput(-1, readable));
 }
 
