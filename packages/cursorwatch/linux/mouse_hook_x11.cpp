@@ -24,6 +24,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,9 @@ class Recording {
     // is read only when `readable`; Xlib's queue is looked at in any case.
     void _answerDoorbell(bool readable = true);
     void _read();
+    // Returns at `time`, or at once when tracking is being stopped: the stop
+    // waits for the reader.
+    void _pauseUntil(std::chrono::steady_clock::time_point time);
     static void _onIntercepted(XPointer closure, XRecordInterceptData* data);
 
     Display* _control;
@@ -144,7 +148,9 @@ class Recording {
     // False while start-up waits for the server on the calling thread, which holds
     // queue_lock: events seen then are dropped, as they arrived before start returned.
     bool _delivering = false;
-    bool _disabled = false;
+    std::mutex _pauseLock;
+    std::condition_variable _pauseEnded;
+    bool _disabled = false;  // guarded by _pauseLock while the reader runs
     bool _ended = false;
 };
 
@@ -242,7 +248,11 @@ bool Recording::enable() {
 }
 
 void Recording::disable() {
-    if (std::exchange(_disabled, true)) return;
+    {
+        const std::lock_guard pause(_pauseLock);
+        if (std::exchange(_disabled, true)) return;
+    }
+    _pauseEnded.notify_all();
     const std::lock_guard guard(_controlLock);
     // A request on a connection the reader found broken would wait for ever.
     if (_lost()) return;
@@ -298,8 +308,13 @@ void Recording::_read() {
         const auto nextRead = std::chrono::steady_clock::now() + kReadInterval;
         _answerDoorbell(readable.control);
         if (readable.data) _processRecordedData();
-        if (!_ended && !_lost()) std::this_thread::sleep_until(nextRead);
+        if (!_ended && !_lost()) _pauseUntil(nextRead);
     } while (!_ended && !_lost() && _waitForInput(-1, readable));
+}
+
+void Recording::_pauseUntil(std::chrono::steady_clock::time_point time) {
+    std::unique_lock lock(_pauseLock);
+    _pauseEnded.wait_until(lock, time, [this] { return _disabled; });
 }
 
 void Recording::_onIntercepted(XPointer closure, XRecordInterceptData* data) {
