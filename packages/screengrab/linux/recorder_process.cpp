@@ -130,9 +130,13 @@ std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::s
     // A signal finishes the file too, but a second one while ffmpeg writes its
     // index breaks it, and the end of a process with several threads can send the
     // parent's death signal once for each of them.
-    ChildSetup setup{program.c_str(), argv.data(), ends[0],
-                     nothing,         log,         input == Input::commands ? SIGTERM : 0,
-                     getpid()};
+    ChildSetup setup{.program = program.c_str(),
+                     .argv = argv.data(),
+                     .input = ends[0],
+                     .output = nothing,
+                     .log = log,
+                     .deathSignal = input == Input::commands ? SIGTERM : 0,
+                     .parent = getpid()};
     const pid_t pid = log >= 0 && nothing >= 0 ? spawn(setup) : -1;
     const int failure = errno;
     close(ends[0]);

@@ -27,9 +27,21 @@ work=$(mktemp -d -t quorvel-recording-bench.XXXXXX)
 rig_env=$work/rig.env
 player=""
 app=""
+# Ends a process of this script; one that does not end within 5 s (ffplay at
+# times hangs in its exit) is killed.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  local i
+  for i in $(seq 1 50); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  [[ -n $player ]] && kill "$player" 2>/dev/null && wait "$player" 2>/dev/null || true
-  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null || true
+  [[ -n $player ]] && end_process "$player"
+  [[ -n $app ]] && end_process "$app"
   [[ -f $rig_env ]] && scripts/x-rig stop "$rig_env" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -105,7 +117,7 @@ record_with_application() {
   "$recorder" app 100 100 1280 720 "$seconds"
   await_log "[ToolbarWindow] Video recording saved: " 1
   mv "$(sed -n 's/.*\[ToolbarWindow\] Video recording saved: //p' "$work/app.log")" "$work/app.mp4"
-  kill "$app" && wait "$app" 2>/dev/null || true
+  end_process "$app"
   app=""
 }
 
