@@ -13,6 +13,7 @@
 #include "base/number_text.h"
 #include "capture_worker.h"
 #include "engine/qt/engine_context.h"
+#include "ffmpeg_check.h"
 #include "multiple_window_app.h"
 #include "services/stylus_event_service.h"
 #include "services/window_manager_service.h"
@@ -78,10 +79,12 @@ QCoro::Task<> start(engine::EngineContext& context) {
         application.root = std::make_unique<MultipleWindowApp>(*application.environment,
                                                                *application.contents, displays);
         // Once the windows are up, so that it does not compete with them; then the
-        // first screenshot costs what later ones do.
+        // first screenshot costs what later ones do, and the first recording starts
+        // without waiting for the FFmpeg check.
         QTimer::singleShot(kCapturePreparationDelay, [] {
             prepareCapture();
             PngEncoder::startThreads();
+            FfmpegCheck::prepare();
         });
     } catch (const std::exception& error) {
         log.line("Start-up failed: " + quorvel::errorText(error));

@@ -180,15 +180,17 @@ QCoro::Task<> RecordingFlow::startSelection() {
 
 void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
     if (outcome.mode != CaptureMode::recording) return;
+    // The recorder first: what shows on the screen from the choice on is in the
+    // video, and the rest waits on no one.
+    if (outcome.kind == CaptureOutcome::Kind::chosen) {
+        detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
+                   "the recording's start");
+    }
     _services.windowService.stopCursorWatch();
     _services.annotationState.selectionImage.reset();
     // The choice is over: the tool is back while the recorder starts, so that
     // another mode begun meanwhile keeps its own.
     _services.tool.restore();
-    if (outcome.kind == CaptureOutcome::Kind::chosen) {
-        detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
-                   "the recording's start");
-    }
 }
 
 RecorderRequest RecordingFlow::_requestFor(const Rect& screenRegion,

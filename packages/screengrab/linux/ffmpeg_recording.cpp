@@ -113,9 +113,10 @@ class Recording {
         const auto before = fileStamp(_path);
         std::promise<bool> spawned;
         auto started = spawned.get_future();
-        _feeder = std::thread([this, spawned = std::move(spawned)]() mutable { feed(spawned); });
-        // The first frame is composed at once, while ffmpeg is still starting.
+        // The first frame is composed at once, while ffmpeg is still starting; its
+        // thread comes first, ready before ffmpeg's start occupies the feeder.
         if (_frames) _composer = std::thread([this] { composeFrames(); });
+        _feeder = std::thread([this, spawned = std::move(spawned)]() mutable { feed(spawned); });
         if (!started.get()) {
             finish();
             return false;

@@ -46,6 +46,64 @@ std::string programPath(const std::string& name) {
     return {};
 }
 
+// What the child does before it becomes ffmpeg, prepared by the parent.
+struct ChildSetup {
+    const char* program;
+    char** argv;
+    int input;
+    int output;
+    int log;
+    int deathSignal;  // 0: none
+    pid_t parent;
+};
+
+// Runs in the child on memory it shares with the parent: only system calls, as
+// another thread may hold any lock.
+int becomeRecorder(void* argument) {
+    const ChildSetup& setup = *static_cast<const ChildSetup*>(argument);
+    // The parent's handlers must not run here: signals go back to their defaults
+    // (ignored ones stay ignored, as they would across a fork).
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigaction(signal, &action, nullptr);
+    }
+    if (setup.deathSignal != 0) {
+        prctl(PR_SET_PDEATHSIG, setup.deathSignal);
+        if (getppid() != setup.parent) _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(setup.input, STDIN_FILENO);
+    dup2(setup.output, STDOUT_FILENO);
+    dup2(setup.log, STDERR_FILENO);
+    execve(setup.program, setup.argv, environ);
+    _exit(127);
+}
+
+// The child shares this process's memory until it runs ffmpeg, and this thread
+// waits until then: nothing is copied and no lock is taken. A fork copies the
+// page tables of the whole program and holds every allocator lock meanwhile,
+// which stalls the thread that composes the first frame. Signals are held back
+// while the child shares the memory.
+pid_t spawn(ChildSetup& setup) {
+    constexpr std::size_t kChildStack = 64 * 1024;
+    std::vector<unsigned char> stack(kChildStack);
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = clone(becomeRecorder, stack.data() + stack.size(),
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    const int failure = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = failure;
+    return pid;
+}
+
 }  // namespace
 
 std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::string>& arguments,
@@ -69,27 +127,17 @@ std::unique_ptr<RecorderProcess> RecorderProcess::start(const std::vector<std::s
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const pid_t parent = getpid();
     // A signal finishes the file too, but a second one while ffmpeg writes its
     // index breaks it, and the end of a process with several threads can send the
     // parent's death signal once for each of them.
-    const int deathSignal = input == Input::commands ? SIGTERM : 0;
-    const pid_t pid = log >= 0 && nothing >= 0 ? fork() : -1;
-    if (pid == 0) {
-        // Only system calls from here on: another thread may hold any lock.
-        if (deathSignal != 0) {
-            prctl(PR_SET_PDEATHSIG, deathSignal);
-            if (getppid() != parent) _exit(127);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        dup2(ends[0], STDIN_FILENO);
-        dup2(nothing, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        execve(program.c_str(), argv.data(), environ);
-        _exit(127);
-    }
+    ChildSetup setup{.program = program.c_str(),
+                     .argv = argv.data(),
+                     .input = ends[0],
+                     .output = nothing,
+                     .log = log,
+                     .deathSignal = input == Input::commands ? SIGTERM : 0,
+                     .parent = getpid()};
+    const pid_t pid = log >= 0 && nothing >= 0 ? spawn(setup) : -1;
     const int failure = errno;
     close(ends[0]);
     if (nothing >= 0) close(nothing);

@@ -54,15 +54,13 @@ std::optional<WindowInfo> windowRecord(XConnection& connection, int64_t hwnd) {
 // H.264 in 4:2:0 needs an even size: the region loses its odd last column and row.
 // Refused when it is then empty or not on the screen, which ffmpeg would only
 // report as an invalid argument.
-bool recordable(Rect& region) {
+bool recordable(XConnection& connection, Rect& region) {
     region.width &= ~1;
     region.height &= ~1;
     if (region.empty()) {
         setError("The region to record is empty");
         return false;
     }
-    XConnection connection;
-    if (!connected(connection)) return false;
     const int screen = DefaultScreen(connection.display());
     const Rect root{0, 0, DisplayWidth(connection.display(), screen),
                     DisplayHeight(connection.display(), screen)};
@@ -85,11 +83,10 @@ bool recordable(Rect& region) {
 // Frames composed like screenshots where the server can; else x11grab of what
 // the screen shows (the listed windows included).
 bool recordRegion(Rect region, std::vector<Window> excluded, const char* outputPath) {
-    if (!recordable(region)) return false;
     std::unique_ptr<RecordingFrames> frames;
     {
         XConnection connection;
-        if (!connected(connection)) return false;
+        if (!connected(connection) || !recordable(connection, region)) return false;
         if (composingPossible(connection)) frames = regionFrames(region, std::move(excluded));
     }
     // The connection is given back first: the recording's first frame takes it at once.

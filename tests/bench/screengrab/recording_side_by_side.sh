@@ -5,7 +5,10 @@
 #   - frames kept: the frames in the MP4 against those its duration calls for;
 #   - frames that differ from the one before (the pattern moves in every one);
 #   - CPU time of the recorder with its ffmpeg, against ffmpeg alone;
-#   - the start: how late the first frame is after the recording was asked for.
+#   - the start: how late the first frame is after the recording was asked for;
+#   - the application's start as its user meets it: a 1280x720 region dragged out
+#     with XTest on its overlays, from the mouse button's release to the first
+#     frame of its MP4, in the same run.
 # Budgets: at least 99 % kept, at least 95 % differing, CPU at most 1.5 times
 # ffmpeg's, the start within 0.1 s. Prints the figures; exits 0 either way (a
 # measurement, not a test). Run by scripts/bench.sh after a build.
@@ -23,8 +26,22 @@ fi
 work=$(mktemp -d -t quorvel-recording-bench.XXXXXX)
 rig_env=$work/rig.env
 player=""
+app=""
+# Ends a process of this script; one that does not end within 5 s (ffplay at
+# times hangs in its exit) is killed.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  local i
+  for i in $(seq 1 50); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  [[ -n $player ]] && kill "$player" 2>/dev/null && wait "$player" 2>/dev/null || true
+  [[ -n $player ]] && end_process "$player"
+  [[ -n $app ]] && end_process "$app"
   [[ -f $rig_env ]] && scripts/x-rig stop "$rig_env" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -75,9 +92,39 @@ print(frames, f"{duration:.2f}", len(shots) - 1, differing, start_ms)
 PY
 }
 
+# Waits until the application's log holds TEXT at least COUNT times.
+await_log() {
+  local i
+  for i in $(seq 1 300); do
+    (($(grep -cF -- "$1" "$work/app.log") >= $2)) && return 0
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "recording_side_by_side: the application never wrote \"$1\"" >&2
+  return 1
+}
+
+# The application records a region chosen on its overlays; the video is moved to
+# $work/app.mp4.
+record_with_application() {
+  mkdir -p "$work/home"
+  HOME=$work/home TMPDIR=$work QT_QPA_PLATFORM=xcb build/linux/bundle/Quorvel >"$work/app.log" 2>&1 &
+  app=$!
+  await_log "[DrawingWindow] Successfully showed window" 2
+  sleep 3 # as a user would: the application has settled
+  xdotool key ctrl+alt+shift+3
+  await_log " windows after filtering" 2
+  "$recorder" app 100 100 1280 720 "$seconds"
+  await_log "[ToolbarWindow] Video recording saved: " 1
+  mv "$(sed -n 's/.*\[ToolbarWindow\] Video recording saved: //p' "$work/app.log")" "$work/app.mp4"
+  end_process "$app"
+  app=""
+}
+
 echo "Recording 1920x1080 at 30 fps for ${seconds} s while ffplay plays a pattern at 60 fps:"
 x11grab_cpu=$(record x11grab)
 quorvel_cpu=$(record quorvel)
+record_with_application
 for kind in quorvel x11grab; do
   read -r frames duration pairs differing start <<<"$(analyse "$work/$kind.mp4")"
   cpu_var=${kind}_cpu
@@ -88,6 +135,8 @@ for kind in quorvel x11grab; do
         name, f, expected, 100 * f / expected, 100 * diff / (p > 0 ? p : 1), cpu, start
     }'
 done
+read -r _ _ _ _ app_start <<<"$(analyse "$work/app.mp4")"
+echo "  app      first frame ${app_start} ms after the mouse button that ends the choice of the region went up"
 awk -v q="$quorvel_cpu" -v f="$x11grab_cpu" 'BEGIN {
   r = (f > 0) ? q / f : 0
   printf "  CPU: the library with its ffmpeg %.2fx ffmpeg alone (%s the 1.5x budget)\n", r, (r <= 1.5) ? "within" : "OVER"

@@ -19,7 +19,9 @@
 
 #include "base/errors.h"
 #include "calloc_allocator.h"
+#include "fake_ffmpeg.h"
 #include "fake_screengrab.h"
+#include "ffmpeg_check.h"
 #include "screengrab_binding.h"
 #include "task_await.h"
 
@@ -352,6 +354,40 @@ TEST_F(ScreengrabBindingTest, WithoutFfmpegRecordingStartsFailWithTheInstallatio
     EXPECT_EQ(captureErrorOf([&] { grab.startRecording({}, 0, 0, 2, 2, "/tmp/x.mp4"); }), hint);
     EXPECT_EQ(captureErrorOf([&] { grab.startRecordingWindow("/tmp/x.mp4", 1); }), hint);
     EXPECT_EQ(fake.calls(), "capture_init\n") << "the library is not asked to record";
+}
+
+// Its start costs a good part of a second, which a recording's start cannot spare:
+// a program that passed is run again only when another file stands in its place.
+TEST_F(ScreengrabBindingTest, TheRecordingStartTrustsTheCheckOfTheSameProgram) {
+    Screengrab grab;
+    grab.init();
+    testing::FakeFfmpeg ffmpeg;
+    ffmpeg.install(0);
+    EXPECT_TRUE(testing::await(Screengrab::isFfmpegAvailable()));
+    EXPECT_TRUE(grab.startRecording({}, 0, 0, 2, 2, "/tmp/x.mp4"));
+    EXPECT_TRUE(grab.startRecordingWindow("/tmp/x.mp4", 1));
+    EXPECT_EQ(ffmpeg.runs(), 1);
+
+    ffmpeg.install(1);
+    EXPECT_NE(captureErrorOf([&] {
+                  grab.startRecording({}, 0, 0, 2, 2, "/tmp/x.mp4");
+              }).find("FFmpeg is not installed or not found in PATH."),
+              std::string::npos);
+    EXPECT_EQ(ffmpeg.runs(), 2);
+    ffmpeg.remove();
+    EXPECT_FALSE(testing::await(Screengrab::isFfmpegAvailable()));
+}
+
+// The application checks ahead, off its UI thread; the first recording finds the answer.
+TEST_F(ScreengrabBindingTest, APreparedCheckAnswersTheFirstRecording) {
+    Screengrab grab;
+    grab.init();
+    testing::FakeFfmpeg ffmpeg;
+    ffmpeg.install(0);
+    EXPECT_TRUE(FfmpegCheck::prepare().result());
+    EXPECT_TRUE(testing::await(Screengrab::isFfmpegAvailable()));
+    EXPECT_TRUE(grab.startRecording({}, 0, 0, 2, 2, "/tmp/x.mp4"));
+    EXPECT_EQ(ffmpeg.runs(), 1);
 }
 
 TEST_F(ScreengrabBindingTest, FfmpegOnThePathIsAvailable) {

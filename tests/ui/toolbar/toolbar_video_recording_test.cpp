@@ -195,6 +195,15 @@ class RecordingFlowTest : public ToolbarCaptureTest {
     FakeFfmpeg ffmpeg;
 };
 
+// The check made for the key is FFmpeg's only run: the start waits for no second one.
+TEST_F(RecordingFlowTest, TheFirstRecordingStartsWithoutCheckingFfmpegAgain) {
+    startSelection();
+    const std::string started = choose(Rect{0, 0, 100, 100});
+    ASSERT_TRUE(state.isRecording()) << started;
+    EXPECT_EQ(ffmpeg.runs(), 1);
+    press();
+}
+
 TEST_F(RecordingFlowTest, RegionRecordsFromTheRoundedRectangleUntilTheKeyStopsIt) {
     startSelection();
     EXPECT_TRUE(state.selectionImage);
