@@ -45,8 +45,7 @@ std::optional<ProgramFile> ffmpegFile() {
 std::mutex g_passedMutex;
 std::optional<ProgramFile> g_passed;  // the last file that passed
 
-bool passedAlready() {
-    const auto file = ffmpegFile();
+bool passedAlready(const std::optional<ProgramFile>& file) {
     const std::lock_guard lock(g_passedMutex);
     return file && file == g_passed;
 }
@@ -70,8 +69,8 @@ bool succeeded(const QProcess& process) {
 }
 
 bool runsHere() {
-    if (passedAlready()) return true;
     const auto file = ffmpegFile();
+    if (passedAlready(file)) return true;
     QProcess process;
     startVersionQuery(process);
     process.start();
@@ -84,8 +83,8 @@ bool runsHere() {
 }  // namespace
 
 QCoro::Task<bool> FfmpegCheck::isAvailable() {
-    if (passedAlready()) co_return true;
     const auto file = ffmpegFile();
+    if (passedAlready(file)) co_return true;
     QProcess process;
     startVersionQuery(process);
     process.start();
