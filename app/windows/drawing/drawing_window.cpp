@@ -423,12 +423,24 @@ void DrawingWindow::endImageMove() {
 }
 
 void DrawingWindow::pointerDown(const PointerEvent& event) {
+    const RepaintScheduler::Hold oneFrame(_repaint);
     // The press takes the keyboard focus, so that the local keys reach this overlay.
     if (!hasFocus()) setFocus();
     _pointer.handlePointerDown(event);
 }
 
+void DrawingWindow::pointerMove(const PointerEvent& event) {
+    const RepaintScheduler::Hold oneFrame(_repaint);
+    _pointer.handlePointerMove(event);
+}
+
+void DrawingWindow::pointerUp(const PointerEvent& event) {
+    const RepaintScheduler::Hold oneFrame(_repaint);
+    _pointer.handlePointerUp(event);
+}
+
 void DrawingWindow::pointerHover(const PointerEvent& event) {
+    const RepaintScheduler::Hold oneFrame(_repaint);
     _images->hover(event.position, _overlayTool == Tools::move);
     _cursor.updatePosition(event.position);
     _pointer.handlePointerHover(event);

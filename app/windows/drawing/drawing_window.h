@@ -183,8 +183,8 @@ class DrawingWindow : public QWidget,
 
     // LayerPointerInput
     void pointerDown(const PointerEvent& event) override;
-    void pointerMove(const PointerEvent& event) override { _pointer.handlePointerMove(event); }
-    void pointerUp(const PointerEvent& event) override { _pointer.handlePointerUp(event); }
+    void pointerMove(const PointerEvent& event) override;
+    void pointerUp(const PointerEvent& event) override;
     void pointerHover(const PointerEvent& event) override;
     void pointerCancel() override { _pointer.handlePointerCancel(PointerEvent{}); }
     void pointerLeft() override;

@@ -14,6 +14,10 @@ RepaintScheduler::RepaintScheduler(std::function<void()> rebuild, Clock clock)
 }
 
 void RepaintScheduler::request() {
+    if (_holds > 0) {
+        _requestedWhileHeld = true;
+        return;
+    }
     const std::int64_t now = _clock();
     if (now - _lastRepaintMs > kMinimumIntervalMs) {
         _rebuild();
@@ -31,6 +35,19 @@ void RepaintScheduler::_runBooked() {
     _pending = false;
     _rebuild();
     _lastRepaintMs = _clock();
+}
+
+RepaintScheduler::Hold::Hold(RepaintScheduler& scheduler) : _scheduler(scheduler) {
+    ++_scheduler._holds;
+}
+
+RepaintScheduler::Hold::~Hold() {
+    if (--_scheduler._holds > 0 || !std::exchange(_scheduler._requestedWhileHeld, false)) return;
+    try {
+        _scheduler.request();
+    } catch (...) {
+        // A frame that cannot be built is skipped; the next request tries again.
+    }
 }
 
 std::int64_t RepaintScheduler::wallClockMs() {

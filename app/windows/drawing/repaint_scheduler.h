@@ -26,6 +26,21 @@ class RepaintScheduler {
     void request();
     bool pending() const { return _pending; }
 
+    // While one lives, requests only note that a rebuild is wanted, and the last
+    // one to end makes that request: whatever one input event changes (the
+    // stroke, the cursor) asks once, so it shares one frame and costs the event
+    // loop no second pass.
+    class Hold {
+      public:
+        explicit Hold(RepaintScheduler& scheduler);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        RepaintScheduler& _scheduler;
+    };
+
     static std::int64_t wallClockMs();
 
   private:
@@ -34,6 +49,8 @@ class RepaintScheduler {
     std::function<void()> _rebuild;
     Clock _clock;
     bool _pending = false;
+    int _holds = 0;
+    bool _requestedWhileHeld = false;
     // Zero, so the first request always rebuilds at once.
     std::int64_t _lastRepaintMs = 0;
     QTimer _bookedRebuild;

@@ -68,14 +68,7 @@ void SoftwareCursor::updatePosition(const Point& local) {
     _position = local;
     if (_movePending || (_visible && _overlay->position() == local)) return;
     _movePending = true;
-    // Asked once the input event is handled: a stroke or eraser change of the
-    // same event asks for a frame as well, and that one frame shows both.
-    QMetaObject::invokeMethod(
-        &_frameRequestDelivery,
-        [this] {
-            if (_movePending) _repaint.request();
-        },
-        Qt::QueuedConnection);
+    _repaint.request();
 }
 
 void SoftwareCursor::placeForFrame() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <optional>
 
 #include "models/geometry.h"
@@ -21,9 +20,9 @@ class WindowManagerService;
 // one show or hide each and set a state rather than count, so any order of
 // enters, leaves and tool changes ends with the cursor the last one asked for.
 // The cursor moves with the overlay's frames, not with every pointer event: a
-// move asks the overlay for a frame once its input event is handled, and the
-// frame places the cursor where the pointer was last, together with whatever the
-// same input drew.
+// move asks the overlay's repaint scheduler for a frame, which the input
+// handlers hold while they run, and the frame places the cursor where the
+// pointer was last, together with whatever the same input drew.
 class SoftwareCursor {
   public:
     SoftwareCursor(WindowManagerService& windowService, QWidget& overlay, RepaintScheduler& repaint,
@@ -72,8 +71,6 @@ class SoftwareCursor {
     bool _visible = false;
     // A move waits for the frame that shows it.
     bool _movePending = false;
-    // Queued frame requests are calls on this object, so they die with the cursor.
-    QObject _frameRequestDelivery;
     Point _position{};
 };
 

@@ -19,6 +19,7 @@ SystemMouseContinuation::SystemMouseContinuation(AnnotationState& state, Drawing
 
 void SystemMouseContinuation::handleCursorWatchEvent(
     const WindowManagerService::CursorWatchEvent& event) {
+    const RepaintScheduler::Hold oneFrame(_repaint);
     if (_state.activeStroke && _state.strokeStartTool) {
         _continueStroke(event);
     } else {

@@ -208,6 +208,22 @@ TEST_F(OverlayRepaintTest, LastMoveOfAFastStrokeIsOnScreenWithoutAnotherEvent) {
     EXPECT_EQ(differingPixels(screen, fullRepaint()), "");
 }
 
+TEST_F(OverlayRepaintTest, AMoveShowsItsStrokeAndTheCursorInOneFrame) {
+    state.setTool(Tools::draw);
+    press({100, 100});
+    settle(30);
+    move({400, 100});
+    // One pass of the event loop, no timer: the frame the move asked for.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(left->softwareCursor().overlay().pos(), QPoint(400 - 12, 100 - 12));
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "");
+    // Nothing of the move was left for a second frame.
+    const PaintCounter frames(left);
+    settle(40);
+    EXPECT_EQ(frames.paints, 0);
+    release({400, 100});
+}
+
 TEST_F(OverlayRepaintTest, LastEraserHitIsOnScreenWithoutAnotherEvent) {
     state.strokeStore.addStroke(testing::dotAt({300, 300}));
     state.strokeStore.addStroke(testing::dotAt({700, 300}));

@@ -65,5 +65,35 @@ TEST_F(RepaintSchedulerTest, ABookedRebuildHoldsOffTheNextOneAsAnImmediateOneDoe
     EXPECT_EQ(rebuilds, 4);
 }
 
+TEST_F(RepaintSchedulerTest, RequestsUnderHoldsRebuildOnceWhenTheLastHoldEnds) {
+    now = 1000;
+    {
+        const RepaintScheduler::Hold outer(scheduler);
+        {
+            const RepaintScheduler::Hold inner(scheduler);
+            scheduler.request();
+            scheduler.request();
+        }
+        scheduler.request();
+        EXPECT_EQ(rebuilds, 0);
+    }
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_FALSE(scheduler.pending());
+
+    // A hold without requests asks for nothing, and one within the interval books
+    // the frame as a request would.
+    now = 1100;
+    { const RepaintScheduler::Hold idle(scheduler); }
+    EXPECT_EQ(rebuilds, 1);
+    requestAt(1200);
+    now = 1205;
+    {
+        const RepaintScheduler::Hold held(scheduler);
+        scheduler.request();
+    }
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_TRUE(bookedRebuildRuns(3));
+}
+
 }  // namespace
 }  // namespace quorvel
