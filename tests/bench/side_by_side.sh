@@ -3,8 +3,11 @@
 # use, on the two-display virtual rig:
 #   - CPU time of the application and of the X server for the same drag of
 #     2,000 XTest moves (no XSync between them), drawn with each program's pen,
-#     and the application's time by thread; Quorvel draws it once with its
-#     solid pen and once, started afresh, with its dashed pen;
+#     and the application's time by thread; Quorvel draws it with its solid pen
+#     and, started afresh, with its dashed pen. Each program draws the drag
+#     several times (DRAG_ROUNDS, 3 when unset) and its median drag is compared,
+#     with every drag's figure printed beside it: on this kind of machine one
+#     program's CPU for the same drag varies by more than half between drags;
 #   - wake-ups of Quorvel's main thread over 10 idle seconds.
 # Budgets: the application at most 1.5 times the peer's CPU, the X server at
 # most 2 times, fewer than 5 idle wake-ups a second; the dashed pen as the solid
@@ -92,6 +95,7 @@ switches() {
 }
 
 moves=${DRAG_MOVES:-2000}
+rounds=${DRAG_ROUNDS:-3}
 
 # The drag: a press, $moves moves along a loop over the upper half of the first
 # display (the toolbar starts centred), 4 ms apart (a 250 Hz mouse), and a
@@ -127,6 +131,21 @@ measure_drag() {
     >"$work/$name.threads"
   echo "$app_ticks $(($(cpu_ticks "$server_pid") - server_before))" \
     "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')"
+}
+
+# Runs the drag $rounds times; prints the median drag's "<app ticks> <server
+# ticks> <seconds>" followed by every drag's app ticks, comma-separated, and
+# leaves the median drag's time by thread in $work/<name>.threads.
+measure_drags() {
+  local pid=$1 name=$2 round median
+  local drags=$work/$name.drags
+  : >"$drags"
+  for round in $(seq 1 "$rounds"); do
+    echo "$(measure_drag "$pid" "$name.$round") $round" >>"$drags"
+  done
+  median=$(sort -n -k1,1 "$drags" | sed -n "$(((rounds + 1) / 2))p")
+  cp "$work/$name.${median##* }.threads" "$work/$name.threads"
+  echo "${median% *} $(cut -d' ' -f1 "$drags" | paste -sd,)"
 }
 
 # Whether the screen shows the pen's red somewhere (the root window as raw RGB).
@@ -198,9 +217,9 @@ pick_dashed_pattern() {
 
 # Starts Quorvel, measures its idle wake-ups, picks the draw tool (with the
 # dashed pattern when asked) and measures the drag; sets quorvel_<name>_app,
-# _server, _seconds, _drew and idle_<name>.
+# _server, _seconds, _drags, _drew and idle_<name>.
 measure_quorvel() {
-  local name=$1 pattern=$2 quorvel app_ticks server_ticks seconds drew=no idle_before
+  local name=$1 pattern=$2 quorvel app_ticks server_ticks seconds drags drew=no idle_before
   "$app" >"$work/quorvel.out" 2>&1 &
   quorvel=$!
   started+=("$quorvel")
@@ -224,7 +243,7 @@ measure_quorvel() {
     echo "side_by_side: the draw tool's options card did not show" >&2
     exit 1
   fi
-  read -r app_ticks server_ticks seconds < <(measure_drag "$quorvel" "$name")
+  read -r app_ticks server_ticks seconds drags < <(measure_drags "$quorvel" "$name")
   grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && drew=yes
   kill "$quorvel"
   wait "$quorvel" 2>/dev/null || true
@@ -232,6 +251,7 @@ measure_quorvel() {
   printf -v "quorvel_${name}_app" %s "$app_ticks"
   printf -v "quorvel_${name}_server" %s "$server_ticks"
   printf -v "quorvel_${name}_seconds" %s "$seconds"
+  printf -v "quorvel_${name}_drags" %s "$drags"
   printf -v "quorvel_${name}_drew" %s "$drew"
 }
 
@@ -246,7 +266,7 @@ started+=("$gromit")
 sleep 2
 gromit-mpx --toggle >/dev/null 2>&1 || true
 sleep 1
-read -r gromit_app gromit_server gromit_seconds < <(measure_drag "$gromit" gromit)
+read -r gromit_app gromit_server gromit_seconds gromit_drags < <(measure_drags "$gromit" gromit)
 gromit_drew=no
 drew_red && gromit_drew=yes
 
@@ -261,16 +281,18 @@ dashed_server_ratio=$(ratio "$quorvel_dashed_server" "$gromit_server")
 dashed_to_solid=$(ratio "$quorvel_dashed_app" "$quorvel_solid_app")
 idle_wakeups=$idle_solid
 idle_rate=$(awk -v n="$idle_wakeups" 'BEGIN { printf "%.1f", n / 10 }')
-echo "Drag of $moves XTest moves on the first display (CPU time, ms):"
+echo "Drag of $moves XTest moves on the first display, median of $rounds drags (CPU time, ms):"
 row() {
-  printf "  %-16s app %6s   X server %6s   over %ss   drew: %s\n" "$1" "$(ms "$2")" "$(ms "$3")" \
-    "$4" "$5"
+  local each
+  each=$(tr "," "\n" <<<"$6" | while read -r ticks; do ms "$ticks"; echo; done | paste -sd,)
+  printf "  %-16s app %6s   X server %6s   over %ss   drew: %s   app by drag: %s\n" "$1" \
+    "$(ms "$2")" "$(ms "$3")" "$4" "$5" "${each//,/, }"
 }
 row "Quorvel" "$quorvel_solid_app" "$quorvel_solid_server" "$quorvel_solid_seconds" \
-  "$quorvel_solid_drew"
+  "$quorvel_solid_drew" "$quorvel_solid_drags"
 row "Quorvel dashed" "$quorvel_dashed_app" "$quorvel_dashed_server" "$quorvel_dashed_seconds" \
-  "$quorvel_dashed_drew"
-row "gromit-mpx" "$gromit_app" "$gromit_server" "$gromit_seconds" "$gromit_drew"
+  "$quorvel_dashed_drew" "$quorvel_dashed_drags"
+row "gromit-mpx" "$gromit_app" "$gromit_server" "$gromit_seconds" "$gromit_drew" "$gromit_drags"
 echo "  Quorvel by thread (ms):$(cat "$work/solid.threads")"
 echo "  Quorvel dashed by thread (ms):$(cat "$work/dashed.threads")"
 echo "  gromit-mpx by thread (ms):$(cat "$work/gromit.threads")"
