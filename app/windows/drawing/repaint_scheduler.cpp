@@ -20,6 +20,9 @@ void RepaintScheduler::request() {
     }
     const std::int64_t now = _clock();
     if (now - _lastRepaintMs > kMinimumIntervalMs) {
+        // A booked rebuild that has not run yet is carried by this one.
+        _pending = false;
+        _bookedRebuild.stop();
         _rebuild();
         _lastRepaintMs = now;
         return;

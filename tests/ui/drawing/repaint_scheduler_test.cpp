@@ -65,6 +65,18 @@ TEST_F(RepaintSchedulerTest, ABookedRebuildHoldsOffTheNextOneAsAnImmediateOneDoe
     EXPECT_EQ(rebuilds, 4);
 }
 
+TEST_F(RepaintSchedulerTest, AnImmediateRebuildCarriesTheBookedOneThatHadNotRunYet) {
+    requestAt(1000);
+    requestAt(1005);
+    ASSERT_TRUE(scheduler.pending());
+    // Input handled before the booked rebuild's timer, after its moment.
+    requestAt(1017);
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_FALSE(scheduler.pending());
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(rebuilds, 2);
+}
+
 TEST_F(RepaintSchedulerTest, RequestsUnderHoldsRebuildOnceWhenTheLastHoldEnds) {
     now = 1000;
     {
