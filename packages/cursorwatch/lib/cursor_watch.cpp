@@ -277,10 +277,13 @@ void CursorWatch::_setAwake(bool awake) {
 }
 
 void CursorWatch::_pollBeforeSleep() {
-    // Only a poll that found events puts the tick off: a tick that finds none
-    // still ends the spell.
-    // A listener may have stopped tracking meanwhile.
-    if (_awake && _pollForEvents() > 0 && _awake) _pollTimer.start();
+    if (!_awake) return;
+    _pollForEvents();
+    // The tick is only for a spell in which nothing else wakes this thread: what
+    // the library queues meanwhile waits no longer for the next of these polls
+    // than it would for the tick, which still ends the spell once no wake-up came
+    // for 8 ms and it finds nothing. A listener may have stopped tracking here.
+    if (_awake) _pollTimer.start();
 }
 
 void CursorWatch::_onTick() {

@@ -41,10 +41,10 @@ struct CursorWatchEvent {
 // on the UI thread for as long as events come; the library wakes it when an event
 // arrives after a quiet spell, so an idle session costs no wake-ups (a library
 // without that wake-up is polled all the time). While events come, the UI thread
-// also takes them whenever it is about to sleep after other work, and a poll that
-// found some puts the next tick off: the pointer input that the application
-// handles wakes that thread anyway, and the poll rides on those wake-ups instead
-// of adding its own. The listeners get the events in order, from the event loop,
+// also takes them whenever it is about to sleep after other work, and each such
+// poll puts the next tick off: the pointer input that the application handles
+// wakes that thread anyway, and the poll rides on those wake-ups instead of
+// adding its own. The listeners get the events in order, from the event loop,
 // once a poll has taken every event queued: the poll itself runs there, so
 // passing them on through the loop again would only cost a wake-up each. No
 // failure is raised to the caller: each one is logged and answered false.

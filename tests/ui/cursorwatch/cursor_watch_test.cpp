@@ -259,6 +259,43 @@ TEST_F(CursorWatchBinding, AWakeUpForOtherWorkTakesTheQueuedEventsWithoutWaiting
     EXPECT_EQ(_received.back(), event(CursorWatchEventType::move, 2, 0, 0));
 }
 
+// A drag over the overlay: pointer input wakes the UI thread every 4 ms while
+// the library queues what it read every 8 ms. Those wake-ups take the events;
+// the tick adds no wake-ups of its own between them.
+TEST_F(CursorWatchBinding, WhileOtherWorkWakesTheUiThreadTheTickAddsNoWakeUps) {
+    const Subscription subscription = collectEvents();
+    ASSERT_TRUE(_watch.start());
+    runEventLoopFor(std::chrono::milliseconds(100));
+    constexpr int kBatches = 40;
+    std::atomic<bool> done{false};
+    std::thread library([&] {
+        for (int batch = 0; batch < kBatches; ++batch) {
+            queue(event(CursorWatchEventType::move, 2 * batch, 0, 0));
+            queue(event(CursorWatchEventType::move, 2 * batch + 1, 0, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+        done = true;
+    });
+    int inputWakeUps = 0;
+    QEventLoop loop;
+    QTimer input;
+    input.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&input, &QTimer::timeout, [&] {
+        ++inputWakeUps;
+        if (done) loop.quit();
+    });
+    input.start(4);
+    const long before = voluntaryContextSwitches();
+    loop.exec();
+    const long wakeUps = voluntaryContextSwitches() - before;
+    library.join();
+    input.stop();
+
+    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == 2 * kBatches; }));
+    for (int i = 0; i < 2 * kBatches; ++i) EXPECT_EQ(_received[i].x, i);
+    EXPECT_LE(wakeUps, inputWakeUps + 5) << "ticks of their own between the input's wake-ups";
+}
+
 TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered) {
     const Subscription subscription = collectEvents();
     ASSERT_TRUE(_watch.start());
