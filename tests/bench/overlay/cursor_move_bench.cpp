@@ -3,7 +3,6 @@
 // places the cursor leaves and enters. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <memory>
 #include <string>
@@ -14,17 +13,8 @@
 namespace quorvel {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "cursor_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 struct DrawnOverlay {
     DrawnOverlay() {
-        application();
         for (int i = 0; i < 1000; ++i) {
             rig.state.strokeStore.addStroke(
                 testing::dotAt({10.0 + static_cast<double>(i % 100) * 19, 10.0 + i / 100 * 100.0}));

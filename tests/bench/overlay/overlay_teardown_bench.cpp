@@ -2,7 +2,6 @@
 // program must not cost more for a fuller drawing. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <memory>
 
 #include "overlay_rig.h"
@@ -10,16 +9,7 @@
 namespace quorvel {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "overlay_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void overlayTeardown(benchmark::State& run) {
-    application();
     testing::OverlayRig rig;
     const auto strokes = run.range(0);
     for (int i = 0; i < strokes; ++i) {
