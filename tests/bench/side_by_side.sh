@@ -220,7 +220,8 @@ pick_dashed_pattern() {
 # _server, _seconds, _drags, _drew and idle_<name>.
 measure_quorvel() {
   local name=$1 pattern=$2 quorvel app_ticks server_ticks seconds drags drew=no idle_before
-  "$app" >"$work/quorvel.out" 2>&1 &
+  # On the rig's display, also when the caller set another Qt platform.
+  QT_QPA_PLATFORM=xcb "$app" >"$work/quorvel.out" 2>&1 &
   quorvel=$!
   started+=("$quorvel")
   if ! wait_for_line "$work/quorvel.out" "[Main] Screenrostering initialized"; then
@@ -236,6 +237,10 @@ measure_quorvel() {
   # Picks the draw tool: the second toolbar button (8 pixels of margin, the
   # cursor button 32 wide, 4 of space).
   toolbar=$(xdotool search --name '^Quorvel Toolbar$' | head -n 1)
+  if [[ -z $toolbar ]]; then
+    echo "side_by_side: Quorvel's toolbar did not show" >&2
+    exit 1
+  fi
   eval "$(xdotool getwindowgeometry --shell "$toolbar")"
   xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
   sleep 1
