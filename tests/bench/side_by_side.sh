@@ -288,10 +288,10 @@ idle_wakeups=$idle_solid
 idle_rate=$(awk -v n="$idle_wakeups" 'BEGIN { printf "%.1f", n / 10 }')
 echo "Drag of $moves XTest moves on the first display, median of $rounds drags (CPU time, ms):"
 row() {
-  local each
-  each=$(tr "," "\n" <<<"$6" | while read -r ticks; do ms "$ticks"; echo; done | paste -sd,)
+  local ticks each=""
+  for ticks in ${6//,/ }; do each+="${each:+, }$(ms "$ticks")"; done
   printf "  %-16s app %6s   X server %6s   over %ss   drew: %s   app by drag: %s\n" "$1" \
-    "$(ms "$2")" "$(ms "$3")" "$4" "$5" "${each//,/, }"
+    "$(ms "$2")" "$(ms "$3")" "$4" "$5" "$each"
 }
 row "Quorvel" "$quorvel_solid_app" "$quorvel_solid_server" "$quorvel_solid_seconds" \
   "$quorvel_solid_drew" "$quorvel_solid_drags"
