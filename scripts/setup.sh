@@ -17,9 +17,9 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   # virtual displays and input for the end-to-end tests
   xvfb xserver-xorg-core xserver-xorg-video-dummy xcompmgr xdotool x11-xserver-utils x11-utils
-  # a desktop as users have it: a reparenting window manager and a compositor that
-  # draws through the composite overlay window
-  openbox picom
+  # the desktops users have: window managers that frame, raise and tile windows, with
+  # their compositors, and the session bus some of them read their settings through
+  openbox picom xfwm4 i3-wm metacity kwin-x11 mutter dbus-daemon
   fonts-dejavu-core
   # recordings
   ffmpeg

@@ -1,20 +1,18 @@
 #include "host/qt/qt_pointer_drag.h"
 
-#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 namespace quorvel::host {
 
-void QtPointerDrag::start(QWindow* window) {
+void QtPointerDrag::start(QWindow* window, QPoint pressedAt) {
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) return;
     // Parented to the window, so it goes with it if the window goes first.
-    new QtPointerDrag(window);
+    new QtPointerDrag(window, pressedAt);
 }
 
-QtPointerDrag::QtPointerDrag(QWindow* window)
-    : QObject(window),
-      _window(window),
-      _startCursor(QCursor::pos()),
-      _startOrigin(window->position()) {
+QtPointerDrag::QtPointerDrag(QWindow* window, QPoint pressedAt)
+    : QObject(window), _window(window), _startCursor(pressedAt), _startOrigin(window->position()) {
     window->installEventFilter(this);
 }
 

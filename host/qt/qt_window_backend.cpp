@@ -51,14 +51,21 @@ void setShown(QWindow* window, bool shown) {
     }
 }
 
-// Raises the window, then the shown windows it owns (its dialogs). Windows keeps an
-// owned window above its owner; without a window manager X11 only has the order
-// in which windows were raised.
-void raiseWithOwnedWindows(QWindow* window) {
-    window->raise();
-    for (QWindow* other : QGuiApplication::topLevelWindows()) {
-        if (other->transientParent() == window && other->isVisible()) other->raise();
-    }
+// The stacking rank of a window kept on top: the overlays lowest, then the panels,
+// the toolbar, and the program's dialogs, menus and messages above them all.
+int rankOf(const WindowRegistry& registry, WindowHandle window) {
+    if (registry.isSecondary(window)) return 0;
+    if (registry.isPanel(window)) return 1;
+    if (registry.primaryWindow() == window) return 2;
+    return 3;
+}
+
+// The program's dialogs, menus and tooltips bypass the window manager too: nothing
+// but the program would stack them above its overlays.
+bool keptOnTop(const QWindow* window) {
+    const Qt::WindowType type = window->type();
+    return window->flags().testFlag(Qt::WindowStaysOnTopHint) || type == Qt::Dialog ||
+           type == Qt::Popup || type == Qt::ToolTip;
 }
 
 }  // namespace
@@ -68,7 +75,19 @@ QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
       _setup(windowManager.registry(), _displays),
       _readiness([this](QWindow* window) { _onReady(window); },
                  [this](WindowHandle window) { return _registry.primaryWindow() == window; }),
-      _watcher(windowManager, _setup, _readiness) {}
+      _stack([this] {
+          const std::vector<WindowHandle> windows = _windowsOnTop();
+          return std::vector<xcb_window_t>(windows.begin(), windows.end());
+      }),
+      _keyboardFocus([](xcb_window_t window) { return findTopLevelWindow(window) != nullptr; }),
+      _watcher(windowManager, _setup, _readiness,
+               {.dialogShown =
+                    [this](QWindow* dialog) {
+                        _stack.restack();
+                        _keyboardFocus.take(dialog);
+                    },
+                .dialogHidden = [this](QWindow* dialog) { _onDialogHidden(dialog); },
+                .pressed = [this](QWindow* window) { _onPressed(window); }}) {}
 
 bool QtWindowBackend::isWindow(WindowHandle window) {
     return findTopLevelWindow(window) != nullptr;
@@ -102,12 +121,12 @@ PlatformOutcome QtWindowBackend::setWindowTopmost(WindowHandle window, bool topm
     // On the window only, so that its native window stays the same; a window
     // manager moves it in or out of its layer above the others.
     setWindowFlag(found, Qt::WindowStaysOnTopHint, topmost);
-    found->raise();
-    if (topmost) return PlatformOutcome::success();
-    // Without a window manager X11 has no such layer, only the stacking order: the
-    // window goes to the top of the rest, below every window still kept on top.
-    for (const WindowHandle other : _windowsOnTop()) {
-        if (other != window) _raise(other);
+    if (topmost) {
+        _stack.restack();
+    } else {
+        // The program stacks its windows itself: this one goes to the top of the
+        // rest, below every window still kept on top.
+        _stack.placeBelowKeptOnTop(static_cast<xcb_window_t>(window));
     }
     return PlatformOutcome::success();
 }
@@ -116,15 +135,27 @@ void QtWindowBackend::showWindow(WindowHandle window) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr || _readiness.showWhenReady(found)) return;
     setShown(found, true);
-    found->raise();
+    _stack.restack();
 }
 
-void QtWindowBackend::_onReady(QWindow* window) {
-    window->raise();
+void QtWindowBackend::_onReady(QWindow*) {
     // A window that comes up on top must not cover the toolbar.
-    const WindowHandle handle = handleOf(window);
-    if (_registry.primaryWindow() == handle || _registry.isSecondary(handle)) {
-        enforcePrimaryAboveSecondary();
+    _stack.restack();
+}
+
+void QtWindowBackend::_onPressed(QWindow* window) {
+    // No window manager gives the keyboard to the window clicked: a dialog, or the
+    // overlay where a text is to be typed, takes it here. The toolbar leaves it
+    // where it is.
+    const bool wantsKeys = window->type() == Qt::Dialog || _registry.isSecondary(handleOf(window));
+    if (wantsKeys && QGuiApplication::focusWindow() != window) _keyboardFocus.take(window);
+}
+
+void QtWindowBackend::_onDialogHidden(QWindow* dialog) {
+    // As on Windows, the keyboard goes back to the window the dialog belongs to.
+    QWindow* owner = dialog->transientParent();
+    if (owner != nullptr && owner->isVisible() && QGuiApplication::focusWindow() == dialog) {
+        _keyboardFocus.take(owner);
     }
 }
 
@@ -135,8 +166,8 @@ void QtWindowBackend::hideWindow(WindowHandle window) {
 void QtWindowBackend::activateWindow(WindowHandle window) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return;
-    raiseWithOwnedWindows(found);
-    found->requestActivate();
+    _stack.restack();
+    _keyboardFocus.take(found);
     found->requestUpdate();
 }
 
@@ -148,9 +179,12 @@ void QtWindowBackend::requestClose(WindowHandle window) {
 }
 
 void QtWindowBackend::setMousePassthrough(WindowHandle window, bool passthrough) {
-    if (QWindow* found = findTopLevelWindow(window)) {
-        setWindowFlag(found, Qt::WindowTransparentForInput, passthrough);
-    }
+    QWindow* found = findTopLevelWindow(window);
+    if (found == nullptr) return;
+    setWindowFlag(found, Qt::WindowTransparentForInput, passthrough);
+    // An overlay that lets the mouse through wants no keys either: the other
+    // applications get them back.
+    if (passthrough && _registry.isSecondary(window)) _keyboardFocus.giveBack();
 }
 
 void QtWindowBackend::setFocusable(WindowHandle window, bool focusable) {
@@ -161,10 +195,9 @@ void QtWindowBackend::setFocusable(WindowHandle window, bool focusable) {
 
 void QtWindowBackend::enforcePrimaryAboveSecondary() {
     const std::optional<WindowHandle> primary = _registry.primaryWindow();
-    if (_zOrderBusy || !primary || !isWindow(*primary)) return;
-    _zOrderBusy = true;
+    if (!primary || !isWindow(*primary)) return;
+    _stack.restack();
     const std::vector<WindowHandle> onTop = _windowsOnTop();
-    for (const WindowHandle window : onTop) _raise(window);
     const auto restacked = std::count_if(onTop.begin(), onTop.end(), [this](WindowHandle window) {
         return _registry.isSecondary(window);
     });
@@ -172,21 +205,18 @@ void QtWindowBackend::enforcePrimaryAboveSecondary() {
         log.line("Ensured primary window stays above " + std::to_string(restacked) +
                  " secondary window(s)");
     }
-    _zOrderBusy = false;
-}
-
-void QtWindowBackend::_raise(WindowHandle window) {
-    if (QWindow* found = findTopLevelWindow(window)) raiseWithOwnedWindows(found);
 }
 
 std::vector<WindowHandle> QtWindowBackend::_windowsOnTop() const {
     std::vector<WindowHandle> windows;
-    const auto addLive = [&windows](WindowHandle window) {
-        if (findTopLevelWindow(window) != nullptr) windows.push_back(window);
-    };
-    for (const WindowHandle secondary : _registry.secondaryWindows()) addLive(secondary);
-    for (const WindowHandle panel : _registry.panelWindows()) addLive(panel);
-    if (const std::optional<WindowHandle> primary = _registry.primaryWindow()) addLive(*primary);
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->handle() != nullptr && keptOnTop(window)) {
+            windows.push_back(handleOf(window));
+        }
+    }
+    std::stable_sort(windows.begin(), windows.end(), [this](WindowHandle a, WindowHandle b) {
+        return rankOf(_registry, a) < rankOf(_registry, b);
+    });
     return windows;
 }
 
@@ -222,8 +252,11 @@ SystemVersion QtWindowBackend::systemVersion() {
 void QtWindowBackend::startMoveDrag(WindowHandle window) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return;
-    // Without a window manager there is no system move: follow the pointer here.
-    if (!found->startSystemMove()) QtPointerDrag::start(found);
+    // A window kept out of the window manager has no system move, and neither has
+    // a desktop without a manager: follow the pointer here.
+    if (found->flags().testFlag(Qt::X11BypassWindowManagerHint) || !found->startSystemMove()) {
+        QtPointerDrag::start(found, _watcher.lastPressPosition());
+    }
 }
 
 void QtWindowBackend::startResizeDrag(WindowHandle window, ResizeEdge edge) {

@@ -7,6 +7,8 @@
 #include "host/qt/qt_window_readiness.h"
 #include "host/qt/qt_window_setup.h"
 #include "host/qt/qt_window_watcher.h"
+#include "host/qt/x11_keyboard_focus.h"
+#include "host/qt/x11_window_stack.h"
 #include "host/window_backend.h"
 
 namespace quorvel::host {
@@ -63,19 +65,21 @@ class QtWindowBackend final : public WindowBackend {
     std::vector<WindowHandle> openFileDialogs() override;
 
   private:
-    void _raise(WindowHandle window);
     // The windows kept on top, in the order they are stacked: the overlays, the
-    // panels, the toolbar last.
+    // panels, the toolbar, then the program's dialogs, menus and messages.
     std::vector<WindowHandle> _windowsOnTop() const;
     void _onReady(QWindow* window);
+    void _onPressed(QWindow* window);
+    void _onDialogHidden(QWindow* dialog);
 
     WindowRegistry& _registry;
     QtDisplayList _displays;
     QtWindowSetup _setup;
     QtWindowReadiness _readiness;
+    X11WindowStack _stack;
+    X11KeyboardFocus _keyboardFocus;
     QtWindowWatcher _watcher;
     QPointer<QWindow> _mouseGrabber;
-    bool _zOrderBusy = false;
 };
 
 }  // namespace quorvel::host

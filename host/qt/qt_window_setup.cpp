@@ -14,6 +14,12 @@ namespace {
 
 const LogTag log("[WindowManager]");
 
+// Kept out of the window manager's hands: managers frame windows (and the frame
+// takes the clicks an overlay lets through), raise the one clicked above the
+// toolbar, or tile them. The program stacks them itself.
+constexpr Qt::WindowFlags kKeptOnTop =
+    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+
 bool contains(const std::string& title, const char* fragment) {
     return title.find(fragment) != std::string::npos;
 }
@@ -23,11 +29,11 @@ bool contains(const std::string& title, const char* fragment) {
 Qt::WindowFlags QtWindowSetup::_flagsForTitle(const std::string& title) const {
     Qt::WindowFlags flags;
     if (contains(title, contract::kToolbarTitle)) {
-        flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+        flags = kKeptOnTop;
     } else if (contains(title, contract::kOverlayTitle)) {
-        flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput;
+        flags = kKeptOnTop | Qt::WindowTransparentForInput;
     }
-    if (_registry.isPanelTitle(title)) flags |= Qt::WindowStaysOnTopHint;
+    if (_registry.isPanelTitle(title)) flags |= kKeptOnTop;
     if (const std::optional<OverlayConfig> config = _registry.overlayConfig(title)) {
         if (!config->focusable) flags |= Qt::WindowDoesNotAcceptFocus;
         if (config->passthrough) flags |= Qt::WindowTransparentForInput;
@@ -44,8 +50,8 @@ void QtWindowSetup::apply(QWindow* window, WindowRegistry::Role role, const std:
     const Qt::WindowFlags flags = _flagsForTitle(title);
     // Already there for windows prepared before creation; then this changes nothing.
     for (const Qt::WindowType flag :
-         {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
-          Qt::WindowDoesNotAcceptFocus}) {
+         {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::X11BypassWindowManagerHint,
+          Qt::WindowTransparentForInput, Qt::WindowDoesNotAcceptFocus}) {
         if (flags.testFlag(flag) && !window->flags().testFlag(flag)) {
             setWindowFlag(window, flag, true);
         }
@@ -61,6 +67,14 @@ void QtWindowSetup::apply(QWindow* window, WindowRegistry::Role role, const std:
     if (const std::optional<OverlayConfig> config = _registry.overlayConfig(title)) {
         log.line("Overlay config applied - focusable: " + boolText(config->focusable) +
                  ", passthrough: " + boolText(config->passthrough));
+    }
+}
+
+void QtWindowSetup::applyToDialog(QWindow* dialog) {
+    // Above the overlays like the windows it belongs to, so out of the window
+    // manager's hands as they are; the program gives it the keyboard.
+    if (!dialog->flags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        setWindowFlag(dialog, Qt::X11BypassWindowManagerHint, true);
     }
 }
 

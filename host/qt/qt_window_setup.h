@@ -13,8 +13,8 @@ namespace quorvel::host {
 class QtDisplayList;
 
 // Gives a window of the application its configuration by title: the toolbar
-// stays on top without a frame; an overlay is frameless, on top, lets the mouse
-// through and covers its display; windows registered by title get the registered
+// stays on top without a frame, outside the window manager; an overlay likewise,
+// lets the mouse through and covers its display; windows registered by title get the registered
 // configuration.
 class QtWindowSetup {
   public:
@@ -27,6 +27,9 @@ class QtWindowSetup {
     void prepare(QWidget* window, const std::string& title);
     // Once the native window exists and is tracked, before it is mapped.
     void apply(QWindow* window, WindowRegistry::Role role, const std::string& title);
+    // A dialog of the program (a file dialog, a message box) once its native window
+    // exists, before it is mapped.
+    static void applyToDialog(QWindow* dialog);
 
   private:
     Qt::WindowFlags _flagsForTitle(const std::string& title) const;

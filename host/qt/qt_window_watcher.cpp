@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
 #include <QPointingDevice>
 #include <QScreen>
@@ -48,8 +49,11 @@ StylusPhase phaseOf(const QTabletEvent* event) {
 }  // namespace
 
 QtWindowWatcher::QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup,
-                                 QtWindowReadiness& readiness)
-    : _windowManager(windowManager), _setup(setup), _readiness(readiness) {
+                                 QtWindowReadiness& readiness, Reactions reactions)
+    : _windowManager(windowManager),
+      _setup(setup),
+      _readiness(readiness),
+      _reactions(std::move(reactions)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -97,7 +101,9 @@ bool QtWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* window = qobject_cast<QWindow*>(watched);
-    if (window == nullptr || !isEngineWindow(window)) return false;
+    if (window == nullptr) return false;
+    if (window->isTopLevel() && window->type() == Qt::Dialog) return _onDialogEvent(window, event);
+    if (!isEngineWindow(window)) return false;
     switch (event->type()) {
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
@@ -115,6 +121,8 @@ bool QtWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
             return false;
         case QEvent::MouseButtonPress:
             _lastPressed = window;
+            _lastPressPosition = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            _reactions.pressed(window);
             return false;
         case QEvent::TabletPress:
         case QEvent::TabletMove:
@@ -168,6 +176,29 @@ void QtWindowWatcher::_onMoved(QWindow* window) {
         return;
     }
     _windowManager.windowEvents()->send(movedEvent(snapshotOf(window)));
+}
+
+bool QtWindowWatcher::_onDialogEvent(QWindow* dialog, const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::PlatformSurface:
+            if (static_cast<const QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
+                QtWindowSetup::applyToDialog(dialog);
+            }
+            break;
+        case QEvent::Show:
+            _reactions.dialogShown(dialog);
+            break;
+        case QEvent::Hide:
+            _reactions.dialogHidden(dialog);
+            break;
+        case QEvent::MouseButtonPress:
+            _reactions.pressed(dialog);
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 bool QtWindowWatcher::_onTablet(QWindow* window, QTabletEvent* event) {

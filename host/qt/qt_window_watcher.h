@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -25,14 +26,24 @@ class WindowManager;
 // stylus events.
 class QtWindowWatcher : public QObject {
   public:
+    // What the backend does as the program's dialogs come and go, and when the
+    // user presses in a dialog or an overlay.
+    struct Reactions {
+        std::function<void(QWindow*)> dialogShown;
+        std::function<void(QWindow*)> dialogHidden;
+        std::function<void(QWindow*)> pressed;
+    };
+
     QtWindowWatcher(WindowManager& windowManager, QtWindowSetup& setup,
-                    QtWindowReadiness& readiness);
+                    QtWindowReadiness& readiness, Reactions reactions);
     ~QtWindowWatcher() override;
     QtWindowWatcher(const QtWindowWatcher&) = delete;
     QtWindowWatcher& operator=(const QtWindowWatcher&) = delete;
 
-    // The window the user last pressed a button in, while it exists.
+    // The window the user last pressed a button in, while it exists, and where on
+    // the screen.
     QWindow* lastPressedWindow() const { return _lastPressed; }
+    QPoint lastPressPosition() const { return _lastPressPosition; }
 
     // What the window events say about a window.
     static WindowSnapshot snapshotOf(const QWindow* window);
@@ -46,6 +57,7 @@ class QtWindowWatcher : public QObject {
     void _onShown(QWindow* window);
     void _onDestroyed(QWindow* window);
     void _onMoved(QWindow* window);
+    bool _onDialogEvent(QWindow* dialog, const QEvent* event);
     bool _onTablet(QWindow* window, QTabletEvent* event);
     void _onPenOutOfRange(const QTabletEvent* event);
     void _sendStylus(StylusSample sample);
@@ -55,9 +67,11 @@ class QtWindowWatcher : public QObject {
     WindowManager& _windowManager;
     QtWindowSetup& _setup;
     QtWindowReadiness& _readiness;
+    Reactions _reactions;
     // The engine windows seen so far; a handle leaves when its window goes.
     std::set<WindowHandle> _seen;
     QPointer<QWindow> _lastPressed;
+    QPoint _lastPressPosition;
     // The last overlay sample of each pen in range, by the pen's id: where its "leave"
     // goes when it leaves the range (Qt tells the application, not the window).
     std::map<std::int64_t, StylusSample> _pensInRange;

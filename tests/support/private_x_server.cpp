@@ -20,17 +20,24 @@ std::string runCommand(const std::string& command) {
 }
 
 PrivateXServer::PrivateXServer(Compositor compositor, int depth) {
+    const char* option = compositor == Compositor::absent        ? " --no-compositor"
+                         : compositor == Compositor::desktop     ? " --desktop openbox"
+                         : compositor == Compositor::unsupported ? " --no-composite"
+                                                                 : "";
+    _start(option + std::string(" --depth ") + std::to_string(depth));
+}
+
+PrivateXServer::PrivateXServer(const std::string& desktop) {
+    _start(" --desktop " + desktop);
+}
+
+void PrivateXServer::_start(const std::string& options) {
     std::string path = "/tmp/quorvel-test-rig.XXXXXX";
     const int file = mkstemp(path.data());
     if (file < 0) return;
     close(file);
     _envFile = path;
-    const char* option = compositor == Compositor::absent        ? " --no-compositor"
-                         : compositor == Compositor::desktop     ? " --desktop"
-                         : compositor == Compositor::unsupported ? " --no-composite"
-                                                                 : "";
-    runCommand(std::string(QUORVEL_X_RIG) + " start" + option + " --depth " +
-               std::to_string(depth) + " > " + _envFile);
+    runCommand(std::string(QUORVEL_X_RIG) + " start" + options + " > " + _envFile);
     std::ifstream in(_envFile);
     _output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     _display = _exported("DISPLAY");

@@ -18,6 +18,8 @@ class PrivateXServer {
     enum class Compositor { running, absent, desktop, unsupported };
 
     explicit PrivateXServer(Compositor compositor = Compositor::running, int depth = 24);
+    // With one of the rig's desktops: none, openbox, xfwm4, i3, metacity, kwin, mutter.
+    explicit PrivateXServer(const std::string& desktop);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -38,6 +40,7 @@ class PrivateXServer {
     void killServer() const;
 
   private:
+    void _start(const std::string& options);
     std::string _exported(const std::string& name) const;
 
     std::string _envFile;

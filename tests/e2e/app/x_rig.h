@@ -20,6 +20,10 @@ class XRig {
         bool operator==(const Geometry&) const = default;
     };
 
+    XRig() = default;
+    // On one of the rig's desktops (scripts/x-rig start --desktop NAME).
+    explicit XRig(const std::string& desktop) : _server(desktop) {}
+
     // False when no server came up; Xvfb has one display only.
     bool started() const { return _server.started(); }
     bool hasTwoDisplays() const { return _server.hasTwoDisplays(); }

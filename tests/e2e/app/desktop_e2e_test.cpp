@@ -1,0 +1,355 @@
+// The application on a desktop as users have it: one of the window managers people
+// run (the rig's desktop named by QUORVEL_TEST_DESKTOP), an ordinary application
+// window under the overlays, and the user's mouse and keys through XTest.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop_client.h"
+#include "drawing_checks.h"
+#include "e2e_support.h"
+#include "quorvel_process.h"
+#include "x_rig.h"
+
+namespace {
+
+using e2e::dragArguments;
+using e2e::eventually;
+using e2e::isWhite;
+using e2e::kDrawButton;
+using e2e::kTextButton;
+using e2e::kToolbar;
+using e2e::occurrences;
+using e2e::pixelsIn;
+using e2e::redNear;
+
+const QString kFirstOverlay = "Secondary Window (Display 1)";
+const QString kSecondOverlay = "Secondary Window (Display 2)";
+const QString kDialogTitle = "FFmpeg Required";
+const std::string kOverlayShown = "[DrawingWindow] Successfully showed window";
+const std::string kDrawStart = "[DrawingWindow] Starting draw with color: ";
+const std::string kShotSaved = "[ToolbarWindow] Screenshot saved: ";
+const std::string kRecordingStarted = "[ToolbarWindow] Video recording started: ";
+const std::string kRecordingSaved = "[ToolbarWindow] Video recording saved: ";
+const std::string kChoosing = " windows after filtering";
+const std::string kOverlaysTakeTheMouse = " mouse passthrough to false";
+const std::string kOverlaysLetTheMouseThrough = " mouse passthrough to true";
+// The colour of the application window under the overlays.
+constexpr unsigned long kBelowColour = 0x3050a0;
+
+std::string desktop() {
+    const QString name = qEnvironmentVariable("QUORVEL_TEST_DESKTOP");
+    return name.isEmpty() ? "openbox" : name.toStdString();
+}
+
+// Colours survive a video's compression only approximately.
+bool nearColour(QRgb pixel, unsigned long colour) {
+    return std::abs(qRed(pixel) - static_cast<int>((colour >> 16) & 0xff)) < 24 &&
+           std::abs(qGreen(pixel) - static_cast<int>((colour >> 8) & 0xff)) < 24 &&
+           std::abs(qBlue(pixel) - static_cast<int>(colour & 0xff)) < 24;
+}
+
+// One session of the application on the desktop for the whole suite; the tests
+// follow it in order.
+class DesktopEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+        rig = std::make_unique<XRig>(desktop());
+        if (!rig->started() || !rig->hasTwoDisplays()) return;
+        home = std::make_unique<QTemporaryDir>();
+        // FFmpeg is found through a folder of the test's own, so that the last test
+        // can take it away.
+        QDir(home->path()).mkpath("bin");
+        QFile::link(QStandardPaths::findExecutable("ffmpeg"), ffmpegOnPath());
+        below = std::make_unique<DesktopClient>(
+            rig->display().toStdString(), DesktopClient::Area{0, 0, 1920, 1080}, kBelowColour);
+        if (!eventually([] { return below->shownArea().has_value(); })) return;
+        app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
+        app->waitForOutput(kOverlayShown, 2);
+    }
+    static QProcessEnvironment applicationEnvironment() {
+        QProcessEnvironment environment = rig->environment();
+        environment.insert("HOME", home->path());
+        environment.insert("TMPDIR", home->filePath("tmp"));
+        environment.insert("PATH", home->filePath("bin"));
+        return environment;
+    }
+    static void TearDownTestSuite() {
+        app.reset();
+        below.reset();
+        rig.reset();
+        home.reset();
+    }
+
+    void SetUp() override {
+        if (!rig) GTEST_SKIP() << "DISPLAY is not set: no X server for these tests";
+        ASSERT_TRUE(rig->started() && rig->hasTwoDisplays())
+            << "the rig could not start Xorg with two displays on " << desktop() << ": "
+            << rig->startOutput();
+        // A tiling manager shows it again only once a full-screen window has gone.
+        ASSERT_TRUE(below && below->valid() &&
+                    eventually([] { return below->shownArea().has_value(); }))
+            << "no window under the overlays";
+        ASSERT_TRUE(app && app->waitForOutput(kOverlayShown, 2)) << output();
+        ASSERT_TRUE(eventually([] { return rig->windowsNamed(kToolbar).size() == 1; }));
+    }
+
+    static const std::string& output() { return app->output(); }
+    static QString ffmpegOnPath() { return home->filePath("bin/ffmpeg"); }
+    static bool hasWindowManager() { return desktop() != "none"; }
+
+    static void xdotool(const QStringList& arguments) {
+        ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
+            << arguments.join(' ').toStdString();
+    }
+
+    static QString windowNamed(const QString& title) {
+        const QStringList ids = rig->windowsNamed(title);
+        return ids.size() == 1 ? ids.front() : QString();
+    }
+    static unsigned long idOf(const QString& title) { return windowNamed(title).toULong(); }
+    static XRig::Geometry toolbar() { return rig->geometry(windowNamed(kToolbar)).value(); }
+
+    // Clicks a tool's button and waits until both overlays take the mouse for it.
+    static bool pickTool(int buttonOffset) {
+        const std::size_t before = occurrences(output(), kOverlaysTakeTheMouse);
+        const XRig::Geometry bar = toolbar();
+        rig->click(bar.x + 8 + buttonOffset, bar.y + bar.height / 2);
+        return app->waitForOutput(kOverlaysTakeTheMouse, before + 2);
+    }
+
+    // Presses Escape while a tool is picked and waits until the overlays let the
+    // mouse through again.
+    static bool escapeToTheCursorTool() {
+        const std::size_t before = occurrences(output(), kOverlaysLetTheMouseThrough);
+        xdotool({"key", "Escape"});
+        return app->waitForOutput(kOverlaysLetTheMouseThrough, before + 2);
+    }
+
+    // A point of the window below, away from the toolbar.
+    static QPoint belowPoint() {
+        const DesktopClient::Area area = below->shownArea().value();
+        return {area.x + area.width / 4, area.y + area.height * 3 / 4};
+    }
+
+    static bool clickReachesBelow() {
+        below->takeButtonPresses();
+        const QPoint at = belowPoint();
+        rig->click(at.x(), at.y());
+        return eventually([] { return below->takeButtonPresses() > 0; }, 3000);
+    }
+
+    // Picks the draw tool and draws a line; true when the stroke started.
+    static bool drawsWithTheDrawTool(QPoint from, QPoint to) {
+        if (!pickTool(kDrawButton)) return false;
+        const std::size_t before = occurrences(output(), kDrawStart);
+        xdotool(dragArguments({from, to}));
+        return app->waitForOutput(kDrawStart, before + 1);
+    }
+
+    // Whether the program's windows stand above the other client's window: its
+    // frame under a reparenting manager.
+    static bool keptAbove(DesktopClient& client) {
+        return client.isBelow(idOf(kFirstOverlay)) && client.isBelow(idOf(kToolbar));
+    }
+
+    // Presses Ctrl+Alt+Shift+1 and reads the PNG it saved.
+    static QImage screenshot() {
+        const std::size_t before = occurrences(output(), kShotSaved);
+        xdotool({"key", "ctrl+alt+shift+1"});
+        if (!app->waitForOutput(kShotSaved, before + 1)) return {};
+        return QImage(QDir(home->filePath("Pictures/Quorvel"))
+                          .entryInfoList({"*.png"}, QDir::Files, QDir::Time)
+                          .front()
+                          .filePath());
+    }
+
+    static inline std::unique_ptr<XRig> rig;
+    static inline std::unique_ptr<QTemporaryDir> home;
+    static inline std::unique_ptr<DesktopClient> below;
+    static inline std::unique_ptr<e2e::QuorvelProcess> app;
+};
+
+TEST_F(DesktopEndToEnd, EachOverlayCoversItsDisplayOutsideTheWindowManager) {
+    // Some desktops set the displays up their own way (mutter gives the second one
+    // its preferred mode).
+    const auto coversItsDisplay = [](const QString& overlay, int display) {
+        const QString monitors = rig->run("xrandr", {"--listactivemonitors"}).value_or("");
+        const QRegularExpressionMatch area =
+            QRegularExpression(
+                QString(" %1: \\S+ (\\d+)/\\d+x(\\d+)/\\d+\\+(\\d+)\\+(\\d+)").arg(display))
+                .match(monitors);
+        return area.hasMatch() &&
+               rig->geometry(windowNamed(overlay)) ==
+                   XRig::Geometry{area.captured(3).toInt(), area.captured(4).toInt(),
+                                  area.captured(1).toInt(), area.captured(2).toInt()};
+    };
+    EXPECT_TRUE(eventually([&] { return coversItsDisplay(kFirstOverlay, 0); }));
+    EXPECT_TRUE(eventually([&] { return coversItsDisplay(kSecondOverlay, 1); }));
+    // Neither framed nor listed in task bars, pagers and switchers.
+    const QString clients = rig->run("xprop", {"-root", "_NET_CLIENT_LIST"}).value_or("");
+    for (const QString& title : {kFirstOverlay, kSecondOverlay, kToolbar}) {
+        SCOPED_TRACE(title.toStdString());
+        const QString tree =
+            rig->run("xwininfo", {"-tree", "-id", windowNamed(title)}).value_or("");
+        EXPECT_TRUE(tree.contains(QRegularExpression("Parent window id: 0x[0-9a-f]+ \\(the root")))
+            << tree.toStdString();
+        EXPECT_FALSE(clients.contains("0x" + QString::number(idOf(title), 16)))
+            << clients.toStdString();
+    }
+    // On every workspace.
+    const QString workspaces = rig->run("xdotool", {"get_num_desktops"}).value_or("1").trimmed();
+    if (workspaces.toInt() >= 2) {
+        xdotool({"set_desktop", "1"});
+        EXPECT_TRUE(eventually(
+            [] { return rig->run("xdotool", {"get_desktop"}).value_or("").trimmed() == "1"; }));
+        for (const QString& title : {kFirstOverlay, kToolbar}) {
+            EXPECT_TRUE(rig->run("xwininfo", {"-id", windowNamed(title)})
+                            .value_or("")
+                            .contains("IsViewable"));
+        }
+        xdotool({"set_desktop", "0"});
+        ASSERT_TRUE(eventually([] { return below->shownArea().has_value(); }));
+    }
+}
+
+TEST_F(DesktopEndToEnd, WithTheCursorToolClicksReachTheWindowBelowWhichTheManagerFocuses) {
+    EXPECT_TRUE(clickReachesBelow()) << output();
+    if (hasWindowManager()) {
+        EXPECT_TRUE(eventually([] { return below->hasKeyboardFocus(); }));
+    }
+    // The manager raised the clicked window; the program's windows went back above it.
+    EXPECT_TRUE(eventually([] { return keptAbove(*below); }));
+}
+
+TEST_F(DesktopEndToEnd, AfterAStrokeTheToolbarTakesClicksAndTheTextFieldTakesKeys) {
+    ASSERT_TRUE(drawsWithTheDrawTool({300, 700}, {700, 700})) << output();
+    ASSERT_TRUE(pickTool(kTextButton)) << output();
+    rig->click(600, 850);
+    xdotool({"type", "Hello"});
+    xdotool({"key", "Return"});
+
+    const QImage shot = screenshot();
+    ASSERT_FALSE(shot.isNull()) << output();
+    EXPECT_TRUE(redNear(shot, {500, 700})) << "the stroke";
+    EXPECT_GT(pixelsIn(shot, QRect(600, 840, 120, 50), isWhite), 20) << "the typed text";
+    // The screenshot leaves the toolbar out: the window below shows there.
+    const XRig::Geometry bar = toolbar();
+    EXPECT_TRUE(
+        nearColour(shot.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour));
+}
+
+TEST_F(DesktopEndToEnd, EscapeAndCtrlZWorkAfterAStrokeAndTheCursorToolGivesTheKeysBack) {
+    ASSERT_TRUE(drawsWithTheDrawTool({300, 1000}, {700, 1000})) << output();
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(eventually([] {
+        const QImage shot = screenshot();
+        return !redNear(shot, {500, 1000}) && redNear(shot, {500, 700});
+    })) << "Ctrl+Z should take the last stroke away";
+    xdotool({"key", "ctrl+shift+z"});
+    EXPECT_TRUE(eventually([] {
+        return redNear(screenshot(), {500, 1000});
+    })) << "Ctrl+Shift+Z should bring it back";
+
+    ASSERT_TRUE(escapeToTheCursorTool()) << output();
+    EXPECT_TRUE(clickReachesBelow());
+    below->takeKeyPresses();
+    const QPoint at = belowPoint();
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "key", "a"});
+    EXPECT_TRUE(eventually([] { return below->takeKeyPresses() > 0; }))
+        << "the window below should get the keys back";
+}
+
+TEST_F(DesktopEndToEnd, AWindowOpenedOverTheToolbarGoesBelowIt) {
+    const XRig::Geometry bar = toolbar();
+    DesktopClient over(rig->display().toStdString(),
+                       {bar.x - 20, bar.y - 20, bar.width + 40, bar.height + 40}, 0x20a040);
+    ASSERT_TRUE(eventually([&over] { return over.shownArea().has_value(); }));
+    EXPECT_TRUE(eventually([&over] { return keptAbove(over); }));
+    EXPECT_TRUE(drawsWithTheDrawTool({300, 500}, {600, 500})) << output();
+    EXPECT_TRUE(escapeToTheCursorTool()) << output();
+}
+
+TEST_F(DesktopEndToEnd, AFullScreenWindowStaysBelowTheToolbarAndTheOverlays) {
+    DesktopClient fullScreen(rig->display().toStdString(), {0, 0, 800, 600}, 0xa04020, true);
+    ASSERT_TRUE(eventually([&fullScreen] { return fullScreen.shownArea().has_value(); }));
+    EXPECT_TRUE(eventually([&fullScreen] { return keptAbove(fullScreen); }));
+    EXPECT_TRUE(drawsWithTheDrawTool({300, 400}, {600, 400})) << output();
+    EXPECT_TRUE(escapeToTheCursorTool()) << output();
+}
+
+TEST_F(DesktopEndToEnd, DraggingTheToolbarByItsBackgroundMovesIt) {
+    const XRig::Geometry before = toolbar();
+    const QPoint from(before.x + 3, before.y + before.height / 2);
+    xdotool(dragArguments({from, from + QPoint(200, 100)}));
+    EXPECT_TRUE(eventually([&before] {
+        const XRig::Geometry now = toolbar();
+        return now.x == before.x + 200 && now.y == before.y + 100;
+    })) << output();
+}
+
+TEST_F(DesktopEndToEnd, ARecordingsFirstFrameLeavesTheToolbarOut) {
+    const std::size_t choosing = occurrences(output(), kChoosing);
+    const std::size_t started = occurrences(output(), kRecordingStarted);
+    const std::size_t saved = occurrences(output(), kRecordingSaved);
+    xdotool({"key", "ctrl+alt+shift+3"});
+    ASSERT_TRUE(app->waitForOutput(kChoosing, choosing + 2)) << output();
+    const XRig::Geometry bar = toolbar();
+    const QPoint from(std::max(0, bar.x - 100), std::max(0, bar.y - 40));
+    const QPoint to(bar.x + bar.width + 100, bar.y + bar.height + 100);
+    xdotool(dragArguments({from, to}));
+    ASSERT_TRUE(app->waitForOutput(kRecordingStarted, started + 1)) << output();
+    xdotool({"key", "ctrl+alt+shift+3"});
+    ASSERT_TRUE(app->waitForOutput(kRecordingSaved, saved + 1)) << output();
+
+    const std::string& log = output();
+    const std::size_t at = log.rfind(kRecordingSaved) + kRecordingSaved.size();
+    const QString video = QString::fromStdString(log.substr(at, log.find('\n', at) - at));
+    const QString frame = home->filePath("first.png");
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", video, "-frames:v", "1", frame});
+    const QImage first(frame);
+    ASSERT_FALSE(first.isNull()) << video.toStdString();
+    const QPoint middle = QPoint(bar.x + bar.width / 2, bar.y + bar.height / 2) - from;
+    EXPECT_TRUE(nearColour(first.pixel(middle), kBelowColour))
+        << "the toolbar is in the video: " << std::hex << first.pixel(middle);
+}
+
+TEST_F(DesktopEndToEnd, TheFfmpegDialogOpensAboveTheOverlaysAndTakesKeys) {
+    // The program again, now without FFmpeg: the recording key asks for it.
+    app.reset();
+    ASSERT_TRUE(QFile::remove(ffmpegOnPath()));
+    app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
+    ASSERT_TRUE(app->waitForOutput(kOverlayShown, 2)) << output();
+
+    xdotool({"key", "ctrl+alt+shift+3"});
+    ASSERT_TRUE(eventually([] { return !windowNamed(kDialogTitle).isEmpty(); })) << output();
+    const unsigned long dialog = idOf(kDialogTitle);
+    EXPECT_TRUE(eventually([dialog] {
+        // xwininfo lists the root's children from the top down.
+        const QString stacking = rig->run("xwininfo", {"-root", "-children"}).value_or("");
+        const auto placeOf = [&stacking](unsigned long window) {
+            return stacking.indexOf("0x" + QString::number(window, 16) + " ");
+        };
+        return below->isBelow(dialog) && placeOf(dialog) >= 0 &&
+               placeOf(dialog) < placeOf(idOf(kFirstOverlay)) &&
+               placeOf(dialog) < placeOf(idOf(kToolbar));
+    }));
+    // The keys go to the dialog wherever the pointer is.
+    const QPoint away = belowPoint();
+    xdotool({"mousemove", QString::number(away.x()), QString::number(away.y())});
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(eventually([] { return windowNamed(kDialogTitle).isEmpty(); })) << output();
+}
+
+}  // namespace
