@@ -39,6 +39,7 @@ const QString kDialogTitle = "FFmpeg Required";
 const std::string kOverlayShown = "[DrawingWindow] Successfully showed window";
 const std::string kDrawStart = "[DrawingWindow] Starting draw with color: ";
 const std::string kShotSaved = "[ToolbarWindow] Screenshot saved: ";
+const std::string kWindowShotSaved = "[ToolbarWindow] Window screenshot saved: ";
 const std::string kRecordingStarted = "[ToolbarWindow] Video recording started: ";
 const std::string kRecordingSaved = "[ToolbarWindow] Video recording saved: ";
 const std::string kChoosing = " windows after filtering";
@@ -50,6 +51,12 @@ constexpr unsigned long kBelowColour = 0x3050a0;
 std::string desktop() {
     const QString name = qEnvironmentVariable("QUORVEL_TEST_DESKTOP");
     return name.isEmpty() ? "openbox" : name.toStdString();
+}
+
+// The open text field's border.
+bool isBlue(QRgb pixel) {
+    return std::abs(qRed(pixel) - 0x21) < 24 && std::abs(qGreen(pixel) - 0x96) < 24 &&
+           std::abs(qBlue(pixel) - 0xF3) < 24;
 }
 
 // Colours survive a video's compression only approximately.
@@ -108,6 +115,9 @@ class DesktopEndToEnd : public ::testing::Test {
     static const std::string& output() { return app->output(); }
     static QString ffmpegOnPath() { return home->filePath("bin/ffmpeg"); }
     static bool hasWindowManager() { return desktop() != "none"; }
+    static bool onWorkspace(const QString& number) {
+        return rig->run("xdotool", {"get_desktop"}).value_or("").trimmed() == number;
+    }
 
     static void xdotool(const QStringList& arguments) {
         ASSERT_TRUE(rig->run("xdotool", arguments).has_value())
@@ -147,7 +157,9 @@ class DesktopEndToEnd : public ::testing::Test {
         below->takeButtonPresses();
         const QPoint at = belowPoint();
         rig->click(at.x(), at.y());
-        return eventually([] { return below->takeButtonPresses() > 0; }, 3000);
+        // A manager that focuses on click holds the press until it has focused the
+        // window, then lets it through.
+        return eventually([] { return below->takeButtonPresses() > 0; });
     }
 
     // Picks the draw tool and draws a line; true when the stroke started.
@@ -162,6 +174,15 @@ class DesktopEndToEnd : public ::testing::Test {
     // frame under a reparenting manager.
     static bool keptAbove(DesktopClient& client) {
         return client.isBelow(idOf(kFirstOverlay)) && client.isBelow(idOf(kToolbar));
+    }
+
+    // The first display as the X server shows it now.
+    static QImage screen() {
+        const QString file = home->filePath("screen.png");
+        QFile::remove(file);
+        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080", "-i",
+                            rig->display(), "-frames:v", "1", file});
+        return QImage(file);
     }
 
     // Presses Ctrl+Alt+Shift+1 and reads the PNG it saved.
@@ -212,15 +233,16 @@ TEST_F(DesktopEndToEnd, EachOverlayCoversItsDisplayOutsideTheWindowManager) {
     const QString workspaces = rig->run("xdotool", {"get_num_desktops"}).value_or("1").trimmed();
     if (workspaces.toInt() >= 2) {
         xdotool({"set_desktop", "1"});
-        EXPECT_TRUE(eventually(
-            [] { return rig->run("xdotool", {"get_desktop"}).value_or("").trimmed() == "1"; }));
+        EXPECT_TRUE(eventually([] { return onWorkspace("1"); }));
         for (const QString& title : {kFirstOverlay, kToolbar}) {
             EXPECT_TRUE(rig->run("xwininfo", {"-id", windowNamed(title)})
                             .value_or("")
                             .contains("IsViewable"));
         }
         xdotool({"set_desktop", "0"});
-        ASSERT_TRUE(eventually([] { return below->shownArea().has_value(); }));
+        // Some managers keep the windows of other workspaces mapped: the window below
+        // shows only once the manager is back on its workspace.
+        ASSERT_TRUE(eventually([] { return onWorkspace("0"); }));
     }
 }
 
@@ -237,6 +259,10 @@ TEST_F(DesktopEndToEnd, AfterAStrokeTheToolbarTakesClicksAndTheTextFieldTakesKey
     ASSERT_TRUE(drawsWithTheDrawTool({300, 700}, {700, 700})) << output();
     ASSERT_TRUE(pickTool(kTextButton)) << output();
     rig->click(600, 850);
+    // Typed once the field shows, as a person would.
+    ASSERT_TRUE(eventually([] {
+        return pixelsIn(screen(), QRect(590, 840, 200, 60), isBlue) > 20;
+    })) << "the text field's border";
     xdotool({"type", "Hello"});
     xdotool({"key", "Return"});
 
@@ -297,6 +323,29 @@ TEST_F(DesktopEndToEnd, DraggingTheToolbarByItsBackgroundMovesIt) {
         const XRig::Geometry now = toolbar();
         return now.x == before.x + 200 && now.y == before.y + 100;
     })) << output();
+}
+
+TEST_F(DesktopEndToEnd, CtrlAltShift2AndAClickSaveTheWindowBelowWithoutTheToolbar) {
+    const std::size_t choosing = occurrences(output(), kChoosing);
+    const std::size_t saved = occurrences(output(), kWindowShotSaved);
+    xdotool({"key", "ctrl+alt+shift+2"});
+    ASSERT_TRUE(app->waitForOutput(kChoosing, choosing + 2)) << output();
+    const QPoint at = belowPoint();
+    xdotool({"mousemove", QString::number(at.x() - 20), QString::number(at.y()), "mousemove",
+             QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(app->waitForOutput(kWindowShotSaved, saved + 1)) << output();
+
+    const std::string& log = output();
+    const std::size_t start = log.rfind(kWindowShotSaved) + kWindowShotSaved.size();
+    const QImage window(QString::fromStdString(log.substr(start, log.find('\n', start) - start)));
+    // The window below fills the first display; the manager's frame, if any, starts
+    // at its corner.
+    ASSERT_GE(window.width(), 1920);
+    ASSERT_GE(window.height(), 1000);
+    const XRig::Geometry bar = toolbar();
+    EXPECT_TRUE(
+        nearColour(window.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour))
+        << "the toolbar is in the picture";
 }
 
 TEST_F(DesktopEndToEnd, ARecordingsFirstFrameLeavesTheToolbarOut) {
