@@ -118,8 +118,7 @@ PlatformOutcome QtWindowBackend::setWindowRect(WindowHandle window, const Screen
 PlatformOutcome QtWindowBackend::setWindowTopmost(WindowHandle window, bool topmost) {
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return PlatformOutcome::failure(0);
-    // On the window only, so that its native window stays the same; a window
-    // manager moves it in or out of its layer above the others.
+    // On the window only, so that its native window stays the same.
     setWindowFlag(found, Qt::WindowStaysOnTopHint, topmost);
     if (topmost) {
         _stack.restack();
