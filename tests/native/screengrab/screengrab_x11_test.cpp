@@ -715,6 +715,51 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
 }
 
+// An ffmpeg that fails is reported by the line of its log that names the cause,
+// not by its closing summary: its logs as FFmpeg 5 writes them (a full disk at the
+// file's start and while it records, an encoder's refusal) and as later releases
+// do (every line tagged, "Conversion failed!" last).
+TEST_P(RecordingX11Test, FailingRecorderIsReportedByTheLineThatNamesTheCause) {
+    const struct {
+        const char* log;
+        const char* cause;
+    } table[] = {
+        {"Could not write header for output file #0 (incorrect codec parameters ?): No space "
+         "left on device\nError initializing output stream 0:0 -- \n",
+         "Could not write header for output file #0 (incorrect codec parameters ?): No space "
+         "left on device"},
+        {"av_interleaved_write_frame(): No space left on device\n    Last message repeated 8 "
+         "times\nError writing trailer of file:/r/x.mp4: No space left on device\nError closing "
+         "file file:/r/x.mp4: No space left on device\n",
+         "Error closing file file:/r/x.mp4: No space left on device"},
+        {"[libx264 @ 0x557d3ebb7340] width not divisible by 2 (321x241)\nError initializing "
+         "output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe "
+         "incorrect parameters such as bit_rate, rate, width or height\n",
+         "[libx264 @ 0x557d3ebb7340] width not divisible by 2 (321x241)"},
+        {"[out#0/mp4 @ 0x5581] Error muxing a packet\n[out#0/mp4 @ 0x5581] Task finished with "
+         "error code: -28 (No space left on device)\n[out#0/mp4 @ 0x5581] Terminating thread "
+         "with return code -28 (No space left on device)\n[out#0/mp4 @ 0x5581] Error writing "
+         "trailer: No space left on device\r\nConversion failed!\n",
+         "[out#0/mp4 @ 0x5581] Error writing trailer: No space left on device"},
+        {"Conversion failed!\n", "Conversion failed!"},
+    };
+    const std::filesystem::path fakes = path("fake-ffmpeg");
+    std::filesystem::create_directories(fakes);
+    const std::string pathBefore = std::getenv("PATH");
+    setenv("PATH", fakes.c_str(), 1);
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.cause);
+        {
+            std::ofstream script(fakes / "ffmpeg");
+            script << "#!/bin/sh\nprintf '%s' '" << row.log << "' >&2\nexit 1\n";
+        }
+        std::filesystem::permissions(fakes / "ffmpeg", std::filesystem::perms::owner_all);
+        EXPECT_EQ(capture_start_recording(0, 0, 64, 64, path("failed.mp4").c_str(), nullptr, 0), 0);
+        EXPECT_EQ(lastError(), std::string("ffmpeg exited with code 1: ") + row.cause);
+    }
+    setenv("PATH", pathBefore.c_str(), 1);
+}
+
 // A region recording shows what a screenshot shows: the drawing (a translucent
 // window of this program) in every frame, the listed toolbar in none.
 TEST_P(RecordingX11Test, RegionRecordingShowsTheDrawingWithoutTheToolbar) {
