@@ -586,7 +586,7 @@ bool processEnded(pid_t pid) {
     return state == std::string::npos || line.substr(state + 2, 1) == "Z";
 }
 
-// record_until_ended on the given display, its standard output in a file.
+// record_until_ended on the given display, its standard output and error in a file.
 class RecordingProgram {
   public:
     RecordingProgram(const std::string& display, const std::string& file, const std::string& log)
@@ -595,6 +595,7 @@ class RecordingProgram {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const std::string variable = "DISPLAY=" + display;
         std::vector<std::string> environment{variable, "PATH=" + std::string(std::getenv("PATH"))};
         std::vector<char*> envp;
@@ -931,8 +932,8 @@ TEST_P(RecordingX11Test, KilledProgramLeavesNoRecorderAndACompleteFile) {
     EXPECT_GT(duration(file), 0.0);
 }
 
-// The X server goes away while recording: the recording is finished, with what
-// was recorded.
+// The X server goes away while recording: the library can still be used to stop
+// the recording, which is finished with every frame composed and says why it ended.
 TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
     const std::string file = path("lost.mp4");
     auto server = std::make_unique<PrivateXServer>(Compositor::absent);
@@ -945,7 +946,19 @@ TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
     ASSERT_TRUE(eventually([&] { return program.ended(); }, 20s)) << program.output();
     for (const pid_t recorder : recorders)
         EXPECT_TRUE(eventually([&] { return processEnded(recorder); }, 20s));
-    EXPECT_GT(duration(file), 0.0) << program.output();
+    const std::string output = program.output();
+    EXPECT_NE(output.find("ended: The X display was lost\ninit: 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("stopped: 1 (The X display was lost)\n"), std::string::npos) << output;
+    const std::string composed = "[Screengrab] Recording finished: ";
+    const std::size_t at = output.find(composed);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int frames = std::atoi(output.c_str() + at + composed.size());
+    EXPECT_GT(frames, 0) << output;
+    EXPECT_EQ(quorvel::testing::runCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "stream=nb_frames -of csv=p=0 '" +
+                                           file + "'"),
+              std::to_string(frames) + "\n")
+        << output;
 }
 
 // A 30-bit desktop, where ffmpeg's own screen grabbing refuses, is captured and
