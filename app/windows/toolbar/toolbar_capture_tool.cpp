@@ -31,6 +31,11 @@ void CaptureReport::failed(std::string_view logged, std::string_view shown,
     _show(std::string(shown) + reason);
 }
 
+void CaptureReport::noted(const std::string& logged, const std::string& shown) const {
+    log.line(logged);
+    _show(shown);
+}
+
 void CaptureReport::_show(const std::string& message) const {
     if (_toolbar && _toolbar->isVisible()) _snackBar->show(QString::fromStdString(message));
 }

@@ -28,6 +28,8 @@ class CaptureReport {
     void saved(std::string_view logged, const std::string& path) const;
     // A failure: "<logged><reason>" in the log, then "<shown><reason>" shown.
     void failed(std::string_view logged, std::string_view shown, const std::string& reason) const;
+    // Anything else the user should know: `logged` in the log, `shown` shown.
+    void noted(const std::string& logged, const std::string& shown) const;
 
   private:
     void _show(const std::string& message) const;

@@ -145,7 +145,7 @@ void ToolbarButtons::_addToolButtons() {
                    .onTap =
                        [&toolbar, &state] {
                            if (state.isRecording()) {
-                               toolbar.recordingFlow().stop();
+                               toolbar.recordingFlow().stopVideoRecording();
                            } else {
                                toolbar.toggleTool(Tools::screenshot);
                            }

@@ -75,10 +75,14 @@ std::optional<std::string> startRecorder(const RecorderRequest& request) {
 RecorderStop stopRecorder() {
     RecorderStop stop;
     try {
-        stop.kept = withScreengrab([&](Screengrab& grab) {
-            const bool kept = grab.stopRecording();
-            if (!kept) stop.error = grab.getError();
-            return kept;
+        withScreengrab([&](Screengrab& grab) {
+            stop.kept = grab.stopRecording();
+            std::string text = grab.getError();
+            if (!stop.kept) {
+                stop.error = std::move(text);
+            } else if (!text.empty()) {
+                stop.endedBy = std::move(text);
+            }
         });
     } catch (const std::exception& error) {
         stop.error = errorText(error);
@@ -107,7 +111,7 @@ RecordingFlow::RecordingFlow(CaptureFlowServices services)
     CaptureModes& modes = _services.annotationState.captureModes;
     _outcomeToken =
         modes.outcomes.add([this](const CaptureOutcome& outcome) { _onOutcome(outcome); });
-    _stopRequestToken = modes.recordingStopRequests.add([this] { stop(); });
+    _stopRequestToken = modes.recordingStopRequests.add([this] { stopVideoRecording(); });
     _recorderPoll.setInterval(kRecorderPollMs);
     connect(&_recorderPoll, &QTimer::timeout, this, [this] { _pollRecorder(); });
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -121,26 +125,26 @@ RecordingFlow::~RecordingFlow() {
     _services.annotationState.captureModes.recordingStopRequests.remove(_stopRequestToken);
 }
 
-void RecordingFlow::toggle() {
+void RecordingFlow::toggleVideoRecording() {
     CaptureModes& modes = _services.annotationState.captureModes;
     if (modes.recording()) {
-        stop();
+        stopVideoRecording();
     } else if (isStarting()) {
         _stopWhenStarted = true;
     } else if (modes.selection() == CaptureSelection::recordingRegion) {
         modes.cancel();
     } else {
-        detachTask(startSelection(), "ToolbarWindow", "the recording's selection");
+        detachTask(startVideoRecordingToolMode(), "ToolbarWindow", "the recording's selection");
     }
 }
 
-QCoro::Task<> RecordingFlow::startSelection() {
+QCoro::Task<> RecordingFlow::startVideoRecordingToolMode() {
     CaptureModes& modes = _services.annotationState.captureModes;
     // One start at a time: a second request while FFmpeg is looked for or the
     // desktop is taken would run a second selection over the first.
     // Nor while the last recording's file is still being finished.
     if (_lookingForFfmpeg || modes.activeMode() == CaptureMode::recording || isStarting() ||
-        _finishing) {
+        isFinishing()) {
         co_return;
     }
     QPointer<RecordingFlow> self(this);
@@ -183,7 +187,7 @@ void RecordingFlow::_onOutcome(const CaptureOutcome& outcome) {
     // The recorder first: what shows on the screen from the choice on is in the
     // video, and the rest waits on no one.
     if (outcome.kind == CaptureOutcome::Kind::chosen) {
-        detachTask(_start(outcome.region, outcome.window), "ToolbarWindow",
+        detachTask(startVideoRecordingWithRegion(outcome.region, outcome.window), "ToolbarWindow",
                    "the recording's start");
     }
     _services.windowService.stopCursorWatch();
@@ -219,7 +223,8 @@ RecorderRequest RecordingFlow::_requestFor(const Rect& screenRegion,
     return request;
 }
 
-QCoro::Task<> RecordingFlow::_start(Rect screenRegion, std::optional<std::int64_t> window) {
+QCoro::Task<> RecordingFlow::startVideoRecordingWithRegion(Rect screenRegion,
+                                                           std::optional<std::int64_t> window) {
     log.line("_startVideoRecordingWithRegion: screenRegion=" + rectText(screenRegion) +
              ", windowHwnd=" + (window ? handleText(*window) : "null"));
     RecorderRequest request;
@@ -253,7 +258,7 @@ void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,
         {QDateTime::currentDateTime(), screenRegion, path});
     log.line("Video recording started: " + path);
     if (stopAtOnce) {
-        stop();
+        stopVideoRecording();
         return;
     }
     _recorderPoll.start();
@@ -267,31 +272,29 @@ void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,
     }
 }
 
-void RecordingFlow::stop() {
+void RecordingFlow::stopVideoRecording() {
     if (!_services.annotationState.captureModes.recording()) return;
-    detachTask(_finish(std::nullopt), "ToolbarWindow", "the recording's stop");
+    detachTask(_finish(false), "ToolbarWindow", "the recording's stop");
 }
 
 void RecordingFlow::_pollRecorder() {
-    std::string reason;
     try {
         if (!_pollGrab) {
             _pollGrab.emplace();
             _pollGrab->init();
         }
         if (_pollGrab->recordingState() != RecordingState::endedByItself) return;
-        reason = _pollGrab->getError();
     } catch (const std::exception& error) {
         // Asked again at the next tick.
         log.line("Recording state unknown: " + errorText(error));
         _releasePollGrab();
         return;
     }
-    detachTask(_finish(reason.empty() ? std::string("the recorder ended") : reason),
-               "ToolbarWindow", "the recording's end");
+    // The stop says why it ended.
+    detachTask(_finish(true), "ToolbarWindow", "the recording's end");
 }
 
-QCoro::Task<> RecordingFlow::_finish(std::optional<std::string> endedBy) {
+QCoro::Task<> RecordingFlow::_finish(bool endedByItself) {
     CaptureModes& modes = _services.annotationState.captureModes;
     if (!modes.recording()) co_return;
     const std::string path = modes.recording()->path;
@@ -300,27 +303,30 @@ QCoro::Task<> RecordingFlow::_finish(std::optional<std::string> endedBy) {
     // The recording is over for the user at once, whatever the recorder answers.
     modes.stopRecording();
     QPointer<RecordingFlow> self(this);
-    _finishing = true;
+    _finishing = FinishingRecording{path, endedByItself};
     _stopping = QtConcurrent::run(stopRecorder);
     QFuture<RecorderStop> stopping = _stopping;
     const RecorderStop stopped = co_await stopping;
-    if (!self) co_return;
-    _report(path, stopped, endedBy);
-    _finishing = false;
+    // Gone, or the application's quit has reported the stop meanwhile.
+    if (!self || !_finishing) co_return;
+    _finishing.reset();
+    _report(path, stopped, endedByItself);
 }
 
-void RecordingFlow::_report(const std::string& path, const RecorderStop& stop,
-                            const std::optional<std::string>& endedBy) {
+void RecordingFlow::_report(const std::string& path, const RecorderStop& stop, bool endedByItself) {
     if (stop.kept) {
         log.line("Video recording saved: " + path);
+        if (stop.endedBy) {
+            _services.report.noted("Recording ended by itself: " + *stop.endedBy,
+                                   "Saved: " + path + " (recording ended: " + *stop.endedBy + ")");
+        }
         openFolderForFilePath(path);
+        return;
     }
-    if (endedBy) {
-        _services.report.failed("Recording failed: ", "Recording failed: ", *endedBy);
-    } else if (!stop.kept) {
-        const std::string reason = stop.error.empty() ? "Unknown error" : stop.error;
-        _services.report.failed("Failed to stop video recording: ", "Recording failed: ", reason);
-    }
+    const std::string reason = stop.error.empty() ? "Unknown error" : stop.error;
+    _services.report.failed(
+        endedByItself ? "Recording failed: " : "Failed to stop video recording: ",
+        "Recording failed: ", reason);
 }
 
 void RecordingFlow::_releasePollGrab() {
@@ -344,10 +350,13 @@ void RecordingFlow::_finishBeforeQuit() {
     }
     if (running) {
         log.line("Finishing the recording before quitting");
-        _report(*running, stopRecorder(), std::nullopt);
+        _report(*running, stopRecorder(), false);
     }
-    // A stop already under way: the program waits for the file.
-    _stopping.waitForFinished();
+    // A stop already under way: the program waits for the file, and says how it went.
+    if (const auto finishing = std::exchange(_finishing, std::nullopt)) {
+        _stopping.waitForFinished();
+        _report(finishing->path, _stopping.result(), finishing->endedByItself);
+    }
 }
 
 void RecordingFlow::_showFfmpegRequiredDialog() {

@@ -32,10 +32,12 @@ struct RecorderRequest {
     int height = 0;
 };
 
-// How the recorder's stop ended: the file kept complete, or why not.
+// How the recorder's stop ended: the file kept complete (and why the recording
+// ended, when it ended by itself), or why not.
 struct RecorderStop {
     bool kept = false;
     std::string error;
+    std::optional<std::string> endedBy;
 };
 
 // A screen region in whole pixels, as the recorder takes it.
@@ -64,16 +66,20 @@ class RecordingFlow : public QObject {
 
     // The recording key and button: stops a running recording, else ends the
     // choice of its region, else starts it.
-    void toggle();
+    void toggleVideoRecording();
     // Looks for FFmpeg once in the toolbar's life and explains how to install it
     // when it is missing; else lets the user choose a region or a window. Another
     // mode ends first; a start under way makes it do nothing.
-    QCoro::Task<> startSelection();
+    QCoro::Task<> startVideoRecordingToolMode();
+    // A region (window none) or a window chosen on the overlays: the recording
+    // starts, or the reason it could not is shown.
+    QCoro::Task<> startVideoRecordingWithRegion(Rect screenRegion,
+                                                std::optional<std::int64_t> window);
     // Stops the running recording: the recording state ends at once, whatever the
     // recorder answers; the file is announced once the recorder finished it.
-    void stop();
+    void stopVideoRecording();
     // From a stop to the recorder's answer about the file.
-    bool isFinishing() const { return _finishing; }
+    bool isFinishing() const { return _finishing.has_value(); }
     // From the choice of a region or a window to the recorder's answer.
     bool isStarting() const { return _startingPath.has_value(); }
     // How often the recorder is asked whether it still runs.
@@ -85,9 +91,6 @@ class RecordingFlow : public QObject {
 
   private:
     void _onOutcome(const CaptureOutcome& outcome);
-    // A region (window none) or a window chosen: the recording starts, or the
-    // reason it could not is shown.
-    QCoro::Task<> _start(Rect screenRegion, std::optional<std::int64_t> window);
     // What the recorder is asked for; the windows left out are logged.
     RecorderRequest _requestFor(const Rect& screenRegion, std::optional<std::int64_t> window);
     // The recorder's start answered: the recording runs, or the user learns why not.
@@ -97,10 +100,11 @@ class RecordingFlow : public QObject {
     void _pollRecorder();
     void _releasePollGrab();
     // Ends the recording for the user and lets the recorder finish the file off
-    // the UI thread; `endedBy` is the reason when the recorder ended by itself.
-    QCoro::Task<> _finish(std::optional<std::string> endedBy);
-    void _report(const std::string& path, const RecorderStop& stop,
-                 const std::optional<std::string>& endedBy);
+    // the UI thread.
+    QCoro::Task<> _finish(bool endedByItself);
+    // A kept file is announced, with why the recording ended when it ended by
+    // itself; "Recording failed" is kept for a recording that was not kept.
+    void _report(const std::string& path, const RecorderStop& stop, bool endedByItself);
     // At the application's quit: a running or stopping recording is finished.
     void _finishBeforeQuit();
 
@@ -121,7 +125,12 @@ class RecordingFlow : public QObject {
     std::optional<Screengrab> _pollGrab;
     // The recorder's stop under way, off the UI thread.
     QFuture<RecorderStop> _stopping;
-    bool _finishing = false;
+    // The recording whose stop is under way.
+    struct FinishingRecording {
+        std::string path;
+        bool endedByItself = false;
+    };
+    std::optional<FinishingRecording> _finishing;
 };
 
 }  // namespace quorvel

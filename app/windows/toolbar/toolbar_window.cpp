@@ -274,7 +274,7 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
             _screenshots->startSelection();
             break;
         case ScreenshotMode::videoRecording:
-            _recording->toggle();
+            _recording->toggleVideoRecording();
             break;
         case ScreenshotMode::repeatLastRegion:
             _screenshots->captureRepeatLastRegion();

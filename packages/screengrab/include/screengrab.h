@@ -88,7 +88,10 @@ SCREENGRAB_API int32_t capture_start_recording(int32_t x, int32_t y, int32_t wid
 SCREENGRAB_API int32_t capture_start_recording_window(int64_t hwnd, const char* output_path);
 /* 1 when the running recording has stopped and its file is complete. After the
  * recorder ended by itself it finishes that recording: 1 when what was recorded is
- * kept as a complete file, else 0 and no file is left under the output path. */
+ * kept as a complete file, else 0 and no file is left under the output path. After
+ * 1, capture_get_error on the calling thread says why the recording had ended by
+ * itself, or is null when it was running until the stop. Needs no X server: a
+ * recording whose display went away is finished with what was composed. */
 SCREENGRAB_API int32_t capture_stop_recording(void);
 /* 1 while a recording runs; 0 when none runs; -1 when the running recording's
  * recorder ended by itself (a full disk, the recorder killed, its region, window or

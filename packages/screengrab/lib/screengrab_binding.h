@@ -67,7 +67,8 @@ class Screengrab {
     bool startRecordingWindow(const std::string& outputPath, std::int64_t hwnd);
     // 1 from the library: the recording stopped and its file is complete. After the
     // recorder ended by itself: true when what was recorded was kept complete, else
-    // false and no file is left; getError says why.
+    // false and no file is left. getError says why it failed, or after true why
+    // the recording had ended by itself ("" when it ran until the stop).
     bool stopRecording();
     // Cheap: polled while a recording runs. After endedByItself, getError on this
     // thread says why, and stopRecording finishes the recording.

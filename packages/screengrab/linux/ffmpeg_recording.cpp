@@ -37,6 +37,7 @@ constexpr auto kFramePeriod = std::chrono::nanoseconds(1s) / kFrameRate;
 constexpr auto kOpenWait = 5s;
 constexpr auto kFirstFramesWait = 100ms;
 constexpr std::size_t kQueuedFrames = 8;  // about a quarter second of ffmpeg being slow
+constexpr const char* kDisplayLost = "The X display was lost";
 
 std::vector<std::string> encoderArguments(const std::string& path) {
     return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", "-y",
@@ -146,10 +147,19 @@ class Recording {
 
     bool stop() {
         finish();
+        if (_frames) {
+            std::fprintf(stderr,
+                         "[Screengrab] Recording finished: %ld frames composed, %ld written\n",
+                         _composedFrames, _writtenFrames);
+        }
         std::lock_guard lock(_mutex);
         // A complete file is kept however ffmpeg ended: told to stop by a signal,
-        // it still completes the file, though its exit code says otherwise.
-        if (isCompleteMp4(_path)) return true;
+        // it still completes the file, though its exit code says otherwise. The
+        // caller learns why it ended when it ended by itself.
+        if (isCompleteMp4(_path)) {
+            setError(_endReason.value_or(""));
+            return true;
+        }
         std::string reason = _endReason ? *_endReason : _failure;
         if (reason.empty()) reason = "The recording's file is incomplete";
         std::remove(_path.c_str());
@@ -177,7 +187,7 @@ class Recording {
     void composeFrames() {
         XConnection connection;
         if (!connection || serverGone(connection.display())) {
-            endBecause("The X display was lost");
+            endBecause(kDisplayLost);
             _queue.close();
             return;
         }
@@ -189,14 +199,16 @@ class Recording {
         }
         const std::size_t frameBytes = static_cast<std::size_t>(_frames->width()) * 4;
         const auto start = Clock::now();
-        for (long index = 0; !_stopping;) {
+        long index = 0;
+        while (!_stopping) {
             if (serverGone(connection.display())) {
-                endBecause("The X display was lost");
+                endBecause(kDisplayLost);
                 break;
             }
             const auto outcome = _frames->compose(connection, canvas);
             if (outcome == RecordingFrames::Outcome::ended) {
-                endBecause(_frames->endReason());
+                // A server that went away takes the region and the window with it.
+                endBecause(serverGone(connection.display()) ? kDisplayLost : _frames->endReason());
                 break;
             }
             const CaptureFrame* frame =
@@ -224,6 +236,10 @@ class Recording {
             std::unique_lock lock(_mutex);
             _wake.wait_until(lock, start + index * kFramePeriod, [&] { return _stopping.load(); });
         }
+        // A stop that came with the end of the server (the program quits because
+        // of it) still says why the recording ended.
+        if (serverGone(connection.display())) endBecause(kDisplayLost);
+        _composedFrames = index;
         _queue.close();
     }
 
@@ -256,9 +272,12 @@ class Recording {
                 _queue.recycle(std::exchange(shown, std::move(frame->pixels)));
             }
             for (int i = 0; i < frame->times && !shown.empty(); ++i) {
-                if (recorder.write(shown.data(), shown.size())) continue;
+                if (recorder.write(shown.data(), shown.size())) {
+                    ++_writtenFrames;
+                    continue;
+                }
                 // A stalled ffmpeg counts as ended at once, before it is made to
-                // finish; one that ended says why in its own last line.
+                // finish; one that ended says why in its own words.
                 if (recorder.stalled()) endBecause("ffmpeg stopped reading the frames");
                 endBecause(recorder.describeExit(recorder.finish()));
                 _stopping = true;
@@ -290,6 +309,10 @@ class Recording {
     std::condition_variable _wake;
     std::optional<std::string> _endReason;
     std::string _failure;  // why ffmpeg did not end cleanly
+    // Frames of the video: counted by the composer (repeats included), and fed to
+    // ffmpeg. Each is read once its thread has ended.
+    long _composedFrames = 0;
+    long _writtenFrames = 0;
     std::thread _composer;
     std::thread _feeder;
 };
@@ -298,6 +321,8 @@ std::mutex g_recordingMutex;
 // Never destroyed: when the process ends, its threads end with it, and ffmpeg,
 // its input closed and told to stop, completes the file by itself.
 std::unique_ptr<Recording>& g_recording = *new std::unique_ptr<Recording>;
+// Whether g_recording holds one, read without waiting for a stop under way.
+std::atomic<bool> g_recordingHeld{false};
 
 }  // namespace
 
@@ -329,6 +354,7 @@ bool startRecording(std::unique_ptr<RecordingFrames> frames, const Rect& region,
         std::make_unique<Recording>(std::move(frames), std::move(arguments), outputPath);
     if (!recording->start()) return false;
     g_recording = std::move(recording);
+    g_recordingHeld = true;
     return true;
 }
 
@@ -340,7 +366,12 @@ bool stopRecording() {
     }
     const bool complete = g_recording->stop();
     g_recording.reset();
+    g_recordingHeld = false;
     return complete;
+}
+
+bool recordingHeld() {
+    return g_recordingHeld.load();
 }
 
 int recordingState() {

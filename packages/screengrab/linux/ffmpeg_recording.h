@@ -17,9 +17,12 @@ namespace screengrab {
 // `frames` null: x11grab records `region` (on the screen, of even size).
 bool startRecording(std::unique_ptr<RecordingFrames> frames, const Rect& region,
                     const std::string& outputPath);
-// True when the recording has ended and its file is complete; else no file is
-// left under the output path and the thread's error text says why.
+// True when the recording has ended and its file is complete (the thread's error
+// text then says why it ended by itself, or is empty); else no file is left under
+// the output path and the thread's error text says why.
 bool stopRecording();
+// Whether a recording is there to stop (running, or ended by itself).
+bool recordingHeld();
 // 1 while the recording runs, 0 when none runs, -1 when it ended by itself (the
 // thread's error text says why).
 int recordingState();

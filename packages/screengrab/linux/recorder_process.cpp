@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "thread_error.h"
@@ -102,6 +106,39 @@ pid_t spawn(ChildSetup& setup) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = failure;
     return pid;
+}
+
+// Lines of ffmpeg's closing summary, which wrap or repeat the failure its
+// earlier lines name ("Error initializing output stream 0:0 -- " after "...: No
+// space left on device").
+bool closesTheLog(std::string_view line) {
+    static constexpr std::array<std::string_view, 7> kSummaries{
+        "Conversion failed!",
+        "Error initializing output stream",
+        "Last message repeated",
+        "Exiting normally",
+        "Terminating thread with return code",
+        "Task finished with error code",
+        "Nothing was written into output file"};
+    return std::any_of(kSummaries.begin(), kSummaries.end(), [&](std::string_view summary) {
+        return line.find(summary) != std::string_view::npos;
+    });
+}
+
+// The line of ffmpeg's log that names why it failed: its last line before the
+// closing summary (the summary's last line when it wrote nothing else).
+std::string causeIn(const std::string& log) {
+    std::string cause;
+    std::string last;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t begin = line.find_first_not_of(" \t\r");
+        if (begin == std::string::npos) continue;
+        line = line.substr(begin, line.find_last_not_of(" \t\r") + 1 - begin);
+        if (!closesTheLog(line)) cause = line;
+        last = std::move(line);
+    }
+    return cause.empty() ? last : cause;
 }
 
 }  // namespace
@@ -230,16 +267,14 @@ std::string RecorderProcess::describeExit(int status) const {
     std::string text = WIFEXITED(status)
                            ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
                            : "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
-    // Its own words: the last line it wrote.
+    // Its own words: the line that names the cause.
     std::string log;
     char buffer[4096];
     off_t offset = 0;
     for (ssize_t n; (n = pread(_log, buffer, sizeof(buffer), offset)) > 0; offset += n) {
         log.append(buffer, static_cast<std::size_t>(n));
     }
-    while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
-    const std::size_t start = log.find_last_of('\n');
-    const std::string line = start == std::string::npos ? log : log.substr(start + 1);
+    const std::string line = causeIn(log);
     return line.empty() ? text : text + ": " + line;
 }
 

@@ -1,8 +1,8 @@
 // One ffmpeg process of a recording: its standard input is our pipe, what it writes to
-// standard error is kept in memory for its last line. No recorder outlives the
-// program: one fed through its input completes the file and ends when the input
-// closes, which the end of the program does; any other is told to finish when the
-// thread that started it ends.
+// standard error is kept in memory for the line that says why it failed. No recorder
+// outlives the program: one fed through its input completes the file and ends when
+// the input closes, which the end of the program does; any other is told to finish
+// when the thread that started it ends.
 #pragma once
 
 #include <sys/types.h>
@@ -44,7 +44,7 @@ class RecorderProcess {
     // is let go on, so that it can complete the file), then insists; returns the
     // exit status.
     int finish();
-    // "ffmpeg exited with code 1: <its last line>" and the like.
+    // "ffmpeg exited with code 1: <the line of its log that names the cause>" and the like.
     std::string describeExit(int status) const;
 
   private:

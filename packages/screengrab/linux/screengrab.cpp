@@ -124,7 +124,9 @@ extern "C" {
 int32_t capture_init(void) {
     // The redirection's connection shows that the server is there. Without the
     // Composite extension captures still work; only leaving windows out does not.
-    if (!keepWindowsRedirected()) {
+    // While the library is in use the server is not needed: a recording whose
+    // display went away is still stopped, and its file completed.
+    if (!keepWindowsRedirected() && g_users.load() == 0 && !recordingHeld()) {
         XConnection connection;
         if (!connected(connection)) return 1;
     }

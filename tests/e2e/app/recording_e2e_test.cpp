@@ -11,8 +11,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "capture_session.h"
 
@@ -301,6 +305,89 @@ TEST_F(QuitWhileRecordingEndToEnd, SigtermFinishesTheRecordingFirst) {
     app->terminate();
     EXPECT_EQ(app->waitForExit(), 0) << output();
     expectFinished(path);
+}
+
+// Busy loops on the test's own threads, as a loaded machine has them, until this
+// goes (or a minute has passed).
+class BusyCores {
+  public:
+    explicit BusyCores(int loops) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int i = 0; i < loops; ++i) {
+            _loops.emplace_back([this, deadline] {
+                while (!_stop.load(std::memory_order_relaxed) &&
+                       std::chrono::steady_clock::now() < deadline) {
+                }
+            });
+        }
+    }
+    ~BusyCores() {
+        _stop = true;
+        for (std::thread& loop : _loops) loop.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+  private:
+    std::atomic<bool> _stop{false};
+    std::vector<std::thread> _loops;
+};
+
+// The frames of the video in the file, as its index counts them (0 when unreadable).
+int framesIn(const std::string& path) {
+    const std::string count =
+        runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_frames", "-of", "csv=p=0", QString::fromStdString(path)});
+    return std::atoi(count.c_str());
+}
+
+// The frames the recording composed, as the capture library says at its end (-1
+// when it did not say).
+int framesComposed(const std::string& errors) {
+    const std::string line = "[Screengrab] Recording finished: ";
+    const std::size_t at = errors.rfind(line);
+    return at == std::string::npos ? -1 : std::atoi(errors.c_str() + at + line.size());
+}
+
+// The X server goes away in the middle of a recording on a machine kept busy: the
+// program ends, and what was composed until then is in the file.
+class DisplayLostWhileRecordingEndToEnd : public QuitWhileRecordingEndToEnd {
+  protected:
+    // No windows of the test's own underneath: Xlib would end the test with their
+    // connections when the server goes.
+    void SetUp() override {
+        startSession({});
+        if (app) {
+            ASSERT_TRUE(app->waitForOutput(kOverlayShown, kOverlays)) << output();
+        }
+        RecordingEndToEnd::SetUp();
+    }
+};
+
+TEST_F(DisplayLostWhileRecordingEndToEnd, WhatWasComposedUnderLoadIsKept) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    const std::string path = startRecording();
+    ASSERT_FALSE(path.empty()) << output();
+    int exitCode = 0;
+    {
+        BusyCores load(20);
+        QThread::msleep(3000);  // frames composed under load
+        rig->killServer();
+        exitCode = app->waitForExit();
+    }
+    const std::string errors = app->errors();
+    EXPECT_EQ(exitCode, 1) << output() << errors;
+    EXPECT_NE(errors.find("lost its X11 display"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("The X11 connection broke"), std::string::npos) << "Qt's own end";
+    EXPECT_NE(output().find(kSaved + path + "\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("[ToolbarWindow] Recording ended by itself: The X display was lost"),
+              std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("Failed to stop video recording"), std::string::npos) << output();
+    const int composed = framesComposed(errors);
+    EXPECT_GE(composed, 30) << errors << "more than a second was recorded";
+    EXPECT_EQ(framesIn(path), composed) << errors;
+    EXPECT_FALSE(processRunsWith(path)) << "a recorder outlived the program";
 }
 
 // A recorder of the tests' own first on the application's PATH: it answers the

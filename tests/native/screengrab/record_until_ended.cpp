@@ -2,8 +2,8 @@
 // then finishes it: what becomes of the recording when this program is killed, or
 // when its X server goes away, is what the tests look at.
 //   record_until_ended OUTPUT.mp4
-// Prints "recording" once the recording runs, and at its end the reason and the
-// result of the stop.
+// Prints "recording" once the recording runs, and at its end the reason, whether
+// the library can be used again to stop it, and the result of the stop.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::printf("ended: %s\n", capture_get_error());
-    std::printf("stopped: %d\n", capture_stop_recording());
+    // As the application stops it: from a fresh use of the library.
+    std::printf("init: %d\n", capture_init());
+    const int stopped = capture_stop_recording();
+    const char* why = capture_get_error();
+    std::printf("stopped: %d (%s)\n", stopped, why ? why : "");
     return 0;
 }

@@ -586,7 +586,7 @@ bool processEnded(pid_t pid) {
     return state == std::string::npos || line.substr(state + 2, 1) == "Z";
 }
 
-// record_until_ended on the given display, its standard output in a file.
+// record_until_ended on the given display, its standard output and error in a file.
 class RecordingProgram {
   public:
     RecordingProgram(const std::string& display, const std::string& file, const std::string& log)
@@ -595,6 +595,7 @@ class RecordingProgram {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const std::string variable = "DISPLAY=" + display;
         std::vector<std::string> environment{variable, "PATH=" + std::string(std::getenv("PATH"))};
         std::vector<char*> envp;
@@ -713,6 +714,51 @@ TEST_P(RecordingX11Test, RecordingFailuresAreReported) {
     EXPECT_EQ(lastError(), "A recording is already running");
     EXPECT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
+}
+
+// An ffmpeg that fails is reported by the line of its log that names the cause,
+// not by its closing summary: its logs as FFmpeg 5 writes them (a full disk at the
+// file's start and while it records, an encoder's refusal) and as later releases
+// do (every line tagged, "Conversion failed!" last).
+TEST_P(RecordingX11Test, FailingRecorderIsReportedByTheLineThatNamesTheCause) {
+    const struct {
+        const char* log;
+        const char* cause;
+    } table[] = {
+        {"Could not write header for output file #0 (incorrect codec parameters ?): No space "
+         "left on device\nError initializing output stream 0:0 -- \n",
+         "Could not write header for output file #0 (incorrect codec parameters ?): No space "
+         "left on device"},
+        {"av_interleaved_write_frame(): No space left on device\n    Last message repeated 8 "
+         "times\nError writing trailer of file:/r/x.mp4: No space left on device\nError closing "
+         "file file:/r/x.mp4: No space left on device\n",
+         "Error closing file file:/r/x.mp4: No space left on device"},
+        {"[libx264 @ 0x557d3ebb7340] width not divisible by 2 (321x241)\nError initializing "
+         "output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe "
+         "incorrect parameters such as bit_rate, rate, width or height\n",
+         "[libx264 @ 0x557d3ebb7340] width not divisible by 2 (321x241)"},
+        {"[out#0/mp4 @ 0x5581] Error muxing a packet\n[out#0/mp4 @ 0x5581] Task finished with "
+         "error code: -28 (No space left on device)\n[out#0/mp4 @ 0x5581] Terminating thread "
+         "with return code -28 (No space left on device)\n[out#0/mp4 @ 0x5581] Error writing "
+         "trailer: No space left on device\r\nConversion failed!\n",
+         "[out#0/mp4 @ 0x5581] Error writing trailer: No space left on device"},
+        {"Conversion failed!\n", "Conversion failed!"},
+    };
+    const std::filesystem::path fakes = path("fake-ffmpeg");
+    std::filesystem::create_directories(fakes);
+    const std::string pathBefore = std::getenv("PATH");
+    setenv("PATH", fakes.c_str(), 1);
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.cause);
+        {
+            std::ofstream script(fakes / "ffmpeg");
+            script << "#!/bin/sh\nprintf '%s' '" << row.log << "' >&2\nexit 1\n";
+        }
+        std::filesystem::permissions(fakes / "ffmpeg", std::filesystem::perms::owner_all);
+        EXPECT_EQ(capture_start_recording(0, 0, 64, 64, path("failed.mp4").c_str(), nullptr, 0), 0);
+        EXPECT_EQ(lastError(), std::string("ffmpeg exited with code 1: ") + row.cause);
+    }
+    setenv("PATH", pathBefore.c_str(), 1);
 }
 
 // A region recording shows what a screenshot shows: the drawing (a translucent
@@ -886,8 +932,8 @@ TEST_P(RecordingX11Test, KilledProgramLeavesNoRecorderAndACompleteFile) {
     EXPECT_GT(duration(file), 0.0);
 }
 
-// The X server goes away while recording: the recording is finished, with what
-// was recorded.
+// The X server goes away while recording: the library can still be used to stop
+// the recording, which is finished with every frame composed and says why it ended.
 TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
     const std::string file = path("lost.mp4");
     auto server = std::make_unique<PrivateXServer>(Compositor::absent);
@@ -900,7 +946,19 @@ TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
     ASSERT_TRUE(eventually([&] { return program.ended(); }, 20s)) << program.output();
     for (const pid_t recorder : recorders)
         EXPECT_TRUE(eventually([&] { return processEnded(recorder); }, 20s));
-    EXPECT_GT(duration(file), 0.0) << program.output();
+    const std::string output = program.output();
+    EXPECT_NE(output.find("ended: The X display was lost\ninit: 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("stopped: 1 (The X display was lost)\n"), std::string::npos) << output;
+    const std::string composed = "[Screengrab] Recording finished: ";
+    const std::size_t at = output.find(composed);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int frames = std::atoi(output.c_str() + at + composed.size());
+    EXPECT_GT(frames, 0) << output;
+    EXPECT_EQ(quorvel::testing::runCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "stream=nb_frames -of csv=p=0 '" +
+                                           file + "'"),
+              std::to_string(frames) + "\n")
+        << output;
 }
 
 // A 30-bit desktop, where ffmpeg's own screen grabbing refuses, is captured and

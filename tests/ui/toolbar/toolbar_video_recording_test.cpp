@@ -302,25 +302,59 @@ TEST_F(RecordingFlowTest, EscapeStopsARunningRecording) {
 }
 
 // The recorder ending by itself is noticed while the recording runs: the
-// indicator stops, the reason shows, and the recorder is asked to finish.
-TEST_F(RecordingFlowTest, ARecorderThatEndsByItselfEndsTheRecordingAndSaysWhy) {
-    startSelection();
-    choose(Rect{100, 100, 420, 340});
-    ASSERT_TRUE(state.isRecording());
-    fake.setRecordingResult(0);
-    fake.setError("ffmpeg: No space left on device");
-    fake.setRecordingState(-1);
-    const std::string log = output(
-        [&] { EXPECT_TRUE(processEventsUntil([&] { return toolbar->snackBar().isShowing(); })); });
-    EXPECT_EQ(toolbar->snackBar().text().toStdString(),
-              "Recording failed: ffmpeg: No space left on device");
-    EXPECT_NE(log.find("[ToolbarWindow] Recording failed: ffmpeg: No space left on device"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
-    EXPECT_TRUE(processEventsUntil(
-        [&] { return fake.calls().find("capture_stop_recording") != std::string::npos; }));
-    expectIdleWithTheDrawTool();
+// indicator stops, the recorder is asked to finish, and the user learns why it
+// ended and whether what was recorded was kept.
+TEST_F(RecordingFlowTest, ARecordingThatEndsByItselfSaysWhyAndWhetherItWasKept) {
+    const struct {
+        const char* reason;
+        int32_t kept;
+        std::string shown;  // the path follows "Saved: "
+        std::vector<std::string> logged;
+    } table[] = {
+        {"The recorded window 0x4242 closed",
+         1,
+         " (recording ended: The recorded window 0x4242 closed)",
+         {"[ToolbarWindow] Recording ended by itself: The recorded window 0x4242 closed\n"}},
+        {"The X display was lost",
+         1,
+         " (recording ended: The X display was lost)",
+         {"[ToolbarWindow] Recording ended by itself: The X display was lost\n"}},
+        {"ffmpeg: No space left on device",
+         0,
+         "Recording failed: ffmpeg: No space left on device",
+         {"[ToolbarWindow] Recording failed: ffmpeg: No space left on device\n"}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.reason);
+        startSelection();
+        choose(Rect{100, 100, 420, 340});
+        ASSERT_TRUE(state.isRecording());
+        const std::string path = state.captureModes.recording()->path;
+        fake.setRecordingResult(row.kept);
+        fake.setError(row.reason);
+        fake.setRecordingState(-1);
+        const std::string log = output([&] {
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return !state.isRecording() && !toolbar->recordingFlow().isFinishing(); }));
+        });
+        const std::string shown = toolbar->snackBar().text().toStdString();
+        if (row.kept) {
+            EXPECT_EQ(shown, "Saved: " + path + row.shown);
+            EXPECT_NE(log.find("[ToolbarWindow] Video recording saved: " + path + "\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("Recording failed"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(shown, row.shown);
+            EXPECT_EQ(log.find("Video recording saved"), std::string::npos) << log;
+        }
+        for (const std::string& line : row.logged) {
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        }
+        EXPECT_NE(fake.calls().find("capture_stop_recording"), std::string::npos);
+        expectIdleWithTheDrawTool();
+        resetFake();
+    }
 }
 
 // FFmpeg slow to answer when the start looks for it again: the start waits off the
