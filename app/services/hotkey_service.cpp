@@ -1,5 +1,7 @@
 #include "services/hotkey_service.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "services/annotation_state.h"
@@ -24,6 +26,30 @@ std::optional<ScreenshotMode> modeOfHotkey(int id) {
     }
 }
 
+// "Ctrl+Alt+Shift+1, 2" for the keys of the hotkeys.
+std::string keysText(const std::string& keys) {
+    std::string text = "Ctrl+Alt+Shift+";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += keys[i];
+    }
+    return text;
+}
+
+// Which hotkeys are missing and why; none when every one was registered.
+std::optional<std::string> missingHotkeysText(const std::string& held, const std::string& refused) {
+    std::string text;
+    if (!held.empty()) {
+        text = keysText(held) + (held.size() == 1 ? " is" : " are") + " held by another program";
+    }
+    if (!refused.empty()) {
+        if (!text.empty()) text += "; ";
+        text += keysText(refused) + " could not be registered";
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 HotkeyService& HotkeyService::instance() {
@@ -34,17 +60,22 @@ HotkeyService& HotkeyService::instance() {
 HotkeyService::HotkeyService(AnnotationState& annotationState, Keyhook& keyhook)
     : _annotationState(annotationState), _keyhook(keyhook) {}
 
-void HotkeyService::init(ScreenshotModeCallback callback) {
+std::optional<std::string> HotkeyService::init(ScreenshotModeCallback callback) {
     _onScreenshotMode = std::move(callback);
-    if (_isInitialized) return;
+    if (_isInitialized) return std::nullopt;
     _keyhook.init();
+    // The keys ('1' to '5') of the hotkeys that were not registered.
+    std::string held;
+    std::string refused;
     for (const auto& [id, keyCode] : Keyhook::screenshotHotkeyKeycodes) {
-        // A combination another program holds is simply never reported.
-        _keyhook.registerHotkey(id, keyCode, kModifiers);
+        const int32_t status = _keyhook.registerHotkey(id, keyCode, kModifiers);
+        if (status == KEYHOOK_OK) continue;
+        (status == KEYHOOK_ERROR_HELD ? held : refused) += static_cast<char>(keyCode);
     }
     _hotkeySubscription =
         _keyhook.events().listen([this](const KeyhookEvent& event) { _onHotkey(event.id); });
     _isInitialized = true;
+    return missingHotkeysText(held, refused);
 }
 
 void HotkeyService::_onHotkey(int id) {

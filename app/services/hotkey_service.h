@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "base/stream.h"
 #include "keyhook_binding.h"
@@ -34,9 +36,11 @@ class HotkeyService {
     bool isInitialized() const { return _isInitialized; }
 
     // Every call replaces the callback. The first successful call starts the
-    // binding and registers the hotkeys; a binding that cannot start raises, and
-    // the next call tries again.
-    void init(ScreenshotModeCallback callback);
+    // binding and registers the hotkeys, and says which of them the system did not
+    // give (as when a second Quorvel runs on the display), for the user; later
+    // calls say nothing. A binding that cannot start raises, and the next call
+    // tries again.
+    std::optional<std::string> init(ScreenshotModeCallback callback);
 
     // True when the event was used up and should go no further: Ctrl+Z undoes,
     // Ctrl+Shift+Z redoes, Escape backs out of the innermost active mode (or

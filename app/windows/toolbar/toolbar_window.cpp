@@ -154,12 +154,19 @@ void ToolbarWindow::keyPressEvent(QKeyEvent* event) {
 void ToolbarWindow::_initializeHotkeys() {
     try {
         // The service outlives the toolbar: a press after it went does nothing.
-        _hotkeyService.init([self = QPointer<ToolbarWindow>(this)](ScreenshotMode mode) {
-            if (self) self->handleScreenshotMode(mode);
-        });
+        const std::optional<std::string> missing =
+            _hotkeyService.init([self = QPointer<ToolbarWindow>(this)](ScreenshotMode mode) {
+                if (self) self->handleScreenshotMode(mode);
+            });
+        if (missing) {
+            // The user pressing a hotkey would otherwise see nothing happen.
+            const std::string notice = "System-wide hotkeys unavailable: " + *missing;
+            log.line(notice);
+            _hotkeysNotice = QString::fromStdString(notice);
+        }
     } catch (const std::exception& error) {
-        // Another program may hold a combination, or there is no X server for the
-        // grabs; the toolbar works without the system-wide hotkeys.
+        // The library is missing or there is no X server for the grabs; the
+        // toolbar works without the system-wide hotkeys.
         log.line("System-wide hotkeys unavailable: " + errorText(error));
     }
 }
@@ -538,6 +545,8 @@ QCoro::Task<> ToolbarWindow::doResize(std::int64_t hwnd, int width, int height) 
             // Nothing else shows the toolbar: better where it is than not at all.
         }
         co_await service.showWindow(hwnd);
+        // Placed beside the toolbar, so shown once the toolbar is where it stays.
+        if (self && _hotkeysNotice) _snackBar->show(*std::exchange(_hotkeysNotice, std::nullopt));
     } catch (const std::exception&) {
         // The service logged the failed action; the next reported size tries again.
     }

@@ -170,6 +170,8 @@ class ToolbarWindow : public QWidget {
 
     std::optional<Size> _lastSize;
     bool _windowShown = false;
+    // Why some system-wide hotkeys are missing, for the snack bar once the toolbar shows.
+    std::optional<QString> _hotkeysNotice;
     bool _isVertical = false;
     std::optional<std::int64_t> _toolbarHwnd;
     std::optional<std::string> _toolbarDisplayId;

@@ -1,9 +1,11 @@
 // The exports: start-up, argument checks and status codes, the same on every
-// platform. Registrations travel to the worker as requests, so the hotkeys and
-// the id table change only there, in the order the requests were made.
+// platform. Registrations travel to the worker as requests, so the hotkeys change
+// only there, in the order the requests were made; a registration waits for the
+// worker to say whether it got its combination.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "hotkey_request.h"
@@ -13,11 +15,20 @@
 namespace {
 
 constexpr std::chrono::seconds workerStartLimit{1};
+constexpr std::chrono::seconds workerAnswerLimit{1};
 
 std::atomic<bool> initialized{false};
 std::mutex workerStateMutex;
 std::condition_variable workerStateCondition;
 std::atomic<hotkey_callback_t> hotkeyCallback{nullptr};
+
+// One registration at a time waits for its outcome. The worker takes the requests
+// in order, so the outcome of the n-th registration posted is the n-th it reports,
+// also when an earlier caller stopped waiting before its own came.
+std::mutex registrationMutex;
+std::uint64_t registrationsPosted = 0;        // under registrationMutex
+std::uint64_t registrationsTaken = 0;         // under workerStateMutex
+int32_t lastRegistrationStatus = KEYHOOK_OK;  // under workerStateMutex
 
 bool started() {
     return initialized.load() && keyhook::workerReady();
@@ -27,6 +38,13 @@ bool started() {
 
 hotkey_callback_t keyhook::currentCallback() {
     return hotkeyCallback.load();
+}
+
+void keyhook::registrationTaken(int32_t status) {
+    const std::lock_guard lock(workerStateMutex);
+    ++registrationsTaken;
+    lastRegistrationStatus = status;
+    workerStateCondition.notify_all();
 }
 
 void keyhook::workerStateChanged() {
@@ -63,10 +81,16 @@ KEYHOOK_API int32_t keyhook_register_hotkey(int32_t id, int32_t virtual_key, int
     if (!started()) {
         if (const int32_t status = keyhook_init(); status != KEYHOOK_OK) return status;
     }
+    const std::lock_guard registering(registrationMutex);
     if (!keyhook::postRequest(keyhook::RequestKind::registerHotkey, id, virtual_key, modifiers)) {
         return KEYHOOK_ERROR_REGISTER_POST;
     }
-    return KEYHOOK_OK;
+    const std::uint64_t ticket = ++registrationsPosted;
+    std::unique_lock lock(workerStateMutex);
+    workerStateCondition.wait_for(lock, workerAnswerLimit, [ticket] {
+        return registrationsTaken >= ticket || !keyhook::workerAlive();
+    });
+    return registrationsTaken >= ticket ? lastRegistrationStatus : KEYHOOK_ERROR_REGISTER_POST;
 }
 
 KEYHOOK_API int32_t keyhook_unregister_hotkey(int32_t id) {

@@ -21,6 +21,9 @@ bool workerReady();
 void workerStateChanged();
 // Hands a request to the worker without waiting for it; false when it could not be queued.
 bool postRequest(RequestKind kind, int32_t id, int32_t virtualKey, int32_t modifiers);
+// The worker calls this with the status of each registration request it took, in
+// order: KEYHOOK_OK, KEYHOOK_ERROR_HELD or KEYHOOK_ERROR_REFUSED.
+void registrationTaken(int32_t status);
 
 // The callback as the host last set it; read by the worker for every hotkey press.
 hotkey_callback_t currentCallback();

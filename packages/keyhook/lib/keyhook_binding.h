@@ -39,9 +39,8 @@ class Keyhook {
     // Opens and starts the library once; raises UnsupportedError when it cannot be
     // loaded or lacks an export, StateError when it does not start.
     void init();
-    // Initialises first when needed. The result is the library's status, which says
-    // only whether the request was delivered: a combination another program holds
-    // is not reported and never fires.
+    // Initialises first when needed. The result is the library's status: 0 once the
+    // hotkey is registered, KEYHOOK_ERROR_HELD when another program holds it.
     int32_t registerHotkey(int id, int keyCode, int modifiers);
 
   private:

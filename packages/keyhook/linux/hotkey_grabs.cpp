@@ -1,5 +1,6 @@
 #include "hotkey_grabs.h"
 
+#include "keyhook.h"
 #include "x_error_trap.h"
 
 namespace keyhook {
@@ -7,20 +8,29 @@ namespace keyhook {
 HotkeyGrabs::HotkeyGrabs(Display* display)
     : _display(display), _root(DefaultRootWindow(display)), _masks(display) {}
 
-bool HotkeyGrabs::add(int32_t id, int32_t virtualKey, int32_t modifiers) {
+int32_t HotkeyGrabs::add(int32_t id, int32_t virtualKey, int32_t modifiers) {
     const KeySym symbol = keySymForVirtualKey(virtualKey);
     const KeyCode keyCode = symbol == NoSymbol ? 0 : XKeysymToKeycode(_display, symbol);
-    if (keyCode == 0) return false;
-    const unsigned int state = _masks.stateFor(modifiers);
     Grab* slot = freeSlot();
-    if (!slot || find(keyCode, state) || !grabKey(keyCode, state)) return false;
+    if (keyCode == 0 || !slot) return KEYHOOK_ERROR_REFUSED;
+    const unsigned int state = _masks.stateFor(modifiers);
+    if (find(keyCode, state) || !grabKey(keyCode, state)) return KEYHOOK_ERROR_HELD;
     *slot = Grab{true, false, id, keyCode, state};
-    return true;
+    return KEYHOOK_OK;
 }
 
 void HotkeyGrabs::remove(int32_t id) {
+    removeWhere([id](const Grab& grab) { return grab.id == id; });
+}
+
+void HotkeyGrabs::removeAll() {
+    removeWhere([](const Grab&) { return true; });
+}
+
+template <typename Predicate>
+void HotkeyGrabs::removeWhere(Predicate&& matches) {
     for (Grab& grab : _grabs) {
-        if (grab.active && grab.id == id) {
+        if (grab.active && matches(grab)) {
             ungrabKey(grab.keyCode, grab.state);
             grab = Grab{};
         }

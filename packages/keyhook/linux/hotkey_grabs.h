@@ -17,11 +17,15 @@ class HotkeyGrabs {
   public:
     explicit HotkeyGrabs(Display* display);
 
-    // False, with nothing grabbed, when the key has no X equivalent, the table is
-    // full, or the combination is held already, by this library or another client.
-    bool add(int32_t id, int32_t virtualKey, int32_t modifiers);
+    // KEYHOOK_OK once grabbed. Nothing is grabbed and the result is
+    // KEYHOOK_ERROR_HELD when the combination is held already, by this library or
+    // another client, and KEYHOOK_ERROR_REFUSED when the key has no X equivalent or
+    // the table is full.
+    int32_t add(int32_t id, int32_t virtualKey, int32_t modifiers);
     // Releases every combination registered under the id.
     void remove(int32_t id);
+    // Releases every combination held.
+    void removeAll();
 
     // The id of the hotkey a key press triggers; none for other keys and for the
     // repeats of a hotkey that is still held.
@@ -38,6 +42,8 @@ class HotkeyGrabs {
     };
     static constexpr std::size_t capacity = 256;
 
+    template <typename Predicate>
+    void removeWhere(Predicate&& matches);
     Grab* find(KeyCode keyCode, unsigned int state);
     Grab* freeSlot();
     bool grabKey(KeyCode keyCode, unsigned int state);

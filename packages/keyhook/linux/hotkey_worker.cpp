@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include "hotkey_grabs.h"
-#include "hotkey_id_table.h"
 #include "worker_platform.h"
 #include "x_connection_loss.h"
 #include "x_error_trap.h"
@@ -38,16 +37,14 @@ class HotkeyWorker {
     void handleRequest(const Request& request) {
         switch (request.kind) {
             case RequestKind::registerHotkey:
-                // A combination another client holds fails here; nobody is told.
-                _grabs.add(request.id, request.virtualKey, request.modifiers);
-                _ids.record(request.id);
+                registrationTaken(_grabs.add(request.id, request.virtualKey, request.modifiers));
                 break;
             case RequestKind::unregisterHotkey:
                 _grabs.remove(request.id);
-                _ids.remove(request.id);
                 break;
             case RequestKind::unregisterAll:
-                _ids.drain([this](int32_t id) { _grabs.remove(id); });
+                // The grabs are the one record of what is registered, so nothing stays behind.
+                _grabs.removeAll();
                 break;
         }
     }
@@ -76,7 +73,6 @@ class HotkeyWorker {
     Display* _display;
     x11::ConnectionLoss _loss;
     HotkeyGrabs _grabs;
-    HotkeyIdTable _ids;
 };
 
 }  // namespace

@@ -27,6 +27,10 @@ int32_t idFromParam(WPARAM param) {
     return static_cast<int32_t>(static_cast<uint32_t>(param));
 }
 
+int32_t registrationFailure(DWORD error) {
+    return error == ERROR_HOTKEY_ALREADY_REGISTERED ? KEYHOOK_ERROR_HELD : KEYHOOK_ERROR_REFUSED;
+}
+
 LRESULT CALLBACK keyhook_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_HOTKEY:
@@ -38,9 +42,11 @@ LRESULT CALLBACK keyhook_window_proc(HWND window, UINT message, WPARAM wParam, L
             const int32_t id = idFromParam(wParam);
             const UINT modifiers = static_cast<UINT>(lParam >> 16) | MOD_NOREPEAT;
             const UINT virtualKey = static_cast<UINT>(lParam & 0xFFFF);
-            // A combination another program holds fails here; nobody is told.
-            RegisterHotKey(window, id, modifiers, virtualKey);
+            const int32_t status = RegisterHotKey(window, id, modifiers, virtualKey)
+                                       ? KEYHOOK_OK
+                                       : registrationFailure(GetLastError());
             registeredIds.record(id);
+            keyhook::registrationTaken(status);
             return 0;
         }
         case MSG_UNREGISTER_HOTKEY: {

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -102,6 +101,36 @@ class EndToEndSession {
         return true;
     }
 
+    // The overlays' window handles as the log writes them.
+    std::vector<std::string> overlayHandles() const {
+        std::vector<std::string> handles;
+        for (const QString title :
+             {"Secondary Window (Display 1)", "Secondary Window (Display 2)"}) {
+            for (const QString& id : rig->windowsNamed(title)) {
+                handles.push_back("0x" + QString::number(id.toULongLong(), 16).toStdString());
+            }
+        }
+        return handles;
+    }
+
+    // Clicks a tool's button and waits until the tool is in force: every overlay has
+    // been told to take the mouse (a drawing tool) or to let it through (the cursor).
+    bool selectTool(int offset, bool overlaysTakeMouse) {
+        const std::vector<std::string> handles = overlayHandles();
+        const std::size_t logged = app->output().size();
+        if (handles.empty() || !clickToolButton(offset)) return false;
+        const std::string value = overlaysTakeMouse ? "false" : "true";
+        return eventually([&] {
+            const std::string since = app->output().substr(logged);
+            for (const std::string& handle : handles) {
+                const std::string line = "[WindowManagerService] Set window " + handle +
+                                         " mouse passthrough to " + value;
+                if (since.find(line) == std::string::npos) return false;
+            }
+            return true;
+        });
+    }
+
     // Opens the draw tool's options card from the cursor tool: the Draw button's
     // dropdown part selects the tool and opens its card.
     bool openDrawCard() {
@@ -137,8 +166,7 @@ class EndToEndSession {
     // after start-up, so a click that came too early is repeated until a stroke starts.
     bool selectDrawToolAndDraw(const std::function<void()>& draw) {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!clickToolButton(kDrawButton)) return false;
-            QThread::msleep(500);
+            if (!selectTool(kDrawButton, true)) continue;
             draw();
             if (eventually([this] { return occurrences(app->output(), kDrawStart) > 0; }, 2000)) {
                 return true;
@@ -224,25 +252,21 @@ TEST_F(DrawingEndToEnd, TheDrawToolsCursorReplacesTheSystemCursorOverTheOverlays
                                 QString::number(pointer.y())};
     // A click on the selected tool's button lets it go: from the cursor tool, a click
     // on Draw always selects it.
-    ASSERT_TRUE(session->clickToolButton(kCursorButton));
-    QThread::msleep(500);
-    ASSERT_TRUE(session->clickToolButton(kDrawButton));
-    QThread::msleep(500);
+    ASSERT_TRUE(session->selectTool(kCursorButton, false)) << output();
+    ASSERT_TRUE(session->selectTool(kDrawButton, true)) << output();
     xdotool(moveThere);
     EXPECT_TRUE(eventually([&] { return isRed(screen().pixel(pointer)); }, 5000))
         << "the crosshair's red centre is under the pointer";
     EXPECT_TRUE(eventually([] { return session->systemCursorHidden(); }, 5000));
 
-    ASSERT_TRUE(session->clickToolButton(kCursorButton));
-    QThread::msleep(500);
+    ASSERT_TRUE(session->selectTool(kCursorButton, false)) << output();
     xdotool(moveThere);
     EXPECT_TRUE(eventually([] { return !session->systemCursorHidden(); }, 5000))
         << "the cursor tool shows the system cursor over the overlay";
     EXPECT_TRUE(eventually([&] { return !redNear(screen(), pointer); }, 5000));
 
     // The tests after this one draw.
-    ASSERT_TRUE(session->clickToolButton(kDrawButton));
-    QThread::msleep(500);
+    ASSERT_TRUE(session->selectTool(kDrawButton, true)) << output();
 }
 
 bool isBlue(QRgb pixel) {
@@ -365,8 +389,7 @@ TEST_F(DrawingEndToEnd, TheTextToolPlacesTypedTextWhereClicked) {
     const QRect fieldArea(690, 690, 320, 60);
     ASSERT_EQ(pixelsIn(screen(), textArea, isWhite), 0);
 
-    ASSERT_TRUE(session->clickToolButton(kTextButton));
-    QThread::msleep(500);
+    ASSERT_TRUE(session->selectTool(kTextButton, true)) << output();
     session->rig->click(700, 700);
     xdotool({"type", "Hello"});
     xdotool({"key", "Return"});
@@ -422,8 +445,8 @@ TEST_F(DrawingEndToEnd, AStrokeBackFromTheSecondDisplayLeavesNoCursorThere) {
     };
     ASSERT_EQ(redIn(screen(), secondDisplayPart), 0);
     // From the cursor tool, a click on Line always selects it.
-    ASSERT_TRUE(session->clickToolButton(kCursorButton));
-    ASSERT_TRUE(session->clickToolButton(kLineButton));
+    ASSERT_TRUE(session->selectTool(kCursorButton, false)) << output();
+    ASSERT_TRUE(session->selectTool(kLineButton, true)) << output();
     dragThrough({{1700, 650}, {2100, 400}, {1700, 700}});
     EXPECT_TRUE(eventuallyRedAt({{1700, 675}}, true)) << "the line on the first display";
     EXPECT_TRUE(eventually([&] { return redIn(screen(), secondDisplayPart) == 0; }, 5000))

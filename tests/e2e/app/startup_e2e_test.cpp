@@ -73,6 +73,26 @@ TEST(StartupEndToEnd, EveryWindowIsFirstShownAtItsFinalPlaceAndSize) {
     EXPECT_THAT(quorvel.output(), Not(HasSubstr("Failed to")));
 }
 
+// A second Quorvel on the same display finds the hotkeys held by the first: it
+// says so once and runs on without them, and the first keeps them.
+TEST(StartupEndToEnd, ASecondInstanceSaysOnceThatAnotherProgramHoldsTheHotkeys) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server for this test";
+    XRig rig;
+    if (!rig.started()) GTEST_SKIP() << "the rig could not start: " << rig.startOutput();
+    const std::string shown = "[WindowManagerService] Showed window";
+    e2e::QuorvelProcess first(rig.environment());
+    ASSERT_TRUE(first.waitForOutput(shown, 2)) << first.output() << first.errors();
+
+    e2e::QuorvelProcess second(rig.environment());
+    ASSERT_TRUE(second.waitForOutput(shown, 2)) << second.output() << second.errors();
+
+    const std::string notice =
+        "[ToolbarWindow] System-wide hotkeys unavailable: Ctrl+Alt+Shift+1, 2, 3, 4, 5 are held "
+        "by another program";
+    EXPECT_EQ(e2e::occurrences(second.output(), notice), 1u) << second.output();
+    EXPECT_THAT(first.output(), Not(HasSubstr("hotkeys unavailable"))) << first.output();
+}
+
 // After the X server was killed under the running program, as a crash or a
 // dropped remote session does: one message of the program's own, an exit code
 // that is no crash, and neither Qt's nor Xlib's own end of the process.

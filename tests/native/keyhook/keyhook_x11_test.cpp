@@ -104,11 +104,11 @@ TEST_F(KeyhookX11Test, ChordStillFiresWithCapsLockOn) {
     EXPECT_TRUE(eventually([&] { return deliveriesOf(4).size() == before + 1; }));
 }
 
-TEST_F(KeyhookX11Test, CombinationGrabbedByAnotherClientFailsAndNeverCallsBack) {
+TEST_F(KeyhookX11Test, CombinationGrabbedByAnotherClientIsReportedHeldAndNeverCallsBack) {
     OtherClient holder;
     ASSERT_TRUE(holder.grab(XK_2, ctrlAltShiftState));
 
-    EXPECT_EQ(keyhook_register_hotkey(2, '2', ctrlAltShift), KEYHOOK_OK);
+    EXPECT_EQ(keyhook_register_hotkey(2, '2', ctrlAltShift), KEYHOOK_ERROR_HELD);
     // A hotkey registered after it tells when the worker got there.
     ASSERT_EQ(keyhook_register_hotkey(20, 'Q', ctrlAltShift), KEYHOOK_OK);
     ASSERT_TRUE(
@@ -120,6 +120,18 @@ TEST_F(KeyhookX11Test, CombinationGrabbedByAnotherClientFailsAndNeverCallsBack) 
     ASSERT_TRUE(_client.chordUntil(ctrlAltShiftKeys, XK_q,
                                    [&] { return deliveriesOf(20).size() > syncPresses; }));
     EXPECT_TRUE(deliveriesOf(2).empty());
+}
+
+TEST_F(KeyhookX11Test, RegistrationSaysWhyAHotkeyWasNotTaken) {
+    constexpr int ctrlAlt = KEYHOOK_MOD_CONTROL | KEYHOOK_MOD_ALT;
+    ASSERT_EQ(keyhook_register_hotkey(30, 'K', ctrlAlt), KEYHOOK_OK);
+    EXPECT_EQ(keyhook_register_hotkey(31, 'K', ctrlAlt), KEYHOOK_ERROR_HELD)
+        << "held by an earlier registration";
+    EXPECT_EQ(keyhook_register_hotkey(32, 0x07, ctrlAlt), KEYHOOK_ERROR_REFUSED)
+        << "a key code without an X key";
+    OtherClient prober;
+    EXPECT_FALSE(prober.grab(XK_k, ControlMask | Mod1Mask)) << "taken before the call returned";
+    keyhook_unregister_hotkey(30);
 }
 
 TEST_F(KeyhookX11Test, UnregisteringGivesTheCombinationsBack) {
@@ -135,6 +147,24 @@ TEST_F(KeyhookX11Test, UnregisteringGivesTheCombinationsBack) {
     OtherClient prober;
     for (const KeySym key : {XK_7, XK_8, XK_9}) {
         EXPECT_TRUE(eventually([&] { return prober.grab(key, ctrlAltShiftState); })) << key;
+    }
+}
+
+TEST_F(KeyhookX11Test, UnregisterAllGivesBackEveryCombinationPastThe32nd) {
+    constexpr int ctrlSuper = KEYHOOK_MOD_CONTROL | KEYHOOK_MOD_WIN;
+    std::vector<KeySym> symbols;
+    for (int i = 0; i < 36; ++i) {
+        const int32_t virtualKey = i < 26 ? 'A' + i : '0' + (i - 26);
+        symbols.push_back(i < 26 ? XK_a + i : XK_0 + (i - 26));
+        ASSERT_EQ(keyhook_register_hotkey(100 + i, virtualKey, ctrlSuper), KEYHOOK_OK) << i;
+    }
+
+    keyhook_unregister_all();
+
+    OtherClient prober;
+    for (const KeySym symbol : symbols) {
+        EXPECT_TRUE(eventually([&] { return prober.grab(symbol, ControlMask | Mod4Mask); }))
+            << XKeysymToString(symbol);
     }
 }
 

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,41 +263,69 @@ TEST_F(CursorWatchBinding, AWakeUpForOtherWorkTakesTheQueuedEventsWithoutWaiting
     EXPECT_EQ(_received.back(), event(CursorWatchEventType::move, 2, 0, 0));
 }
 
-// A drag over the overlay: pointer input wakes the UI thread every 4 ms while
-// the library queues what it read every 8 ms. Those wake-ups take the events;
-// the tick adds no wake-ups of its own between them.
+// A drag over the overlay: pointer input wakes the UI thread again and again while
+// the library queues what it reads. Those wake-ups take the events; the tick may
+// wake the thread only after a sleep that nothing else cut short within its 8 ms,
+// however late the input comes on a busy machine.
 TEST_F(CursorWatchBinding, WhileOtherWorkWakesTheUiThreadTheTickAddsNoWakeUps) {
+    using Clock = std::chrono::steady_clock;
+    // The tick's timer may fire up to 5 % early.
+    constexpr auto kTickMinimum = std::chrono::microseconds(7500);
+    constexpr int kInputs = 200;
     const Subscription subscription = collectEvents();
     ASSERT_TRUE(_watch.start());
-    runEventLoopFor(std::chrono::milliseconds(100));
-    constexpr int kBatches = 40;
-    std::atomic<bool> done{false};
-    std::thread library([&] {
-        for (int batch = 0; batch < kBatches; ++batch) {
-            queue(event(CursorWatchEventType::move, 2 * batch, 0, 0));
-            queue(event(CursorWatchEventType::move, 2 * batch + 1, 0, 0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
-        }
-        done = true;
-    });
+
+    // Each time the UI thread is about to sleep, the input thread lets it sleep a
+    // little, then queues what the library read and wakes it with pointer input.
+    std::mutex sleepMutex;
+    std::condition_variable sleepCondition;
+    bool goingToSleep = false;
+    std::optional<Clock::time_point> sleptAt;
+    int longSleeps = 0;
     int inputWakeUps = 0;
     QEventLoop loop;
-    QTimer input;
-    input.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&input, &QTimer::timeout, [&] {
-        ++inputWakeUps;
-        if (done) loop.quit();
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        sleptAt = Clock::now();
+        const std::lock_guard lock(sleepMutex);
+        goingToSleep = true;
+        sleepCondition.notify_one();
     });
-    input.start(4);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, [&] {
+        if (sleptAt && Clock::now() - *sleptAt >= kTickMinimum) ++longSleeps;
+        sleptAt.reset();
+    });
+    std::thread input([&] {
+        for (int i = 0; i < kInputs; ++i) {
+            {
+                std::unique_lock lock(sleepMutex);
+                sleepCondition.wait(lock, [&] { return goingToSleep; });
+                goingToSleep = false;
+            }
+            // Half the tick: a tick that was not put off falls into some of these
+            // sleeps; one that was is never due. A longer sleep is counted above.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            queue(event(CursorWatchEventType::move, 2 * i, 0, 0));
+            queue(event(CursorWatchEventType::move, 2 * i + 1, 0, 0));
+            QMetaObject::invokeMethod(
+                &loop,
+                [&] {
+                    if (++inputWakeUps == kInputs) loop.quit();
+                },
+                Qt::QueuedConnection);
+        }
+    });
     const long before = voluntaryContextSwitches();
     loop.exec();
     const long wakeUps = voluntaryContextSwitches() - before;
-    library.join();
-    input.stop();
+    input.join();
 
-    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == 2 * kBatches; }));
-    for (int i = 0; i < 2 * kBatches; ++i) EXPECT_EQ(_received[i].x, i);
-    EXPECT_LE(wakeUps, inputWakeUps + 5) << "ticks of their own between the input's wake-ups";
+    ASSERT_TRUE(processEventsUntil([&] { return _received.size() == 2 * kInputs; }));
+    for (int i = 0; i < 2 * kInputs; ++i) EXPECT_EQ(_received[i].x, i);
+    // After a long sleep the tick may come, and the library's wake-up for what
+    // it queues after the spell ended.
+    EXPECT_LE(wakeUps, inputWakeUps + 2 * longSleeps + 5)
+        << longSleeps << " sleeps long enough for a tick";
 }
 
 TEST_F(CursorWatchBinding, DiscardDropsEventsUpToTheTimeAndThoseNotYetDelivered) {

@@ -1,6 +1,8 @@
 // A stand-in for the keyhook library with the same exports, plus controls for
-// the tests: the result of keyhook_init, the calls it received, and a hotkey
-// press reported from a thread of its own as the library's worker would.
+// the tests: the results of keyhook_init and of the registrations, the calls it
+// received, and a hotkey press reported from a thread of its own as the library's
+// worker would.
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@ namespace {
 
 std::mutex stateMutex;
 int32_t initResult = KEYHOOK_OK;
+std::map<int32_t, int32_t> registerResults;  // by hotkey id; KEYHOOK_OK for the others
 int initCalls = 0;
 hotkey_callback_t callback = nullptr;
 std::vector<int32_t> registrations;  // id, key code, modifiers of each call in turn
@@ -34,9 +37,15 @@ KEYHOOK_API void keyhook_set_callback(hotkey_callback_t newCallback) {
 KEYHOOK_API int32_t keyhook_register_hotkey(int32_t id, int32_t virtual_key, int32_t modifiers) {
     const std::lock_guard lock(stateMutex);
     registrations.insert(registrations.end(), {id, virtual_key, modifiers});
-    return KEYHOOK_OK;
+    const auto result = registerResults.find(id);
+    return result == registerResults.end() ? KEYHOOK_OK : result->second;
 }
 #endif
+
+KEYHOOK_API void fake_keyhook_set_register_result(int32_t id, int32_t result) {
+    const std::lock_guard lock(stateMutex);
+    registerResults[id] = result;
+}
 
 KEYHOOK_API void fake_keyhook_set_init_result(int32_t result) {
     const std::lock_guard lock(stateMutex);

@@ -18,6 +18,9 @@ class FakeKeyhookLibrary {
     void setInitResult(int32_t result) {
         _library->symbol<void(int32_t)>("fake_keyhook_set_init_result")(result);
     }
+    void setRegisterResult(int32_t id, int32_t result) {
+        _library->symbol<void(int32_t, int32_t)>("fake_keyhook_set_register_result")(id, result);
+    }
     int initCalls() const { return _library->symbol<int()>("fake_keyhook_init_calls")(); }
     // Every registration so far: id, key code and modifiers of each in turn.
     std::vector<int32_t> registrations() const {

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,12 @@ QKeyEvent keyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
 
 class HotkeyServiceTest : public ::testing::Test {
   protected:
-    void SetUp() override { fake.setInitResult(0); }
+    void SetUp() override {
+        fake.setInitResult(0);
+        for (const auto& [id, keyCode] : Keyhook::screenshotHotkeyKeycodes) {
+            fake.setRegisterResult(id, KEYHOOK_OK);
+        }
+    }
 
     // Presses the hotkeys on the library's thread and waits for `count` modes.
     std::vector<ScreenshotMode> press(const std::vector<int32_t>& ids, std::size_t count) {
@@ -75,6 +82,34 @@ TEST_F(HotkeyServiceTest, RegistersCtrlAltShiftOneToFiveOnceAndMapsEachIdToItsMo
     EXPECT_EQ(fake.registrations().size(), before + 15);
     EXPECT_TRUE(press({4}, 0).empty());
     EXPECT_EQ(second, std::vector<ScreenshotMode>{ScreenshotMode::repeatLastRegion});
+}
+
+TEST_F(HotkeyServiceTest, InitSaysOnceWhichHotkeysWereNotRegisteredAndWhy) {
+    struct Case {
+        std::map<int, int32_t> results;
+        std::optional<std::string> said;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{{1, KEYHOOK_ERROR_HELD},
+          {2, KEYHOOK_ERROR_HELD},
+          {3, KEYHOOK_ERROR_HELD},
+          {4, KEYHOOK_ERROR_HELD},
+          {5, KEYHOOK_ERROR_HELD}},
+         "Ctrl+Alt+Shift+1, 2, 3, 4, 5 are held by another program"},
+        {{{2, KEYHOOK_ERROR_HELD}}, "Ctrl+Alt+Shift+2 is held by another program"},
+        {{{3, KEYHOOK_ERROR_REFUSED}, {4, KEYHOOK_ERROR_HELD}, {5, KEYHOOK_ERROR_REGISTER_POST}},
+         "Ctrl+Alt+Shift+4 is held by another program; Ctrl+Alt+Shift+3, 5 could not be "
+         "registered"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const auto& [id, result] : c.results) fake.setRegisterResult(id, result);
+        HotkeyService fresh{state, keyhook};
+        EXPECT_EQ(fresh.init(record), c.said);
+        EXPECT_EQ(fresh.init(record), std::nullopt) << "said once";
+        EXPECT_EQ(press({1, 2, 3, 4, 5}, 5).size(), 5u) << "the service runs either way";
+    }
 }
 
 TEST_F(HotkeyServiceTest, ALibraryThatDoesNotStartRaisesAndIsTriedAgain) {

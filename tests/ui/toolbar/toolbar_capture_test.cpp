@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "fake_keyhook_library.h"
 #include "fake_screengrab.h"
 #include "scoped_env.h"
 #include "toolbar_capture_fixture.h"
@@ -473,6 +474,41 @@ TEST_F(ToolbarTest, WithoutTheHotkeyLibraryTheToolbarStartsAndItsKeysWork) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(toolbar.get(), &escape);
     EXPECT_EQ(state.currentTool(), Tools::cursor);
+}
+
+// A second Quorvel on the display holds the hotkeys: this one says so in its log
+// and once beside the toolbar, and goes on without them.
+TEST_F(ToolbarTest, HotkeysHeldByAnotherProgramAreSaidOnceInTheLogAndBesideTheToolbar) {
+    FakeKeyhookLibrary fake{FAKE_KEYHOOK_PATH};
+    fake.setInitResult(KEYHOOK_OK);
+    for (const auto& [id, keyCode] : Keyhook::screenshotHotkeyKeycodes) {
+        fake.setRegisterResult(id, KEYHOOK_ERROR_HELD);
+    }
+    Keyhook keyhook{{FAKE_KEYHOOK_PATH}};
+    HotkeyService heldHotkeys{state, keyhook};
+    const std::string notice =
+        "System-wide hotkeys unavailable: Ctrl+Alt+Shift+1, 2, 3, 4, 5 are held by another "
+        "program";
+    announceWindows();
+
+    const std::string log = output([&] {
+        makeToolbar(&heldHotkeys);
+        EXPECT_TRUE(processEventsUntil([&] { return toolbar->snackBar().isShowing(); }));
+    });
+
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(), notice);
+    const std::size_t logged = log.find("[ToolbarWindow] " + notice);
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_EQ(log.find(notice, logged + notice.size()), std::string::npos) << log;
+    EXPECT_TRUE(heldHotkeys.isInitialized());
+
+    // Sized and placed again, the toolbar does not say it twice.
+    toolbar->snackBar().show("Saved: /tmp/a.png");
+    const std::size_t placements = host.callsOf("setWindowBounds").size();
+    toolbar->rotate();
+    waitForCalls("setWindowBounds", placements + 1);
+    finishPendingCalls();
+    EXPECT_EQ(toolbar->snackBar().text().toStdString(), "Saved: /tmp/a.png");
 }
 
 // --- The cropped mode and the immediate capture ---

@@ -100,9 +100,10 @@ void ToolbarTest::announceWindows(bool withOverlays) {
     }));
 }
 
-void ToolbarTest::makeToolbar() {
+void ToolbarTest::makeToolbar(HotkeyService* hotkeyService) {
     toolbar = std::make_unique<ToolbarWindow>(
-        service, [this](int code) { exitCodes.push_back(code); }, state, coordinates, hotkeys);
+        service, [this](int code) { exitCodes.push_back(code); }, state, coordinates,
+        hotkeyService ? *hotkeyService : hotkeys);
     toolbar->show();
     ASSERT_TRUE(processEventsUntil([this] { return toolbar->content()->width() > 0; }));
 }

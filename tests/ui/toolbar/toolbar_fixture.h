@@ -37,7 +37,8 @@ class ToolbarTest : public ::testing::Test {
 
     // The host's window events for the toolbar and the overlays, delivered.
     void announceWindows(bool withOverlays = true);
-    void makeToolbar();
+    // With the fixture's hotkey service unless the test brings one.
+    void makeToolbar(HotkeyService* hotkeyService = nullptr);
     // Lets the calls the toolbar's tasks have under way end, with their follow-ups.
     void finishPendingCalls();
     // Waits until the host has seen `count` calls of `method`.

@@ -94,11 +94,11 @@ TEST_F(KeyhookHotkeyTest, ChordCallsBackOnceWithItsIdOnTheWorkerThread) {
     EXPECT_NE(delivered[0].thread, GetCurrentThreadId());
 }
 
-TEST_F(KeyhookHotkeyTest, CombinationHeldByAnotherThreadNeverCallsBack) {
+TEST_F(KeyhookHotkeyTest, CombinationHeldByAnotherThreadIsReportedHeldAndNeverCallsBack) {
     const ForeignHotkeyOwner owner(ctrlAltShift, '2');
     ASSERT_TRUE(owner.registered());
 
-    EXPECT_EQ(keyhook_register_hotkey(2, '2', ctrlAltShift), KEYHOOK_OK);
+    EXPECT_EQ(keyhook_register_hotkey(2, '2', ctrlAltShift), KEYHOOK_ERROR_HELD);
     // A hotkey of keyhook's own, registered after it, tells when the worker got there.
     ASSERT_EQ(keyhook_register_hotkey(20, 'Q', ctrlAltShift), KEYHOOK_OK);
     ASSERT_TRUE(pressUntil(ctrlAltShiftChord('Q'), [] { return !deliveriesOf(20).empty(); }));
