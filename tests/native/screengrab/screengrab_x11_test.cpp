@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -418,27 +419,35 @@ TEST_P(ScreengrabX11Test, VanishedWindowFailsOnlyThatCall) {
 }
 
 // A window that closes while the screen is composed (a tooltip, a menu) is left
-// out of that capture; the capture succeeds.
+// out of that capture; the capture succeeds, also while four clients open and
+// close windows all the time.
 TEST_P(ScreengrabX11Test, CapturesSucceedWhileWindowsComeAndGo) {
     std::atomic<bool> done{false};
-    auto churn = [&] {
+    // Each client keeps a few windows open and closes the oldest as it opens one.
+    auto churn = [&](int client) {
+        constexpr std::size_t kOpen = 16;
         Display* display = XOpenDisplay(nullptr);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = 0xffcc00;
+        std::deque<Window> open;
         for (int i = 0; !done; ++i) {
-            const Window window = XCreateWindow(
-                display, DefaultRootWindow(display), 10 * (i % 100), 300, 80, 60, 0, CopyFromParent,
-                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+            const Window window =
+                XCreateWindow(display, DefaultRootWindow(display), 10 * (i % 100),
+                              200 + 100 * client, 80, 60, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
             XMapWindow(display, window);
-            XSync(display, False);
-            XDestroyWindow(display, window);
+            open.push_back(window);
+            if (open.size() > kOpen) {
+                XDestroyWindow(display, open.front());
+                open.pop_front();
+            }
             XSync(display, False);
         }
         XCloseDisplay(display);
     };
-    std::thread first(churn);
-    std::thread second(churn);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 4; ++client) clients.emplace_back(churn, client);
     int failures = 0;
     std::string error;
     const ExcludeList none{};
@@ -448,8 +457,7 @@ TEST_P(ScreengrabX11Test, CapturesSucceedWhileWindowsComeAndGo) {
         error = lastError();
     }
     done = true;
-    first.join();
-    second.join();
+    for (std::thread& client : clients) client.join();
     EXPECT_EQ(failures, 0) << error;
 }
 
