@@ -98,6 +98,12 @@ void CaptureModes::startRecording(RecordingSession session) {
     _isRecording = true;
 }
 
+void CaptureModes::moveRecording(const Rect& region) {
+    if (!_recording || _recording->region == region) return;
+    _recording->region = region;
+    recordingMoves.call();
+}
+
 void CaptureModes::stopRecording() {
     _recording.reset();
     _isRecording = false;

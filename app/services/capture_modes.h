@@ -89,6 +89,8 @@ class CaptureModes {
     CallbackList<const CaptureOutcome&> outcomes;
     // Escape while a recording runs and no selection is on.
     CallbackList<> recordingStopRequests;
+    // The running recording's region moved (a recorded window that is moved).
+    CallbackList<> recordingMoves;
 
     // Starts `mode`: a selection on (starting or choosing) ends first, cancelled.
     // Returns the start's ticket for enter and abandon.
@@ -114,6 +116,8 @@ class CaptureModes {
     void clearGlobalSelection();
 
     void startRecording(RecordingSession session);
+    // The recorded window is now at `region`; nothing without a recording.
+    void moveRecording(const Rect& region);
     void stopRecording();
 
   private:

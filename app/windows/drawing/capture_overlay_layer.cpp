@@ -46,6 +46,19 @@ std::optional<QRegion> changedBetween(const Dimming& last, const Dimming& next) 
     return region;
 }
 
+// A recording's region that moved repaints only where it was and where it is.
+std::optional<QRegion> changedBetween(const std::optional<RecordingOverlayPainter>& last,
+                                      const std::optional<RecordingOverlayPainter>& next) {
+    if (!last || !next) return std::nullopt;
+    QRegion region;
+    for (const Rect& area : {last->region, next->region}) {
+        region += QRectF(QPointF(area.left, area.top), QPointF(area.right, area.bottom))
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    }
+    return region;
+}
+
 }  // namespace
 
 std::optional<QRegion> CaptureOverlayLayer::changedRegion(const ScreenshotOverlay& last,
@@ -143,11 +156,12 @@ void CaptureOverlayLayer::rebuild() {
     std::optional<RecordingOverlayPainter> recordingOverlay = _buildRecordingOverlay();
     const bool recordingChanged = paintsDifferently(recordingOverlay, _recordingOverlay);
     const bool screenshotChanged = paintsDifferently(screenshotOverlay, _screenshotOverlay);
-    std::optional<QRegion> damage;
-    if (!recordingChanged) {
-        damage = screenshotChanged
-                     ? changedRegion(_screenshotOverlay, screenshotOverlay, QSizeF(size()))
-                     : QRegion();
+    std::optional<QRegion> damage = QRegion();
+    if (recordingChanged) damage = changedBetween(_recordingOverlay, recordingOverlay);
+    if (damage && screenshotChanged) {
+        const auto screenshotDamage =
+            changedRegion(_screenshotOverlay, screenshotOverlay, QSizeF(size()));
+        damage = screenshotDamage ? std::optional(*damage + *screenshotDamage) : std::nullopt;
     }
     _screenshotOverlay = std::move(screenshotOverlay);
     _recordingOverlay = std::move(recordingOverlay);

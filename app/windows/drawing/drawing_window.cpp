@@ -143,6 +143,7 @@ DrawingWindow::~DrawingWindow() {
     _text.field().lineEdit().removeEventFilter(this);
     delete _annotationLayer;
     _annotationState.removeDpiChangeCallback(_dpiCallback);
+    _annotationState.captureModes.recordingMoves.remove(_recordingMoveToken);
     for (const auto& [notifier, token] : _notifierListeners) notifier->removeListener(token);
     // Its reactions rebuild the capture layer from this window's geometry: they go
     // while that is still whole.
@@ -230,6 +231,8 @@ void DrawingWindow::_listenToAnnotationState() {
     });
     _dpiCallback = _annotationState.dpiChangeCallbacks.add([this] { handleDpiChange(); });
     _listen(_annotationState.isRecording, [this] { _captureOverlays->rebuild(); });
+    _recordingMoveToken =
+        _annotationState.captureModes.recordingMoves.add([this] { _captureOverlays->rebuild(); });
     _listen(_annotationState.drawingCaptureRequest, [this] { _handleDrawingCaptureRequest(); });
     _listen(_annotationState.isRecording, [this] { _updateRecordingIndicator(); });
     _listen(_annotationState.pickImageRequested, [this] {

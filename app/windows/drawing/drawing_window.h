@@ -260,6 +260,7 @@ class DrawingWindow : public QWidget,
     // Registrations on shared notifiers, released in the destructor.
     std::vector<std::pair<ChangeNotifier*, ListenerToken>> _notifierListeners;
     ListenerToken _dpiCallback = 0;
+    ListenerToken _recordingMoveToken = 0;
     Subscription _cursorWatchSubscription;
     QPointer<QWindow> _watchedWindow;
     QMetaObject::Connection _screenConnection;

@@ -107,7 +107,9 @@ RecordingArea recordingAreaOf(const Rect& screenRegion) {
 }
 
 RecordingFlow::RecordingFlow(CaptureFlowServices services)
-    : QObject(services.toolbar), _services(std::move(services)) {
+    : QObject(services.toolbar),
+      _services(std::move(services)),
+      _windowFollower(_services.annotationState.captureModes) {
     CaptureModes& modes = _services.annotationState.captureModes;
     _outcomeToken =
         modes.outcomes.add([this](const CaptureOutcome& outcome) { _onOutcome(outcome); });
@@ -243,6 +245,7 @@ QCoro::Task<> RecordingFlow::startVideoRecordingWithRegion(Rect screenRegion,
     if (!self || !_startingPath) co_return;
     _startingPath.reset();
     _started(screenRegion, request.path, failure);
+    if (window) _windowFollower.follow(*window);
 }
 
 void RecordingFlow::_started(const Rect& screenRegion, const std::string& path,

@@ -13,6 +13,7 @@
 #include "base/callback_list.h"
 #include "models/geometry.h"
 #include "screengrab_binding.h"
+#include "windows/toolbar/recorded_window_follower.h"
 #include "windows/toolbar/toolbar_capture_tool.h"
 
 namespace quorvel {
@@ -115,6 +116,8 @@ class RecordingFlow : public QObject {
     ListenerToken _outcomeToken = 0;
     ListenerToken _stopRequestToken = 0;
     QTimer _recorderPoll;
+    // A recorded window's region on the overlays follows the window.
+    RecordedWindowFollower _windowFollower;
     // The recorder's start under way, off the UI thread (the failure's text when
     // it did not start), and the file it is to write.
     QFuture<std::optional<std::string>> _starting;

@@ -49,37 +49,37 @@ bool windowsRedirected(Display* display) {
 }
 
 // The contents of one top-level window as a picture, with its own pixmap where
-// the window is redirected (then nothing that covers it shows). Invalid when the
-// window closed or was hidden in the meantime, or has no pixmap of its own (a
-// compositing manager's overlay).
+// the window is redirected (then nothing that covers it shows), and its shape.
+// Both are the server's copies, taken at once: a window that closes afterwards
+// is still drawn as it was. Invalid when the window closed or was hidden in the
+// meantime, or has no pixmap of its own (a compositing manager's overlay).
 class WindowPicture {
   public:
     WindowPicture(XConnection& connection, const WindowState& window, bool redirected)
-        : _display(connection.display()) {
+        : _display(connection.display()), _border(window.border) {
         const XRenderPictFormat* format = XRenderFindVisualFormat(_display, window.visual);
         if (!format) return;
         _translucent = format->direct.alphaMask != 0;
-        _id = window.id;
-        _border = window.border;
+        _shape = XFixesCreateRegionFromWindow(_display, window.id, WindowRegionBounding);
         if (redirected) {
             _pixmap = XCompositeNameWindowPixmap(_display, window.id);
-            if (!connection.sync()) {
-                connection.forgetFailure();
-                _pixmap = None;
-                return;
-            }
-            _picture = XRenderCreatePicture(_display, _pixmap, format, 0, nullptr);
+        } else {
+            XRenderPictureAttributes attributes{};
+            attributes.subwindow_mode = IncludeInferiors;
+            _picture =
+                XRenderCreatePicture(_display, window.id, format, CPSubwindowMode, &attributes);
+            _origin = -window.border;  // a window picture starts inside the border
+        }
+        if (!connection.sync()) {
+            // Gone: what was made of it is given back, and no error of that stays.
+            release();
+            connection.sync();
+            connection.forgetFailure();
             return;
         }
-        XRenderPictureAttributes attributes{};
-        attributes.subwindow_mode = IncludeInferiors;
-        _picture = XRenderCreatePicture(_display, window.id, format, CPSubwindowMode, &attributes);
-        _origin = -window.border;  // a window picture starts inside the border
+        if (_pixmap) _picture = XRenderCreatePicture(_display, _pixmap, format, 0, nullptr);
     }
-    ~WindowPicture() {
-        if (_picture) XRenderFreePicture(_display, _picture);
-        if (_pixmap) XFreePixmap(_display, _pixmap);
-    }
+    ~WindowPicture() { release(); }
     WindowPicture(const WindowPicture&) = delete;
     WindowPicture& operator=(const WindowPicture&) = delete;
 
@@ -89,8 +89,8 @@ class WindowPicture {
     // The window's shape with its outer top-left at (left, top) of the canvas; the
     // caller destroys it.
     XserverRegion shapeAt(int left, int top) const {
-        const XserverRegion shape =
-            XFixesCreateRegionFromWindow(_display, _id, WindowRegionBounding);
+        const XserverRegion shape = XFixesCreateRegion(_display, nullptr, 0);
+        XFixesCopyRegion(_display, shape, _shape);
         XFixesTranslateRegion(_display, shape, left + _border, top + _border);
         return shape;
     }
@@ -108,10 +108,19 @@ class WindowPicture {
     }
 
   private:
+    void release() {
+        if (_picture) XRenderFreePicture(_display, _picture);
+        if (_pixmap) XFreePixmap(_display, _pixmap);
+        if (_shape) XFixesDestroyRegion(_display, _shape);
+        _picture = None;
+        _pixmap = None;
+        _shape = None;
+    }
+
     Display* _display;
     Pixmap _pixmap = None;
     Picture _picture = None;
-    Window _id = None;
+    XserverRegion _shape = None;
     int _border = 0;
     bool _translucent = false;
     int _origin = 0;
@@ -186,8 +195,9 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
 
 namespace {
 
-// True when the canvas holds the screen. A window that closes meanwhile may fail
-// one of the requests that draw it; the next attempt no longer finds it.
+// True when the canvas holds the screen. A window that closes while it is looked
+// at is left out; only a window drawn from itself (without redirection) can still
+// fail the drawing when it closes after that.
 bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
                  const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
@@ -242,8 +252,8 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
 
 bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
              const std::set<Window>& excluded, bool redirected) {
-    // Windows close at any moment (menus, tooltips, notifications); a failure that
-    // a closing window caused goes away with it.
+    // Without redirection a window that closes takes its picture with it; the next
+    // attempt no longer finds it.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
         if (composeOnce(connection, canvas, screen, excluded, redirected)) return true;

@@ -14,6 +14,8 @@ class ProbeWindow {
     ProbeWindow& operator=(const ProbeWindow&) = delete;
 
     bool valid() const { return _display != nullptr; }
+    // The X window's handle, for tools that act on it as a user would.
+    unsigned long id() const { return _window; }
     // Repaints the whole window in `colour` (0xRRGGBB); returns once the server has it.
     void setColour(unsigned long colour);
     // The presses that reached the window since the last call.

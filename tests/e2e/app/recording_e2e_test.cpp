@@ -236,6 +236,62 @@ TEST_F(RecordingEndToEnd, TheModeChosenLastTakesTheDrag) {
     expectNothingDimmedAndTheDrawToolBack();
 }
 
+// A window of its own colour lies under the overlays, on the desktop's.
+class WindowRecordingEndToEnd : public RecordingEndToEnd {
+  protected:
+    static constexpr QRect kWindow{300, 300, 400, 300};
+    static constexpr QRgb kWindowColour = 0xFF20A050;
+
+    static void SetUpTestSuite() {
+        startSession({{QRect(0, 0, 1920, 1080), kLeft},
+                      {QRect(1920, 0, 1024, 768), kRight},
+                      {kWindow, kWindowColour}});
+        if (app) {
+            ASSERT_TRUE(app->waitForOutput(kOverlayShown, kOverlays)) << output();
+        }
+    }
+
+    // The video's last frame.
+    static QImage lastFrameOf(const std::string& video) {
+        const QString picture = home->filePath("last.png");
+        runTool("ffmpeg", {"-v", "error", "-y", "-sseof", "-1", "-i", QString::fromStdString(video),
+                           "-update", "1", picture});
+        return QImage(picture);
+    }
+};
+
+// The recorded window is moved away from where it was picked: the overlays' clear
+// cut-out follows it, so the video shows it at full brightness where it is now.
+TEST_F(WindowRecordingEndToEnd, AMovedWindowIsRecordedUndimmed) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    const QPoint inside = kWindow.center();
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"});
+    const std::string path = waitForSave(kStarted, started);
+    ASSERT_FALSE(path.empty()) << output();
+    ASSERT_NE(output().find("[ToolbarWindow] Starting window-specific recording for hwnd="),
+              std::string::npos)
+        << output();
+
+    const QPoint moved(1100, 500);
+    xdotool({"windowmove", QString::number(probes.back()->id()), QString::number(moved.x()),
+             QString::number(moved.y())});
+    const QPoint movedCentre = moved + QPoint(kWindow.width() / 2, kWindow.height() / 2);
+    EXPECT_TRUE(e2e::eventually([&] {
+        return near(grabScreen().pixel(movedCentre), kWindowColour);
+    })) << "the moved window stays dimmed on the screen";
+
+    const std::string saved = stopWith({kRecordKey});
+    ASSERT_EQ(saved, path) << output();
+    const QImage last = lastFrameOf(path);
+    ASSERT_EQ(last.size(), kWindow.size());
+    for (const QPoint point : {QPoint(200, 150), QPoint(20, 20), QPoint(380, 280)}) {
+        EXPECT_TRUE(near(last.pixel(point), kWindowColour))
+            << "at " << point.x() << "," << point.y() << ": " << std::hex << last.pixel(point);
+    }
+}
+
 // A fresh session with the cursor tool: the overlays let the mouse through once
 // the recording runs, and the keyboard stays with the overlay of the choice.
 class RecordingWithTheCursorEndToEnd : public RecordingEndToEnd {};

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <X11/extensions/shape.h>
@@ -151,16 +153,14 @@ class ScreengrabX11Test : public ::testing::TestWithParam<Compositor> {
         return eventually([&] { return _scene->screenPixel(x, y) == rgb; });
     }
 
-    // What the user sees, once it has stopped changing.
-    std::vector<unsigned long> settledScreen() {
-        std::vector<unsigned long> previous = screenPixels(_scene->display());
-        for (int i = 0; i < 50; ++i) {
-            std::this_thread::sleep_for(50ms);
-            std::vector<unsigned long> current = screenPixels(_scene->display());
-            if (current == previous) return current;
-            previous = std::move(current);
+    // What the user sees once it shows each of the points: the windows' colours
+    // (a compositing manager draws a change as a whole).
+    std::vector<unsigned long> screenShowing(
+        const std::vector<std::tuple<int, int, unsigned long>>& points) {
+        for (const auto& [x, y, rgb] : points) {
+            EXPECT_TRUE(screenShows(x, y, rgb)) << "at " << x << "," << y;
         }
-        return previous;
+        return screenPixels(_scene->display());
     }
 
     XWindowScene& scene() { return *_scene; }
@@ -207,8 +207,8 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     scene().solid(100, 100, 900, 500, 0x3366cc);
     scene().solid(1700, 300, 500, 300, 0x22aa44);  // across both displays
     const Window above = scene().solid(1500, 520, 300, 200, 0xcc8800);
-    ASSERT_TRUE(screenShows(1600, 600, 0xcc8800));
-    const std::vector<unsigned long> before = settledScreen();
+    const std::vector<unsigned long> before =
+        screenShowing({{200, 200, 0x3366cc}, {2100, 400, 0x22aa44}, {1600, 600, 0xcc8800}});
 
     const Window opaque = scene().solid(600, 400, 1000, 400, 0xee1122);
     const Window translucent = scene().translucent(1400, 150, 900, 700, 0x80402000);
@@ -257,8 +257,8 @@ TEST_P(ScreengrabX11Test, ShapedWindowShowsOnlyWithinItsShape) {
     scene().solid(250, 250, 200, 100, 0xdd4411, {{0, 0, 100, 100}, {150, 25, 50, 50}});
     const Window behind = scene().solid(200, 200, 400, 300, 0x3366cc);
     XLowerWindow(scene().display(), behind);
-    ASSERT_TRUE(screenShows(375, 260, 0x3366cc));
-    const std::vector<unsigned long> shown = settledScreen();
+    const std::vector<unsigned long> shown =
+        screenShowing({{375, 260, 0x3366cc}, {260, 260, 0xdd4411}, {425, 300, 0xdd4411}});
 
     const ExcludeList none{};
     const CaptureFrame* frame = capture_frame_ex(&none, 0);
@@ -313,8 +313,9 @@ TEST_P(ScreengrabX11Test, WallpaperShowsUnderExcludedWindows) {
     const Wallpaper wallpaper(scene().display(), 0x336699, 0x996633);
     // A compositing manager repaints the desktop when a window uncovers it.
     scene().destroy(scene().solid(0, 0, 2944, 1080, 0));
-    ASSERT_TRUE(screenShows(1080, 500, 0x996633));  // 1080 is 56 into a tile
-    const std::vector<unsigned long> before = settledScreen();
+    // 1080 is 56 into a tile, 2000 is 16 into one.
+    const std::vector<unsigned long> before =
+        screenShowing({{1080, 500, 0x996633}, {10, 10, 0x336699}, {2000, 700, 0x336699}});
     const Window overlay = scene().translucent(0, 0, 1920, 1080, 0x40000000);
     ASSERT_TRUE(eventually([&] { return scene().screenPixel(1080, 500) != 0x996633; }));
 
@@ -418,27 +419,35 @@ TEST_P(ScreengrabX11Test, VanishedWindowFailsOnlyThatCall) {
 }
 
 // A window that closes while the screen is composed (a tooltip, a menu) is left
-// out of that capture; the capture succeeds.
+// out of that capture; the capture succeeds, also while four clients open and
+// close windows all the time.
 TEST_P(ScreengrabX11Test, CapturesSucceedWhileWindowsComeAndGo) {
     std::atomic<bool> done{false};
-    auto churn = [&] {
+    // Each client keeps a few windows open and closes the oldest as it opens one.
+    auto churn = [&](int client) {
+        constexpr std::size_t kOpen = 16;
         Display* display = XOpenDisplay(nullptr);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = 0xffcc00;
+        std::deque<Window> open;
         for (int i = 0; !done; ++i) {
-            const Window window = XCreateWindow(
-                display, DefaultRootWindow(display), 10 * (i % 100), 300, 80, 60, 0, CopyFromParent,
-                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+            const Window window =
+                XCreateWindow(display, DefaultRootWindow(display), 10 * (i % 100),
+                              200 + 100 * client, 80, 60, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
             XMapWindow(display, window);
-            XSync(display, False);
-            XDestroyWindow(display, window);
+            open.push_back(window);
+            if (open.size() > kOpen) {
+                XDestroyWindow(display, open.front());
+                open.pop_front();
+            }
             XSync(display, False);
         }
         XCloseDisplay(display);
     };
-    std::thread first(churn);
-    std::thread second(churn);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 4; ++client) clients.emplace_back(churn, client);
     int failures = 0;
     std::string error;
     const ExcludeList none{};
@@ -448,8 +457,7 @@ TEST_P(ScreengrabX11Test, CapturesSucceedWhileWindowsComeAndGo) {
         error = lastError();
     }
     done = true;
-    first.join();
-    second.join();
+    for (std::thread& client : clients) client.join();
     EXPECT_EQ(failures, 0) << error;
 }
 
@@ -577,6 +585,28 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
+// The bytes a process has read so far: a recorder's frames come through its pipe.
+std::size_t bytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string key; io >> key;) {
+        std::size_t value = 0;
+        io >> value;
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// Waits until the recorder that `owner` runs has read `frames` more frames of
+// `width` x `height` (32 bits a pixel) than it had when asked: frames the file
+// keeps.
+bool recorderRead(pid_t owner, int frames, int width, int height) {
+    const std::vector<pid_t> recorders = childrenOf(owner);
+    if (recorders.size() != 1) return false;
+    const std::size_t wanted =
+        bytesRead(recorders.front()) + static_cast<std::size_t>(frames) * width * height * 4;
+    return eventually([&] { return bytesRead(recorders.front()) >= wanted; }, 30s);
+}
+
 // Gone, or ended and waiting to be collected.
 bool processEnded(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -668,7 +698,7 @@ TEST_P(RecordingX11Test, RegionRecordingIsACompleteMp4OfEvenSize) {
     const std::string file = path("aufnahme ä.mp4");
     ASSERT_EQ(capture_start_recording(100, 100, 321, 241, file.c_str(), nullptr, 0), 1)
         << lastError();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(recorderRead(getpid(), 10, 320, 240));
     ASSERT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_EQ(probe(file), "h264,320,240\n");
 }
@@ -681,7 +711,7 @@ TEST_P(RecordingX11Test, WindowRecordingTakesTheWindowsRectangle) {
     // Another user of the library comes and goes while it records.
     ASSERT_EQ(capture_init(), 0);
     capture_dispose();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(recorderRead(getpid(), 10, 300, 198));
     ASSERT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_EQ(probe(file), "h264,300,198\n");
 }
@@ -772,7 +802,7 @@ TEST_P(RecordingX11Test, RegionRecordingShowsTheDrawingWithoutTheToolbar) {
     int32_t excluded[] = {static_cast<int32_t>(toolbar)};
     ASSERT_EQ(capture_start_recording(100, 100, 320, 240, file.c_str(), excluded, 1), 1)
         << lastError();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(recorderRead(getpid(), 30, 320, 240));
     ASSERT_EQ(capture_stop_recording(), 1) << lastError();
     const Video video = decode(file);
     ASSERT_GE(video.frames.size(), 10u);
@@ -795,7 +825,7 @@ TEST_P(RecordingX11Test, WindowRecordingFollowsItsWindow) {
     ASSERT_TRUE(screenShows(1300, 580, 0x22aa44));
     scene().solid(1250, 550, 60, 60, 0xffffff);
     ASSERT_TRUE(screenShows(1260, 560, 0xffffff));
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(recorderRead(getpid(), 30, 200, 160));
     ASSERT_EQ(capture_stop_recording(), 1) << lastError();
     const Video video = decode(file);
     ASSERT_GE(video.frames.size(), 2u);
@@ -829,7 +859,7 @@ TEST_P(RecordingX11Test, RecorderThatDiesIsNoticedAndItsBrokenFileRemoved) {
 TEST_P(RecordingX11Test, RecorderStoppedBySigtermKeepsItsCompleteFile) {
     const std::string file = path("terminated.mp4");
     ASSERT_EQ(capture_start_recording(0, 0, 64, 64, file.c_str(), nullptr, 0), 1) << lastError();
-    std::this_thread::sleep_for(500ms);  // frames to keep
+    ASSERT_TRUE(recorderRead(getpid(), 15, 64, 64));
     for (const pid_t child : childrenOf(getpid())) kill(child, SIGTERM);
     ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }));
     EXPECT_EQ(lastError().rfind("ffmpeg exited with code 255", 0), 0u) << lastError();
@@ -860,7 +890,7 @@ TEST_P(RecordingX11Test, RecordingOfAClosedWindowKeepsWhatWasRecorded) {
     const std::string file = path("closed.mp4");
     ASSERT_EQ(capture_start_recording_window(static_cast<int64_t>(window), file.c_str()), 1)
         << lastError();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(recorderRead(getpid(), 10, 200, 160));
     scene().destroy(window);
     ASSERT_TRUE(eventually([] { return capture_recording_state() == -1; }));
     EXPECT_NE(lastError().find("closed"), std::string::npos) << lastError();
@@ -925,7 +955,7 @@ TEST_P(RecordingX11Test, KilledProgramLeavesNoRecorderAndACompleteFile) {
     ASSERT_TRUE(eventually([&] { return program.recording(); }, 20s)) << program.output();
     const std::vector<pid_t> recorders = childrenOf(program.pid());
     ASSERT_EQ(recorders.size(), 1u);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(recorderRead(program.pid(), 15, 320, 240));
     kill(program.pid(), SIGKILL);
     ASSERT_TRUE(eventually([&] { return program.ended(); }));
     EXPECT_TRUE(eventually([&] { return processEnded(recorders[0]); }, 20s));
@@ -941,7 +971,7 @@ TEST_P(RecordingX11Test, RecordingIsFinishedWhenTheServerGoesAway) {
     RecordingProgram program(server->display(), file, path("program.log"));
     ASSERT_TRUE(eventually([&] { return program.recording(); }, 20s)) << program.output();
     const std::vector<pid_t> recorders = childrenOf(program.pid());
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(recorderRead(program.pid(), 15, 320, 240));
     server.reset();
     ASSERT_TRUE(eventually([&] { return program.ended(); }, 20s)) << program.output();
     for (const pid_t recorder : recorders)
@@ -976,7 +1006,7 @@ TEST(DeepColourX11Test, ThirtyBitDesktopIsCapturedAndRecorded) {
     const std::string file = std::filesystem::temp_directory_path() /
                              ("screengrab-deep-" + std::to_string(getpid()) + ".mp4");
     ASSERT_EQ(capture_start_recording(0, 0, 320, 240, file.c_str(), nullptr, 0), 1) << lastError();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(recorderRead(getpid(), 15, 320, 240));
     EXPECT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_GT(duration(file), 0.0);
     std::filesystem::remove(file);
@@ -999,7 +1029,12 @@ TEST(NoCompositeX11Test, RecordingFallsBackToX11grab) {
     ASSERT_EQ(started, 1) << lastError();
     EXPECT_NE(log.find("with x11grab"), std::string::npos) << log;
     EXPECT_EQ(capture_recording_state(), 1);
-    std::this_thread::sleep_for(500ms);
+    // ffmpeg writes the file's head once its first frame is grabbed.
+    EXPECT_TRUE(eventually([&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        return !error && size > 0;
+    }));
     EXPECT_EQ(capture_stop_recording(), 1) << lastError();
     EXPECT_GT(duration(file), 0.0);
     std::filesystem::remove(file);

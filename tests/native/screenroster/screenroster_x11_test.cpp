@@ -7,12 +7,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "private_x_server.h"
 #include "screenroster.h"
 
@@ -30,6 +33,12 @@ std::vector<Geometry> geometry(const std::vector<display_info_t>& records) {
     for (const display_info_t& r : records)
         result.push_back({r.x, r.y, r.width, r.height, r.is_primary});
     return result;
+}
+
+// The threads of this process: the library's worker is one while it runs.
+std::size_t threadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 const Geometry kFirst{0, 0, 1920, 1080, 1};
@@ -94,11 +103,13 @@ class ScreenrosterX11Test : public ::testing::Test {
         if (!std::getenv("DISPLAY")) return;
         _rig = new quorvel::testing::PrivateXServer();
         setenv("DISPLAY", _rig->display().c_str(), 1);
+        _threadsWithoutWorker = threadCount();
     }
     static void TearDownTestSuite() {
         if (_rig == nullptr) return;
         screenroster_shutdown();
-        std::this_thread::sleep_for(500ms);  // the worker closes its connection first
+        // The worker closes its connection before the server goes.
+        EXPECT_TRUE(workerEnded());
         delete _rig;
         _rig = nullptr;
     }
@@ -120,6 +131,11 @@ class ScreenrosterX11Test : public ::testing::Test {
         screenroster_set_callback(nullptr);
     }
 
+    // The worker's thread, which ends once it has closed its connection, is gone.
+    static bool workerEnded() {
+        return quorvel::testing::eventually([] { return threadCount() == _threadsWithoutWorker; });
+    }
+
     static void xrandr(const std::string& arguments) { _rig->run("xrandr " + arguments + " 2>&1"); }
     static void xrdb(const std::string& resources) {
         _rig->run("echo '" + resources + "' | xrdb -nocpp -merge 2>&1");
@@ -134,6 +150,7 @@ class ScreenrosterX11Test : public ::testing::Test {
     }
 
     static inline quorvel::testing::PrivateXServer* _rig = nullptr;
+    static inline std::size_t _threadsWithoutWorker = 0;
 };
 
 TEST_F(ScreenrosterX11Test, AddingAndRemovingASecondDisplayCallsBackWithTheList) {
@@ -211,8 +228,8 @@ TEST_F(ScreenrosterX11Test, TheListIsThereAsSoonAsInitReturns) {
 
 TEST_F(ScreenrosterX11Test, AfterShutdownNothingIsCalledAndInitWatchesAgain) {
     screenroster_shutdown();
+    ASSERT_TRUE(workerEnded());
     _rig->setSecondDisplay(false);
-    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(CallbackLog::instance().size(), 0u);
 
     ASSERT_EQ(screenroster_init(), SCREENROSTER_OK);

@@ -258,6 +258,34 @@ TEST_F(DrawingWindowTest, EveryOverlayShowsTheRecordingIndicatorWhileRecording) 
     EXPECT_TRUE(first.isNull());
 }
 
+// A recorded window that moves takes the clear cut-out along; where it was is
+// dimmed again.
+TEST_F(DrawingWindowTest, TheRecordingsClearRegionFollowsItsMoves) {
+    const auto overlay = rig.makeOverlay(0, leftDisplay());
+    rig.showAndPaint(*overlay);
+    rig.state.captureModes.startRecording(
+        {QDateTime::currentDateTime(), Rect{100, 100, 300, 300}, "/tmp/a.mp4"});
+    // What the overlay lays over the screen, without a background of its own.
+    const auto layers = [&] {
+        QImage shown(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        overlay->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shown;
+    };
+    const auto dimmedAt = [&](const QImage& shown, int x, int y) {
+        return qAlpha(shown.pixel(x, y)) > 0;
+    };
+    QImage shown = layers();
+    EXPECT_FALSE(dimmedAt(shown, 200, 200));
+    EXPECT_TRUE(dimmedAt(shown, 600, 500));
+
+    rig.state.captureModes.moveRecording(Rect{500, 400, 700, 600});
+    shown = layers();
+    EXPECT_TRUE(dimmedAt(shown, 200, 200));
+    EXPECT_FALSE(dimmedAt(shown, 600, 500));
+    rig.state.captureModes.stopRecording();
+}
+
 TEST_F(DrawingWindowTest, ReleasesEveryRegistrationWhenDeleted) {
     {
         const auto overlay = rig.makeOverlay(0, leftDisplay());

@@ -222,6 +222,28 @@ TEST(CaptureModesTest, EscapeStopsARecordingThatRunsOnAfterItsSelection) {
     EXPECT_FALSE(m.modes.escape());
 }
 
+// A recorded window that moves takes the recording's region along; its listeners
+// hear of each move once, and of no move without a recording.
+TEST(CaptureModesTest, ARecordingsRegionMovesWithItsWindow) {
+    Modes m;
+    int moves = 0;
+    m.modes.recordingMoves.add([&] { ++moves; });
+    const Rect moved{300, 200, 400, 300};
+    m.modes.moveRecording(moved);
+    EXPECT_EQ(moves, 0);
+    m.modes.startRecording({QDateTime::currentDateTime(), kWindow, "/tmp/a.mp4"});
+    m.modes.moveRecording(kWindow);
+    EXPECT_EQ(moves, 0);
+    m.modes.moveRecording(moved);
+    m.modes.moveRecording(moved);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(m.modes.recording()->region, moved);
+    m.modes.stopRecording();
+    m.modes.moveRecording(kWindow);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(m.modes.recording(), std::nullopt);
+}
+
 TEST(CaptureModesTest, OnlyAScreenshotRegionIsRepeatedLater) {
     Modes m;
     m.selecting(CaptureMode::screenshot);
