@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -113,7 +113,7 @@ namespace {
 // Writes all the pieces to the open file, in order and without joining them; the
 // system's reason when it cannot. Qt gives "Unknown error" for a write cut short by
 // a full disk or a size limit.
-std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArray>& pieces) {
+std::optional<std::string> writeAll(int descriptor, const std::vector<QByteArray>& pieces) {
     std::vector<iovec> left;
     for (const QByteArray& piece : pieces) {
         if (!piece.isEmpty()) {
@@ -121,7 +121,6 @@ std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArra
                 {const_cast<char*>(piece.constData()), static_cast<std::size_t>(piece.size())});
         }
     }
-    const int descriptor = file.handle();
     std::size_t first = 0;
     while (first < left.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
@@ -141,26 +140,77 @@ std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArra
     return std::nullopt;
 }
 
-// Writes the file in `folder`; the failure's text when it cannot.
-std::optional<std::string> tryWrite(const std::vector<QByteArray>& png, const QString& folder,
-                                    const QString& path) {
+// The name itself, then "<stem>_2.png", "<stem>_3.png" and so on: the names of a
+// second and later shot in the same instant.
+QString numberedName(const QString& fileName, int number) {
+    if (number == 1) return fileName;
+    const QFileInfo name(fileName);
+    return name.completeBaseName() + "_" + QString::number(number) + "." + name.suffix();
+}
+
+// The system's reason for the last failed call.
+std::string lastError() {
+    return std::strerror(errno);
+}
+
+// Written beside the target without a name of its own, so that no half-written
+// .png is ever seen, and linked under its final name only when complete.
+class PendingPng {
+  public:
+    explicit PendingPng(const QString& folder)
+        : _folder(QFile::encodeName(folder)),
+          // Created as any new file of the user (the mask applies), unnamed.
+          _descriptor(::open(_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {}
+    ~PendingPng() {
+        if (_descriptor >= 0) ::close(_descriptor);
+    }
+    PendingPng(const PendingPng&) = delete;
+    PendingPng& operator=(const PendingPng&) = delete;
+
+    // The failure's text when the file cannot be written whole: a cut-off file
+    // must never take the final name.
+    std::optional<std::string> write(const std::vector<QByteArray>& png) {
+        if (_descriptor < 0) return lastError();
+        if (const auto failure = writeAll(_descriptor, png)) return failure;
+        // On the disk before it has its name, where the file system can; errors
+        // mean only that it cannot.
+        ::fdatasync(_descriptor);
+        return std::nullopt;
+    }
+
+    // Gives the file the first free name of the numbered ones: a link fails rather
+    // than replace a file. The path, or the failure's text.
+    std::variant<QString, std::string> publish(const QString& folder, const QString& fileName) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(_descriptor);
+        for (int number = 1;; ++number) {
+            const QString path = QDir(folder).filePath(numberedName(fileName, number));
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                return path;
+            }
+            if (errno != EEXIST) return lastError();
+        }
+    }
+
+  private:
+    QByteArray _folder;
+    int _descriptor;
+};
+
+// Writes the file in `folder`; its path, or the failure's text when it cannot.
+std::variant<QString, std::string> tryWrite(const std::vector<QByteArray>& png,
+                                            const QString& folder, const QString& fileName) {
     if (!QDir().mkpath(folder)) return "Cannot create the folder " + folder.toStdString();
-    QSaveFile file(path);
-    // Written beside the target and renamed over it only when complete. Unbuffered
-    // and checked: a buffered write's failure would only come at the commit, which
-    // does not report it, and a cut-off file would take the final name.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+    const QString intended = QDir(folder).filePath(fileName);
+    PendingPng file(folder);
+    if (const auto failure = file.write(png)) {
+        return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
-    if (const auto failure = writeAll(file, png)) {
-        file.cancelWriting();
-        return "Cannot write " + path.toStdString() + ": " + *failure;
+    auto published = file.publish(folder, fileName);
+    if (auto* failure = std::get_if<std::string>(&published)) {
+        return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
-    if (!file.commit()) {
-        return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
-    }
-    return std::nullopt;
+    return published;
 }
 
 }  // namespace
@@ -174,10 +224,9 @@ std::string writePngToDisk(const std::vector<QByteArray>& png, const std::vector
                            const std::string& fileName) {
     std::string lastFailure = "no folder to write to";
     for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(QString::fromStdString(fileName));
-        const auto failure = tryWrite(png, folder, path);
-        if (!failure) return path.toStdString();
-        lastFailure = *failure;
+        auto written = tryWrite(png, folder, QString::fromStdString(fileName));
+        if (const auto* path = std::get_if<QString>(&written)) return path->toStdString();
+        lastFailure = std::get<std::string>(written);
     }
     throw StateError("Failed to write screenshot PNG to disk: " + lastFailure);
 }
