@@ -40,12 +40,12 @@ void ScreenshotFlow::captureRepeatLastRegion() {
            "the screenshot");
 }
 
-void ScreenshotFlow::startSelection() {
+void ScreenshotFlow::startScreenshotToolMode() {
     if (_services.annotationState.screenshotToolModeStarting()) return;
     detach(_runSelection(), "the screenshot selection");
 }
 
-void ScreenshotFlow::startFrozenDesktop() {
+void ScreenshotFlow::startImmediateCaptureMode() {
     if (_services.annotationState.captureModes.activeMode() == CaptureMode::frozenDesktop) return;
     detach(_runFrozenDesktop(), "the immediate capture");
 }

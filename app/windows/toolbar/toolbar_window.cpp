@@ -209,7 +209,7 @@ void ToolbarWindow::toggleTool(Tools tool) {
         _annotationState.toolOptionsVisible = false;
     }
     if (tool == Tools::screenshot) {
-        _screenshots->startSelection();
+        _screenshots->startScreenshotToolMode();
         return;
     }
     _selectTool(tool);
@@ -271,7 +271,7 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
             _screenshots->captureFullScreen();
             break;
         case ScreenshotMode::cropped:
-            _screenshots->startSelection();
+            _screenshots->startScreenshotToolMode();
             break;
         case ScreenshotMode::videoRecording:
             _recording->toggle();
@@ -280,7 +280,7 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
             _screenshots->captureRepeatLastRegion();
             break;
         case ScreenshotMode::immediateCapture:
-            _screenshots->startFrozenDesktop();
+            _screenshots->startImmediateCaptureMode();
             break;
     }
 }
