@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,28 @@ TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
     EXPECT_GT(pixelsIn(image, textArea, isWhite), 20) << "the letters";
     EXPECT_NE(image.pixel(702, 702), kProbe) << "the text's dark box over the probe";
     EXPECT_EQ(image.pixel(690, 690), kProbe) << "nothing above and left of the click";
+}
+
+// Thirty presses at once, as a held key or a quick hand gives them: thirty whole
+// files, each under its own name.
+TEST_F(ScreenshotEndToEnd, ThirtyPressesAtOnceGiveThirtyCompletePngsWithThirtyNames) {
+    constexpr int kPresses = 30;
+    const std::size_t before = occurrences(output(), kSaved);
+    QStringList arguments{"key", "--delay", "0"};
+    for (int i = 0; i < kPresses; ++i) arguments << "ctrl+alt+shift+1";
+    xdotool(arguments);
+
+    std::set<std::string> paths;
+    for (int i = 0; i < kPresses; ++i) {
+        const std::string path = waitForSave(kSaved, before + i);
+        ASSERT_FALSE(path.empty()) << "only " << i << " saved\n" << output();
+        paths.insert(path);
+    }
+    EXPECT_EQ(paths.size(), std::size_t{kPresses});
+    for (const std::string& path : paths) {
+        EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(kVirtualWidth, kVirtualHeight))
+            << path;
+    }
 }
 
 }  // namespace
