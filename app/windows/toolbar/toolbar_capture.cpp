@@ -60,10 +60,6 @@ SaveOutcome captureAndSave(const std::vector<std::int64_t>& excludedHwnds,
     return outcome;
 }
 
-// The wait before the capture that starts a selection, so the overlay activated
-// for it has settled.
-constexpr std::chrono::milliseconds kSelectionCaptureDelay{50};
-
 }  // namespace
 
 ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
@@ -189,7 +185,6 @@ QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
     std::optional<QImage> composite;
     try {
         const std::vector<std::int64_t> excluded = excludedWindows();
-        co_await sleepFor(kSelectionCaptureDelay);
         const CaptureResult capture = co_await Screengrab::captureAsync(excluded);
         if (!self) co_return std::nullopt;
         const QImage drawing = co_await _annotationState.requestDrawingCapture();
