@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +27,8 @@ using e2e::pixelsIn;
 using e2e::redNear;
 
 const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
+const std::string kTakesTheMouse = " mouse passthrough to false";
+constexpr int kOverlays = 2;
 constexpr int kVirtualWidth = 1920 + 1024;
 constexpr int kVirtualHeight = 1080;
 // The probe's own colour (its background pixel 0x3050a0).
@@ -112,10 +113,10 @@ TEST_F(ScreenshotEndToEnd, APicturesFolderThatCannotBeWrittenSendsTheFileToDocum
 }
 
 TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachTheProbe) {
-    // The draw tool is still selected: a click lands on the overlay, not the probe.
+    // The draw tool is still selected: a press lands on the overlay (it draws), so
+    // not on the probe.
     probe().takeButtonPresses();
-    rig->click(1500, 900);
-    QThread::msleep(500);
+    ASSERT_TRUE(drawToolWorks({1500, 900}, {1600, 900})) << output();
     ASSERT_EQ(probe().takeButtonPresses(), 0);
 
     // The keyboard follows the pointer, which rests on the first overlay.
@@ -132,13 +133,15 @@ TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachT
 
 TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
     const QRect textArea(700, 700, 120, 40);
+    const std::size_t taken = occurrences(output(), kTakesTheMouse);
     ASSERT_TRUE(clickToolButton(kTextButton));
-    QThread::msleep(500);
+    // The text tool is on once the overlays take the mouse.
+    ASSERT_TRUE(app->waitForOutput(kTakesTheMouse, taken + kOverlays)) << output();
     rig->click(700, 700);
     xdotool({"type", "Hello"});
     xdotool({"key", "Return"});
-    // The user looks at the placed text before taking the screenshot.
-    QThread::msleep(300);
+    // The user sees the placed text before taking the screenshot.
+    ASSERT_TRUE(eventually([&] { return pixelsIn(grabScreen(), textArea, isWhite) > 20; }));
 
     const std::string path = pressAndWaitForSave("ctrl+alt+shift+1");
     ASSERT_FALSE(path.empty()) << output();
