@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -153,16 +154,27 @@ std::string lastError() {
     return std::strerror(errno);
 }
 
-// Written beside the target without a name of its own, so that no half-written
-// .png is ever seen, and linked under its final name only when complete.
+// Written beside the target, and given its final name only when complete, so that
+// no half-written .png is ever seen. Without a name of its own where the file
+// system allows it (nothing is left behind by a crash), else under a hidden one.
+// Created as any new file of the user: the creation mask applies.
 class PendingPng {
   public:
     explicit PendingPng(const QString& folder)
-        : _folder(QFile::encodeName(folder)),
-          // Created as any new file of the user (the mask applies), unnamed.
-          _descriptor(::open(_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {}
+        : _descriptor(::open(QFile::encodeName(folder).constData(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {
+        if (_descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return;
+        static std::atomic<unsigned> made{0};
+        do {
+            _temporaryName = QFile::encodeName(QDir(folder).filePath(
+                QString(".quorvel_screenshot_%1_%2.part").arg(::getpid()).arg(made++)));
+            _descriptor =
+                ::open(_temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        } while (_descriptor < 0 && errno == EEXIST);
+    }
     ~PendingPng() {
         if (_descriptor >= 0) ::close(_descriptor);
+        if (!_temporaryName.isEmpty()) ::unlink(_temporaryName.constData());
     }
     PendingPng(const PendingPng&) = delete;
     PendingPng& operator=(const PendingPng&) = delete;
@@ -178,23 +190,35 @@ class PendingPng {
         return std::nullopt;
     }
 
-    // Gives the file the first free name of the numbered ones: a link fails rather
-    // than replace a file. The path, or the failure's text.
+    // Gives the file the first free name of the numbered ones; a file already there
+    // is never replaced. The path, or the failure's text.
     std::variant<QString, std::string> publish(const QString& folder, const QString& fileName) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(_descriptor);
         for (int number = 1;; ++number) {
             const QString path = QDir(folder).filePath(numberedName(fileName, number));
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
-                         AT_SYMLINK_FOLLOW) == 0) {
-                return path;
-            }
+            if (_name(QFile::encodeName(path))) return path;
             if (errno != EEXIST) return lastError();
         }
     }
 
   private:
-    QByteArray _folder;
+    // Fails with EEXIST when the name is taken.
+    bool _name(const QByteArray& path) {
+        if (_temporaryName.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(_descriptor);
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        }
+        if (::renameat2(AT_FDCWD, _temporaryName.constData(), AT_FDCWD, path.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            return false;
+        }
+        _temporaryName.clear();
+        return true;
+    }
+
     int _descriptor;
+    // Only while a named temporary file exists.
+    QByteArray _temporaryName;
 };
 
 // Writes the file in `folder`; its path, or the failure's text when it cannot.
