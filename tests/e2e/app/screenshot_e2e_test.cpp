@@ -151,12 +151,14 @@ TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
     EXPECT_EQ(image.pixel(690, 690), kProbe) << "nothing above and left of the click";
 }
 
-// Thirty presses at once, as a held key or a quick hand gives them: thirty whole
-// files, each under its own name.
+// Thirty presses at once, at xdotool's pace of one each 12 ms (a release and a press
+// within the same millisecond would be the server's auto-repeat, not a press): each
+// comes while the shots before it are still being saved. Thirty whole files, each
+// under its own name.
 TEST_F(ScreenshotEndToEnd, ThirtyPressesAtOnceGiveThirtyCompletePngsWithThirtyNames) {
     constexpr int kPresses = 30;
     const std::size_t before = occurrences(output(), kSaved);
-    QStringList arguments{"key", "--delay", "0"};
+    QStringList arguments{"key"};
     for (int i = 0; i < kPresses; ++i) arguments << "ctrl+alt+shift+1";
     xdotool(arguments);
 
