@@ -157,19 +157,21 @@ void DrawingScreenshot::_takeFocus() {
 }
 
 void DrawingScreenshot::_onPickingModeChanged(bool on, bool periodicRefresh) {
+    // Cleared first: a list that comes at once may already highlight a window.
+    _clearAll();
     if (on) {
         startWindowListCaching(periodicRefresh);
         _takeFocus();
     } else {
         stopWindowListCaching();
     }
-    _clearAll();
 }
 
 void DrawingScreenshot::startWindowListCaching(bool periodicRefresh) {
     log.line(std::string("Starting window list caching (periodic=") +
              (periodicRefresh ? "true" : "false") + ")");
     _cachingActive = true;
+    _hoverAwaitsList = true;
     ++_cacheGeneration;
     refreshWindowListCache();
     if (periodicRefresh) {
@@ -220,6 +222,7 @@ void DrawingScreenshot::refreshWindowListCache() {
                                  std::to_string(w.top) + "," + std::to_string(w.right) + "," +
                                  std::to_string(w.bottom) + ")");
                     }
+                    _hoverWherePointerRests();
                 });
 }
 
@@ -379,6 +382,13 @@ void DrawingScreenshot::_completeVideoRegion() {
     } else {
         _state.captureModes.cancel();
     }
+}
+
+void DrawingScreenshot::_hoverWherePointerRests() {
+    // Only the mode's first list: later ones change nothing until the pointer moves.
+    if (!std::exchange(_hoverAwaitsList, false)) return;
+    if (_mode() == Mode::none || _selectionDragging) return;
+    if (const auto pointer = _surface.pointerPosition()) _updateHoveredWindow(*pointer);
 }
 
 void DrawingScreenshot::handleHover(const PointerEvent& event) {

@@ -94,6 +94,9 @@ class DrawingScreenshot : public QObject {
     // The cached window under a position of this overlay.
     std::optional<WindowInfoData> _windowAt(const Point& localPosition) const;
     void _updateHoveredWindow(const Point& localPosition);
+    // The window under a pointer that rests on this overlay is highlighted as soon
+    // as the mode's windows are known, before any motion.
+    void _hoverWherePointerRests();
     void _selectWindowForToolMode(const Point& localPosition);
     void _selectWindowForImmediateCapture(const Point& localPosition);
     void _selectWindowForVideoRecording(const Point& localPosition);
@@ -109,6 +112,7 @@ class DrawingScreenshot : public QObject {
     // Raised when the caching starts or stops, so a list that arrives later is dropped.
     int _cacheGeneration = 0;
     bool _cachingActive = false;
+    bool _hoverAwaitsList = false;
 
     // Virtual-desktop pixels in the two screenshot modes, local in the recording one.
     std::optional<Point> _selectionAnchor;

@@ -1,5 +1,6 @@
 #include "windows/drawing/drawing_window.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
@@ -383,6 +384,12 @@ std::vector<std::int64_t> DrawingWindow::ownWindows() const {
         hwnds.push_back(overlay.hwnd);
     }
     return hwnds;
+}
+
+std::optional<Point> DrawingWindow::pointerPosition() const {
+    const QPoint local = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(local)) return std::nullopt;
+    return Point{static_cast<double>(local.x()), static_cast<double>(local.y())};
 }
 
 void DrawingWindow::selectionPress(const PointerEvent& event) {

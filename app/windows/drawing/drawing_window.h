@@ -167,6 +167,7 @@ class DrawingWindow : public QWidget,
     void stopCursorWatch() override;
     std::optional<Tools> overlayTool() const override { return _overlayTool; }
     std::vector<std::int64_t> ownWindows() const override;
+    std::optional<Point> pointerPosition() const override;
 
     // PointerTools
     void selectionPress(const PointerEvent& event) override;

@@ -48,6 +48,8 @@ class OverlaySurface {
     virtual std::optional<Tools> overlayTool() const = 0;
     // The handles of the application's own windows.
     virtual std::vector<std::int64_t> ownWindows() const = 0;
+    // Where the pointer is while it is over this overlay; none elsewhere.
+    virtual std::optional<Point> pointerPosition() const = 0;
 };
 
 }  // namespace quorvel

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -113,7 +114,7 @@ namespace {
 // Writes all the pieces to the open file, in order and without joining them; the
 // system's reason when it cannot. Qt gives "Unknown error" for a write cut short by
 // a full disk or a size limit.
-std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArray>& pieces) {
+std::optional<std::string> writeAll(int descriptor, const std::vector<QByteArray>& pieces) {
     std::vector<iovec> left;
     for (const QByteArray& piece : pieces) {
         if (!piece.isEmpty()) {
@@ -121,7 +122,6 @@ std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArra
                 {const_cast<char*>(piece.constData()), static_cast<std::size_t>(piece.size())});
         }
     }
-    const int descriptor = file.handle();
     std::size_t first = 0;
     while (first < left.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
@@ -141,26 +141,100 @@ std::optional<std::string> writeAll(QSaveFile& file, const std::vector<QByteArra
     return std::nullopt;
 }
 
-// Writes the file in `folder`; the failure's text when it cannot.
-std::optional<std::string> tryWrite(const std::vector<QByteArray>& png, const QString& folder,
-                                    const QString& path) {
+// The name itself, then "<stem>_2.png", "<stem>_3.png" and so on: the names of a
+// second and later shot in the same instant.
+QString numberedName(const QString& fileName, int number) {
+    if (number == 1) return fileName;
+    const QFileInfo name(fileName);
+    return name.completeBaseName() + "_" + QString::number(number) + "." + name.suffix();
+}
+
+// The system's reason for the last failed call.
+std::string lastError() {
+    return std::strerror(errno);
+}
+
+// Written beside the target, and given its final name only when complete, so that
+// no half-written .png is ever seen. Without a name of its own where the file
+// system allows it (nothing is left behind by a crash), else under a hidden one.
+// Created as any new file of the user: the creation mask applies.
+class PendingPng {
+  public:
+    explicit PendingPng(const QString& folder)
+        : _descriptor(::open(QFile::encodeName(folder).constData(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {
+        if (_descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return;
+        static std::atomic<unsigned> made{0};
+        do {
+            _temporaryName = QFile::encodeName(QDir(folder).filePath(
+                QString(".quorvel_screenshot_%1_%2.part").arg(::getpid()).arg(made++)));
+            _descriptor =
+                ::open(_temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        } while (_descriptor < 0 && errno == EEXIST);
+    }
+    ~PendingPng() {
+        if (_descriptor >= 0) ::close(_descriptor);
+        if (!_temporaryName.isEmpty()) ::unlink(_temporaryName.constData());
+    }
+    PendingPng(const PendingPng&) = delete;
+    PendingPng& operator=(const PendingPng&) = delete;
+
+    // The failure's text when the file cannot be written whole: a cut-off file
+    // must never take the final name.
+    std::optional<std::string> write(const std::vector<QByteArray>& png) {
+        if (_descriptor < 0) return lastError();
+        if (const auto failure = writeAll(_descriptor, png)) return failure;
+        // On the disk before it has its name, where the file system can; errors
+        // mean only that it cannot.
+        ::fdatasync(_descriptor);
+        return std::nullopt;
+    }
+
+    // Gives the file the first free name of the numbered ones; a file already there
+    // is never replaced. The path, or the failure's text.
+    std::variant<QString, std::string> publish(const QString& folder, const QString& fileName) {
+        for (int number = 1;; ++number) {
+            const QString path = QDir(folder).filePath(numberedName(fileName, number));
+            if (_name(QFile::encodeName(path))) return path;
+            if (errno != EEXIST) return lastError();
+        }
+    }
+
+  private:
+    // Fails with EEXIST when the name is taken.
+    bool _name(const QByteArray& path) {
+        if (_temporaryName.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(_descriptor);
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        }
+        if (::renameat2(AT_FDCWD, _temporaryName.constData(), AT_FDCWD, path.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            return false;
+        }
+        _temporaryName.clear();
+        return true;
+    }
+
+    int _descriptor;
+    // Only while a named temporary file exists.
+    QByteArray _temporaryName;
+};
+
+// Writes the file in `folder`; its path, or the failure's text when it cannot.
+std::variant<QString, std::string> tryWrite(const std::vector<QByteArray>& png,
+                                            const QString& folder, const QString& fileName) {
     if (!QDir().mkpath(folder)) return "Cannot create the folder " + folder.toStdString();
-    QSaveFile file(path);
-    // Written beside the target and renamed over it only when complete. Unbuffered
-    // and checked: a buffered write's failure would only come at the commit, which
-    // does not report it, and a cut-off file would take the final name.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+    const QString intended = QDir(folder).filePath(fileName);
+    PendingPng file(folder);
+    if (const auto failure = file.write(png)) {
+        return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
-    if (const auto failure = writeAll(file, png)) {
-        file.cancelWriting();
-        return "Cannot write " + path.toStdString() + ": " + *failure;
+    auto published = file.publish(folder, fileName);
+    if (auto* failure = std::get_if<std::string>(&published)) {
+        return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
-    if (!file.commit()) {
-        return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
-    }
-    return std::nullopt;
+    return published;
 }
 
 }  // namespace
@@ -174,10 +248,9 @@ std::string writePngToDisk(const std::vector<QByteArray>& png, const std::vector
                            const std::string& fileName) {
     std::string lastFailure = "no folder to write to";
     for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(QString::fromStdString(fileName));
-        const auto failure = tryWrite(png, folder, path);
-        if (!failure) return path.toStdString();
-        lastFailure = *failure;
+        auto written = tryWrite(png, folder, QString::fromStdString(fileName));
+        if (const auto* path = std::get_if<QString>(&written)) return path->toStdString();
+        lastFailure = std::get<std::string>(written);
     }
     throw StateError("Failed to write screenshot PNG to disk: " + lastFailure);
 }

@@ -31,8 +31,9 @@ QString temporaryFolder();
 
 // Writes the PNG into the first of the folders that can be created (with its
 // parents) and written, under a temporary name renamed into place, so that no
-// half-written .png is ever seen; an existing file of that name is replaced.
-// Returns the path. Raises StateError "Failed to write screenshot PNG to disk:
+// half-written .png is ever seen. An existing file is never replaced: when the name
+// is taken, the file is "<stem>_2.png", else "<stem>_3.png" and so on. Returns the
+// path. Raises StateError "Failed to write screenshot PNG to disk:
 // <last failure>" when every folder fails. Blocks: run it off the UI thread.
 std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& folders,
                            const std::string& fileName);

@@ -60,10 +60,6 @@ SaveOutcome captureAndSave(const std::vector<std::int64_t>& excludedHwnds,
     return outcome;
 }
 
-// The wait before the capture that starts a selection, so the overlay activated
-// for it has settled.
-constexpr std::chrono::milliseconds kSelectionCaptureDelay{50};
-
 }  // namespace
 
 ToolbarCapture::ToolbarCapture(WindowManagerService& windowService,
@@ -94,16 +90,33 @@ Rect ToolbarCapture::_virtualBounds(const CaptureResult& capture) const {
 }
 
 QCoro::Task<> ToolbarCapture::captureCompositeScreenshot(std::optional<Rect> cropRegion) {
-    if (_isCapturing) co_return;
-    _isCapturing = true;
     QPointer<ToolbarCapture> self(this);
+    if (_isCapturing) {
+        // Every press is a screenshot asked for: it waits its turn, and the capture
+        // that ends hands the guard straight on to it.
+        QPromise<void>& turn = _waitingComposites.emplace_back();
+        turn.start();
+        co_await turn.future();
+        if (!self) co_return;
+    }
+    _isCapturing = true;
     try {
         co_await _capture(cropRegion);
     } catch (const std::exception& error) {
         if (self) _report.failed("Screenshot failed: ", "Screenshot failed: ", errorText(error));
     }
     if (!self) co_return;
-    _isCapturing = false;
+    _endCapture();
+}
+
+void ToolbarCapture::_endCapture() {
+    if (_waitingComposites.empty()) {
+        _isCapturing = false;
+        return;
+    }
+    QPromise<void> next = std::move(_waitingComposites.front());
+    _waitingComposites.pop_front();
+    next.finish();
 }
 
 QCoro::Task<> ToolbarCapture::_capture(std::optional<Rect> cropRegion) {
@@ -172,7 +185,6 @@ QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
     std::optional<QImage> composite;
     try {
         const std::vector<std::int64_t> excluded = excludedWindows();
-        co_await sleepFor(kSelectionCaptureDelay);
         const CaptureResult capture = co_await Screengrab::captureAsync(excluded);
         if (!self) co_return std::nullopt;
         const QImage drawing = co_await _annotationState.requestDrawingCapture();
@@ -185,7 +197,7 @@ QCoro::Task<std::optional<QImage>> ToolbarCapture::captureForSelection() {
             "Screenshot capture for selection failed: ", "Screenshot failed: ", errorText(error));
         composite.reset();
     }
-    _isCapturing = false;
+    _endCapture();
     co_return composite;
 }
 
@@ -274,10 +286,10 @@ QCoro::Task<bool> ToolbarCapture::captureFullDesktopScreenshot() {
         _annotationState.fullDesktopImage = std::move(desktop);
         _annotationState.fullDesktopBounds = bounds;
     } catch (...) {
-        if (self) _isCapturing = false;
+        if (self) _endCapture();
         throw;
     }
-    _isCapturing = false;
+    _endCapture();
     co_return true;
 }
 

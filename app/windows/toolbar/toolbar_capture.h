@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,7 +25,8 @@ class WindowManagerService;
 
 // The toolbar's full-screen screenshot: the virtual screen captured without the
 // application's own windows, the drawing layer of every overlay composited at its
-// place, optionally cropped, saved as PNG and announced. One runs at a time.
+// place, optionally cropped, saved as PNG and announced. One capture runs at a time;
+// screenshots asked for meanwhile follow in turn.
 class ToolbarCapture : public QObject {
   public:
     ToolbarCapture(WindowManagerService& windowService, AnnotationState& annotationState,
@@ -36,7 +39,8 @@ class ToolbarCapture : public QObject {
     // shows), then every overlay in the window manager's order.
     std::vector<std::int64_t> excludedWindows() const;
 
-    // Ignored while another capture runs. Failures are logged and shown, never raised.
+    // Waits for the captures before it, in the order asked; done once its own file
+    // is saved. Failures are logged and shown, never raised.
     QCoro::Task<> captureCompositeScreenshot(std::optional<Rect> cropRegion = std::nullopt);
 
     // The desktop with the drawing, taken as a selection starts. None at once while
@@ -61,6 +65,8 @@ class ToolbarCapture : public QObject {
 
   private:
     QCoro::Task<> _capture(std::optional<Rect> cropRegion);
+    // Clears the guard, or hands it to the first screenshot waiting.
+    void _endCapture();
     Rect _virtualBounds(const CaptureResult& capture) const;
     // The union of the host's displays; none when it lists none.
     QCoro::Task<std::optional<Rect>> _displayUnion();
@@ -73,6 +79,7 @@ class ToolbarCapture : public QObject {
     SnackBar& _snackBar;
     CaptureReport _report;
     bool _isCapturing = false;
+    std::deque<QPromise<void>> _waitingComposites;
 };
 
 }  // namespace quorvel

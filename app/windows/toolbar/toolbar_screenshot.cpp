@@ -40,12 +40,12 @@ void ScreenshotFlow::captureRepeatLastRegion() {
            "the screenshot");
 }
 
-void ScreenshotFlow::startSelection() {
+void ScreenshotFlow::startScreenshotToolMode() {
     if (_services.annotationState.screenshotToolModeStarting()) return;
     detach(_runSelection(), "the screenshot selection");
 }
 
-void ScreenshotFlow::startFrozenDesktop() {
+void ScreenshotFlow::startImmediateCaptureMode() {
     if (_services.annotationState.captureModes.activeMode() == CaptureMode::frozenDesktop) return;
     detach(_runFrozenDesktop(), "the immediate capture");
 }
@@ -65,6 +65,9 @@ QCoro::Task<> ScreenshotFlow::_runSelection() {
     const int ticket = modes.begin(CaptureMode::screenshot);
     _services.tool.enter();
     QPointer<ScreenshotFlow> self(this);
+    // The activation is done when the host answers (the overlays do not take the
+    // focus, so no other window changes its look), and the capture leaves the
+    // overlays out: nothing more to wait for before it.
     co_await _activateOverlay();
     if (!self) co_return;
     std::optional<QImage> image = co_await _services.capture.captureForSelection();

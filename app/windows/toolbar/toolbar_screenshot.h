@@ -28,10 +28,10 @@ class ScreenshotFlow : public QObject {
     // The desktop is taken with the drawing, then the overlays take the mouse to
     // choose a region or a window. A start under way makes it do nothing; a
     // running selection of this mode is started anew; another mode ends first.
-    void startSelection();
+    void startScreenshotToolMode();
     // The desktop frozen first, then a region or a window chosen on the frozen
     // picture. Ignored while it starts or selects; another mode ends first.
-    void startFrozenDesktop();
+    void startImmediateCaptureMode();
 
   private:
     QCoro::Task<> _runSelection();

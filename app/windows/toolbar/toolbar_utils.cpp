@@ -1,6 +1,5 @@
 #include "windows/toolbar/toolbar_utils.h"
 
-#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,13 +7,6 @@
 #include <algorithm>
 
 namespace quorvel {
-
-QCoro::Task<> sleepFor(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(timer).waitForTimeout();
-}
 
 void launchUrlInBrowser(const QString& address) {
     QDesktopServices::openUrl(QUrl(address));

@@ -12,9 +12,6 @@
 
 namespace quorvel {
 
-// Resumes after `duration` on the event loop.
-QCoro::Task<> sleepFor(std::chrono::milliseconds duration);
-
 // Opens the address in the user's browser; nothing happens when no program can
 // open it.
 void launchUrlInBrowser(const QString& address);

@@ -216,7 +216,7 @@ void ToolbarWindow::toggleTool(Tools tool) {
         _annotationState.toolOptionsVisible = false;
     }
     if (tool == Tools::screenshot) {
-        _screenshots->startSelection();
+        _screenshots->startScreenshotToolMode();
         return;
     }
     _selectTool(tool);
@@ -278,7 +278,7 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
             _screenshots->captureFullScreen();
             break;
         case ScreenshotMode::cropped:
-            _screenshots->startSelection();
+            _screenshots->startScreenshotToolMode();
             break;
         case ScreenshotMode::videoRecording:
             _recording->toggleVideoRecording();
@@ -287,7 +287,7 @@ void ToolbarWindow::handleScreenshotMode(ScreenshotMode mode) {
             _screenshots->captureRepeatLastRegion();
             break;
         case ScreenshotMode::immediateCapture:
-            _screenshots->startFrozenDesktop();
+            _screenshots->startImmediateCaptureMode();
             break;
     }
 }

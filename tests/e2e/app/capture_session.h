@@ -87,6 +87,16 @@ class CaptureSession : public ::testing::Test {
         return log.substr(at, log.find('\n', at) - at);
     }
 
+    // What the X server shows on both displays now.
+    static QImage grabScreen() {
+        const QString screen = home->filePath("screen.png");
+        const bool grabbed =
+            rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
+                                "-i", rig->display(), "-frames:v", "1", screen})
+                .has_value();
+        return grabbed ? QImage(screen) : QImage();
+    }
+
     static QStringList pngsIn(const QString& folder) {
         return QDir(folder).entryList({"*.png"}, QDir::Files);
     }

@@ -82,16 +82,6 @@ class RecordingEndToEnd : public e2e::CaptureSession {
         }
     }
 
-    // What the X server shows on both displays now.
-    static QImage grabScreen() {
-        const QString screen = home->filePath("screen.png");
-        const bool grabbed =
-            rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
-                                "-i", rig->display(), "-frames:v", "1", screen})
-                .has_value();
-        return grabbed ? QImage(screen) : QImage();
-    }
-
     // Stops the recording with `keys` (pressed with the pointer on the first
     // display) and gives the saved file's path.
     static std::string stopWith(const QStringList& keys) {

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,8 @@ using e2e::pixelsIn;
 using e2e::redNear;
 
 const std::string kSaved = "[ToolbarWindow] Screenshot saved: ";
+const std::string kTakesTheMouse = " mouse passthrough to false";
+constexpr int kOverlays = 2;
 constexpr int kVirtualWidth = 1920 + 1024;
 constexpr int kVirtualHeight = 1080;
 // The probe's own colour (its background pixel 0x3050a0).
@@ -111,10 +113,10 @@ TEST_F(ScreenshotEndToEnd, APicturesFolderThatCannotBeWrittenSendsTheFileToDocum
 }
 
 TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachTheProbe) {
-    // The draw tool is still selected: a click lands on the overlay, not the probe.
+    // The draw tool is still selected: a press lands on the overlay (it draws), so
+    // not on the probe.
     probe().takeButtonPresses();
-    rig->click(1500, 900);
-    QThread::msleep(500);
+    ASSERT_TRUE(drawToolWorks({1500, 900}, {1600, 900})) << output();
     ASSERT_EQ(probe().takeButtonPresses(), 0);
 
     // The keyboard follows the pointer, which rests on the first overlay.
@@ -131,13 +133,15 @@ TEST_F(ScreenshotEndToEnd, EscapeWithNothingActiveSelectsTheCursorSoClicksReachT
 
 TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
     const QRect textArea(700, 700, 120, 40);
+    const std::size_t taken = occurrences(output(), kTakesTheMouse);
     ASSERT_TRUE(clickToolButton(kTextButton));
-    QThread::msleep(500);
+    // The text tool is on once the overlays take the mouse.
+    ASSERT_TRUE(app->waitForOutput(kTakesTheMouse, taken + kOverlays)) << output();
     rig->click(700, 700);
     xdotool({"type", "Hello"});
     xdotool({"key", "Return"});
-    // The user looks at the placed text before taking the screenshot.
-    QThread::msleep(300);
+    // The user sees the placed text before taking the screenshot.
+    ASSERT_TRUE(eventually([&] { return pixelsIn(grabScreen(), textArea, isWhite) > 20; }));
 
     const std::string path = pressAndWaitForSave("ctrl+alt+shift+1");
     ASSERT_FALSE(path.empty()) << output();
@@ -145,6 +149,30 @@ TEST_F(ScreenshotEndToEnd, TypedTextIsInTheScreenshotWhereItWasPlaced) {
     EXPECT_GT(pixelsIn(image, textArea, isWhite), 20) << "the letters";
     EXPECT_NE(image.pixel(702, 702), kProbe) << "the text's dark box over the probe";
     EXPECT_EQ(image.pixel(690, 690), kProbe) << "nothing above and left of the click";
+}
+
+// Thirty presses at once, at xdotool's pace of one each 12 ms (a release and a press
+// within the same millisecond would be the server's auto-repeat, not a press): each
+// comes while the shots before it are still being saved. Thirty whole files, each
+// under its own name.
+TEST_F(ScreenshotEndToEnd, ThirtyPressesAtOnceGiveThirtyCompletePngsWithThirtyNames) {
+    constexpr int kPresses = 30;
+    const std::size_t before = occurrences(output(), kSaved);
+    QStringList arguments{"key"};
+    for (int i = 0; i < kPresses; ++i) arguments << "ctrl+alt+shift+1";
+    xdotool(arguments);
+
+    std::set<std::string> paths;
+    for (int i = 0; i < kPresses; ++i) {
+        const std::string path = waitForSave(kSaved, before + i);
+        ASSERT_FALSE(path.empty()) << "only " << i << " saved\n" << output();
+        paths.insert(path);
+    }
+    EXPECT_EQ(paths.size(), std::size_t{kPresses});
+    for (const std::string& path : paths) {
+        EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(kVirtualWidth, kVirtualHeight))
+            << path;
+    }
 }
 
 }  // namespace

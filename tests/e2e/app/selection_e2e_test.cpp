@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QThread>
 #include <string>
 
 #include "capture_session.h"
@@ -69,6 +68,18 @@ class SelectionEndToEnd : public e2e::CaptureSession {
         ASSERT_TRUE(app->waitForOutput(kCached, cached + kOverlays)) << output();
     }
 
+    // The small window shows as it is, the desktop beside it dimmed (away from the
+    // pointer, where the cursor shows, and from the toolbar in the display's middle).
+    static bool smallWindowHighlighted() {
+        const QPoint inWindow = kSmallWindow.bottomRight() - QPoint(20, 20);
+        const QPoint beside(100, 900);
+        return e2e::eventually([&] {
+            const QImage shown = grabScreen();
+            return !shown.isNull() && shown.pixel(inWindow) == kSmall &&
+                   shown.pixel(beside) != kLeft;
+        });
+    }
+
     static std::size_t pngCount() {
         int count = 0;
         for (const char* folder : {"Pictures/Quorvel", "Documents/Quorvel", "tmp/Quorvel"}) {
@@ -115,9 +126,11 @@ TEST_F(SelectionEndToEnd, ClickOnAWindowSavesThatWindowsPixels) {
     enterMode("ctrl+alt+shift+2", kSelecting);
     const std::size_t saved = occurrences(output(), kWindowSaved);
     const QPoint inside = kSmallWindow.center();
-    xdotool({"mousemove", QString::number(inside.x() - 20), QString::number(inside.y()), "sleep",
-             "0.1", "mousemove", QString::number(inside.x()), QString::number(inside.y()), "sleep",
-             "0.1", "click", "1"});
+    xdotool({"mousemove", "--sync", QString::number(inside.x() - 20), QString::number(inside.y()),
+             "mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y())});
+    // The user clicks once the window shows as the one to pick.
+    ASSERT_TRUE(smallWindowHighlighted());
+    xdotool({"click", "1"});
     const std::string path = waitForSave(kWindowSaved, saved);
     ASSERT_FALSE(path.empty()) << output();
     const QImage window(QString::fromStdString(path));
@@ -141,7 +154,8 @@ TEST_F(SelectionEndToEnd, FrozenDesktopKeepsTheColourOfTheMomentOfTheHotkey) {
     constexpr QRgb kFirst = 0xFFC02040;
     constexpr QRgb kSecond = 0xFF20C0C0;
     left().setColour(kFirst & 0xFFFFFF);
-    QThread::msleep(300);  // the compositor shows it
+    // The compositor shows it (the pointer rests elsewhere, where no cursor covers it).
+    ASSERT_TRUE(e2e::eventually([] { return grabScreen().pixel(1000, 300) == kFirst; }));
     enterMode("ctrl+alt+shift+5", kFreezing);
     left().setColour(kSecond & 0xFFFFFF);
     const std::size_t saved = occurrences(output(), kFrozenSaved);
@@ -169,6 +183,18 @@ TEST_F(SelectionEndToEnd, EscapeAndRightClickLeaveNoFileAndGiveTheToolBack) {
     xdotool({"mousemove", "900", "800", "click", "3", "key", "Escape"});
     EXPECT_TRUE(drawToolWorks({800, 1030}, {900, 1030})) << output();
     EXPECT_EQ(pngCount(), files);
+}
+
+TEST_F(SelectionEndToEnd, TheWindowUnderTheRestingPointerIsHighlightedAsTheModeStarts) {
+    const QPoint inside = kSmallWindow.center();
+    xdotool({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y())});
+    // No motion from the hotkey on.
+    enterMode("ctrl+alt+shift+2", kSelecting);
+    // The window shows as it is, the desktop beside it dimmed (away from the pointer,
+    // where the cursor shows).
+    EXPECT_TRUE(smallWindowHighlighted());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(drawToolWorks({800, 950}, {900, 950})) << output();
 }
 
 // A fresh start: the first capture of the session is the immediate one.

@@ -172,6 +172,29 @@ TEST_F(DrawingScreenshotTest, HoverConvertsWithTheOverlaysOwnOriginAndScale) {
     EXPECT_FALSE(state.screenshotToolMode());
 }
 
+// The pointer resting on a window as the mode starts: its highlight shows before
+// any motion, in both screenshot modes; an overlay without the pointer leaves the
+// highlight to the one that has it.
+TEST_F(DrawingScreenshotTest, TheWindowUnderARestingPointerIsHighlightedAsTheModeStarts) {
+    for (const CaptureMode mode : {CaptureMode::screenshot, CaptureMode::frozenDesktop}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        overlay.pointer = local(2100, 200);
+        select(state, mode);
+        EXPECT_TRUE(processEventsUntil([this] { return state.hoveredWindowRect().has_value(); }));
+        EXPECT_EQ(state.hoveredWindowRect(), (Rect{2000, 100, 2300, 400}));
+        ASSERT_TRUE(selection->hoveredWindowLocalRect());
+        state.captureModes.cancel();
+
+        const Rect elsewhere{0, 0, 50, 50};
+        state.hoveredWindowRect = elsewhere;
+        overlay.pointer = std::nullopt;
+        select(state, mode);
+        processEventsUntil([this] { return !selection->cachedWindows().empty(); });
+        EXPECT_EQ(state.hoveredWindowRect(), elsewhere);
+        state.captureModes.cancel();
+    }
+}
+
 // A line at every pointer move would flood the log: only --verbose asks for them.
 TEST_F(DrawingScreenshotTest, HoveringWritesNoLineUnlessVerboseOutputIsAskedFor) {
     startToolMode();

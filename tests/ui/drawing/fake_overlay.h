@@ -34,6 +34,7 @@ class FakeOverlay : public OverlaySurface, public PointerTools {
     void stopCursorWatch() override {}
     std::optional<Tools> overlayTool() const override { return std::nullopt; }
     std::vector<std::int64_t> ownWindows() const override { return _applicationWindows; }
+    std::optional<Point> pointerPosition() const override { return pointer; }
 
     void selectionPress(const PointerEvent&) override { ++selectionPresses; }
     void selectionDrag(const PointerEvent&) override {}
@@ -51,6 +52,8 @@ class FakeOverlay : public OverlaySurface, public PointerTools {
     std::vector<std::uint32_t> cursorWatchStarts;
     int strokeTrackingStarts = 0;
     int selectionPresses = 0;
+    // Where the pointer rests, none: on another overlay.
+    std::optional<Point> pointer;
 
   private:
     std::vector<std::int64_t> _applicationWindows;

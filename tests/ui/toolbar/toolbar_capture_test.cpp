@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -137,6 +138,52 @@ TEST(PngWriteTest, UnderAFileSizeLimitTheFileIsWholeOrAnErrorSaysWhyAndLeavesNon
         // Nothing half-written is left beside it either.
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), row.fits ? 1 : 0);
     }
+}
+
+// Shots within the same instant: each keeps its own file, none replaces another.
+TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
+    QTemporaryDir folder;
+    QFile earlier(folder.filePath("shot.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    EXPECT_EQ(writePngToDisk("second", {folder.path()}, "shot.png"),
+              folder.filePath("shot_2.png").toStdString());
+    EXPECT_EQ(writePngToDisk("third", {folder.path()}, "shot.png"),
+              folder.filePath("shot_3.png").toStdString());
+    const auto contents = [&](const char* name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents("shot.png"), "earlier");
+    EXPECT_EQ(contents("shot_2.png"), "second");
+    EXPECT_EQ(contents("shot_3.png"), "third");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "no temporary file left beside them";
+    // Readable as any new file of the user is, not only by its owner.
+    EXPECT_EQ(QFileInfo(folder.filePath("shot_2.png")).permissions(),
+              QFileInfo(folder.filePath("shot.png")).permissions());
+}
+
+TEST(PngWriteTest, WritersOfTheSameNameAtOnceEachGetTheirOwnFile) {
+    QTemporaryDir folder;
+    constexpr int kWriters = 8;
+    std::vector<std::string> paths(kWriters);
+    {
+        std::vector<std::jthread> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            writers.emplace_back([&, i] {
+                paths[i] = writePngToDisk(QByteArray::number(i), {folder.path()}, "shot.png");
+            });
+        }
+    }
+    for (int i = 0; i < kWriters; ++i) {
+        QFile file(QString::fromStdString(paths[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << paths[i];
+        EXPECT_EQ(file.readAll(), QByteArray::number(i)) << paths[i];
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), kWriters);
 }
 
 TEST(ScreenshotFoldersTest, AHomeWhoseNameIsNotUtf8GetsTheFilesItself) {
@@ -307,14 +354,26 @@ TEST_F(ToolbarCaptureTest, FullScreenWritesOnePngOfTheVirtualScreenWithTheDrawin
               "3, 0)\ncapture_dispose\ncapture_dispose\n");
 }
 
-TEST_F(ToolbarCaptureTest, ARequestWhileOneRunsIsDropped) {
-    output([&] {
-        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
-        toolbar->handleScreenshotMode(ScreenshotMode::fullscreen);
-        processEventsUntil([&] { return !toolbar->capture().isCapturing(); }, 10000);
+// Each press is a screenshot: those asked for while one runs follow it in turn,
+// each into a file of its own.
+TEST_F(ToolbarCaptureTest, RequestsWhileOneRunsAreTakenInTurnEachIntoItsOwnFile) {
+    constexpr int kPresses = 5;
+    const QString folder = scratch.path() + "/Pictures/Quorvel";
+    const std::string log = output([&] {
+        for (int i = 0; i < kPresses; ++i) {
+            toolbar->handleScreenshotMode(i % 2 ? ScreenshotMode::repeatLastRegion
+                                                : ScreenshotMode::fullscreen);
+        }
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return filesIn(folder).size() == kPresses && !toolbar->capture().isCapturing(); },
+            10000));
     });
-    EXPECT_EQ(filesIn(scratch.path() + "/Pictures/Quorvel").size(), 1);
-    EXPECT_EQ(fake.calls().find("capture_frame_ex"), fake.calls().rfind("capture_frame_ex"));
+    EXPECT_EQ(occurrences(log, "[ToolbarWindow] Screenshot saved: "), std::size_t{kPresses}) << log;
+    EXPECT_EQ(occurrences(fake.calls(), "capture_frame_ex"), std::size_t{kPresses});
+    for (const QString& file : filesIn(folder)) {
+        EXPECT_EQ(QImage(folder + "/" + file).size(), QSize(kVirtualWidth, 1080))
+            << file.toStdString();
+    }
 }
 
 // The toolbar closed while its screenshot is saved: the library it initialised
