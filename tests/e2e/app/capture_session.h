@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "e2e_support.h"
 #include "probe_window.h"
 #include "quorvel_process.h"
+#include "tool_selection.h"
 #include "x_rig.h"
 
 namespace e2e {
@@ -122,9 +122,7 @@ class CaptureSession : public ::testing::Test {
     static bool drawWithTheDrawTool(QPoint from, QPoint to) {
         if (!eventually([] { return rig->windowsNamed(kToolbar).size() == 1; })) return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!clickToolButton(kDrawButton)) return false;
-            QThread::msleep(500);
-            if (drawToolWorks(from, to)) return true;
+            if (selectTool(*rig, *app, kDrawButton, true) && drawToolWorks(from, to)) return true;
         }
         return false;
     }

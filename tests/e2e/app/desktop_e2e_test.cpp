@@ -19,6 +19,7 @@
 #include "drawing_checks.h"
 #include "e2e_support.h"
 #include "quorvel_process.h"
+#include "tool_selection.h"
 #include "x_rig.h"
 
 namespace {
@@ -43,8 +44,6 @@ const std::string kWindowShotSaved = "[ToolbarWindow] Window screenshot saved: "
 const std::string kRecordingStarted = "[ToolbarWindow] Video recording started: ";
 const std::string kRecordingSaved = "[ToolbarWindow] Video recording saved: ";
 const std::string kChoosing = " windows after filtering";
-const std::string kOverlaysTakeTheMouse = " mouse passthrough to false";
-const std::string kOverlaysLetTheMouseThrough = " mouse passthrough to true";
 // The colour of the application window under the overlays.
 constexpr unsigned long kBelowColour = 0x3050a0;
 
@@ -131,20 +130,14 @@ class DesktopEndToEnd : public ::testing::Test {
     static unsigned long idOf(const QString& title) { return windowNamed(title).toULong(); }
     static XRig::Geometry toolbar() { return rig->geometry(windowNamed(kToolbar)).value(); }
 
-    // Clicks a tool's button and waits until both overlays take the mouse for it.
     static bool pickTool(int buttonOffset) {
-        const std::size_t before = occurrences(output(), kOverlaysTakeTheMouse);
-        const XRig::Geometry bar = toolbar();
-        rig->click(bar.x + 8 + buttonOffset, bar.y + bar.height / 2);
-        return app->waitForOutput(kOverlaysTakeTheMouse, before + 2);
+        return e2e::selectTool(*rig, *app, buttonOffset, true);
     }
 
-    // Presses Escape while a tool is picked and waits until the overlays let the
-    // mouse through again.
+    // Presses Escape while a tool is picked; true once the overlays let the mouse
+    // through again.
     static bool escapeToTheCursorTool() {
-        const std::size_t before = occurrences(output(), kOverlaysLetTheMouseThrough);
-        xdotool({"key", "Escape"});
-        return app->waitForOutput(kOverlaysLetTheMouseThrough, before + 2);
+        return e2e::changeToolAndWait(*rig, *app, false, [] { xdotool({"key", "Escape"}); });
     }
 
     // A point of the window below, away from the toolbar.

@@ -18,6 +18,7 @@
 #include "drawing_checks.h"
 #include "e2e_support.h"
 #include "quorvel_process.h"
+#include "tool_selection.h"
 #include "x_rig.h"
 
 // Last: the X11 headers define macros that the headers above use as names.
@@ -101,34 +102,9 @@ class EndToEndSession {
         return true;
     }
 
-    // The overlays' window handles as the log writes them.
-    std::vector<std::string> overlayHandles() const {
-        std::vector<std::string> handles;
-        for (const QString title :
-             {"Secondary Window (Display 1)", "Secondary Window (Display 2)"}) {
-            for (const QString& id : rig->windowsNamed(title)) {
-                handles.push_back("0x" + QString::number(id.toULongLong(), 16).toStdString());
-            }
-        }
-        return handles;
-    }
-
-    // Clicks a tool's button and waits until the tool is in force: every overlay has
-    // been told to take the mouse (a drawing tool) or to let it through (the cursor).
+    // Clicks a tool's button and waits until the tool is in force.
     bool selectTool(int offset, bool overlaysTakeMouse) {
-        const std::vector<std::string> handles = overlayHandles();
-        const std::size_t logged = app->output().size();
-        if (handles.empty() || !clickToolButton(offset)) return false;
-        const std::string value = overlaysTakeMouse ? "false" : "true";
-        return eventually([&] {
-            const std::string since = app->output().substr(logged);
-            for (const std::string& handle : handles) {
-                const std::string line = "[WindowManagerService] Set window " + handle +
-                                         " mouse passthrough to " + value;
-                if (since.find(line) == std::string::npos) return false;
-            }
-            return true;
-        });
+        return e2e::selectTool(*rig, *app, offset, overlaysTakeMouse);
     }
 
     // Opens the draw tool's options card from the cursor tool: the Draw button's

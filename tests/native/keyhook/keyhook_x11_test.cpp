@@ -84,6 +84,9 @@ TEST_F(KeyhookX11Test, HeldChordReportsOncePerPress) {
     const std::size_t before = deliveriesOf(3).size();
 
     _client.chord(ctrlAltShiftKeys, XK_3, 1200ms);
+    // The second press comes once the first is in: a release and a press in the
+    // same millisecond are the server's own auto-repeat, not two presses.
+    ASSERT_TRUE(eventually([&] { return deliveriesOf(3).size() >= before + 1; }));
     _client.chord(ctrlAltShiftKeys, XK_3, 1200ms);
 
     ASSERT_TRUE(eventually([&] { return deliveriesOf(3).size() >= before + 2; }));
