@@ -26,10 +26,12 @@ namespace {
 
 using e2e::dragArguments;
 using e2e::eventually;
+using e2e::isBlue;
 using e2e::isWhite;
 using e2e::kDrawButton;
 using e2e::kTextButton;
 using e2e::kToolbar;
+using e2e::near;
 using e2e::occurrences;
 using e2e::pixelsIn;
 using e2e::redNear;
@@ -45,24 +47,11 @@ const std::string kRecordingStarted = "[ToolbarWindow] Video recording started: 
 const std::string kRecordingSaved = "[ToolbarWindow] Video recording saved: ";
 const std::string kChoosing = " windows after filtering";
 // The colour of the application window under the overlays.
-constexpr unsigned long kBelowColour = 0x3050a0;
+constexpr QRgb kBelowColour = 0xFF3050A0;
 
 std::string desktop() {
     const QString name = qEnvironmentVariable("QUORVEL_TEST_DESKTOP");
     return name.isEmpty() ? "openbox" : name.toStdString();
-}
-
-// The open text field's border.
-bool isBlue(QRgb pixel) {
-    return std::abs(qRed(pixel) - 0x21) < 24 && std::abs(qGreen(pixel) - 0x96) < 24 &&
-           std::abs(qBlue(pixel) - 0xF3) < 24;
-}
-
-// Colours survive a video's compression only approximately.
-bool nearColour(QRgb pixel, unsigned long colour) {
-    return std::abs(qRed(pixel) - static_cast<int>((colour >> 16) & 0xff)) < 24 &&
-           std::abs(qGreen(pixel) - static_cast<int>((colour >> 8) & 0xff)) < 24 &&
-           std::abs(qBlue(pixel) - static_cast<int>(colour & 0xff)) < 24;
 }
 
 // One session of the application on the desktop for the whole suite; the tests
@@ -78,8 +67,9 @@ class DesktopEndToEnd : public ::testing::Test {
         // can take it away.
         QDir(home->path()).mkpath("bin");
         QFile::link(QStandardPaths::findExecutable("ffmpeg"), ffmpegOnPath());
-        below = std::make_unique<DesktopClient>(
-            rig->display().toStdString(), DesktopClient::Area{0, 0, 1920, 1080}, kBelowColour);
+        below = std::make_unique<DesktopClient>(rig->display().toStdString(),
+                                                DesktopClient::Area{0, 0, 1920, 1080},
+                                                kBelowColour & 0xFFFFFF);
         if (!eventually([] { return below->shownArea().has_value(); })) return;
         app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
         app->waitForOutput(kOverlayShown, 2);
@@ -265,8 +255,7 @@ TEST_F(DesktopEndToEnd, AfterAStrokeTheToolbarTakesClicksAndTheTextFieldTakesKey
     EXPECT_GT(pixelsIn(shot, QRect(600, 840, 120, 50), isWhite), 20) << "the typed text";
     // The screenshot leaves the toolbar out: the window below shows there.
     const XRig::Geometry bar = toolbar();
-    EXPECT_TRUE(
-        nearColour(shot.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour));
+    EXPECT_TRUE(near(shot.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour));
 }
 
 TEST_F(DesktopEndToEnd, EscapeAndCtrlZWorkAfterAStrokeAndTheCursorToolGivesTheKeysBack) {
@@ -336,8 +325,7 @@ TEST_F(DesktopEndToEnd, CtrlAltShift2AndAClickSaveTheWindowBelowWithoutTheToolba
     ASSERT_GE(window.width(), 1920);
     ASSERT_GE(window.height(), 1000);
     const XRig::Geometry bar = toolbar();
-    EXPECT_TRUE(
-        nearColour(window.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour))
+    EXPECT_TRUE(near(window.pixel(bar.x + bar.width / 2, bar.y + bar.height / 2), kBelowColour))
         << "the toolbar is in the picture";
 }
 
@@ -363,7 +351,7 @@ TEST_F(DesktopEndToEnd, ARecordingsFirstFrameLeavesTheToolbarOut) {
     const QImage first(frame);
     ASSERT_FALSE(first.isNull()) << video.toStdString();
     const QPoint middle = QPoint(bar.x + bar.width / 2, bar.y + bar.height / 2) - from;
-    EXPECT_TRUE(nearColour(first.pixel(middle), kBelowColour))
+    EXPECT_TRUE(near(first.pixel(middle), kBelowColour))
         << "the toolbar is in the video: " << std::hex << first.pixel(middle);
 }
 

@@ -41,6 +41,19 @@ inline bool redNear(const QImage& image, QPoint point) {
     return false;
 }
 
+// Whether a pixel shows about the colour: a video's compression and blending keep
+// colours only approximately.
+inline bool near(QRgb pixel, QRgb colour) {
+    return std::abs(qRed(pixel) - qRed(colour)) < 24 &&
+           std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
+           std::abs(qBlue(pixel) - qBlue(colour)) < 24;
+}
+
+// The open text field's border.
+inline bool isBlue(QRgb pixel) {
+    return near(pixel, qRgb(0x21, 0x96, 0xF3));
+}
+
 // The default text colour.
 inline bool isWhite(QRgb pixel) {
     return qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230;

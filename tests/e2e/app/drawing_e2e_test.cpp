@@ -31,6 +31,7 @@ namespace {
 
 using e2e::dragArguments;
 using e2e::eventually;
+using e2e::isBlue;
 using e2e::isRed;
 using e2e::isWhite;
 using e2e::kCursorButton;
@@ -243,11 +244,6 @@ TEST_F(DrawingEndToEnd, TheDrawToolsCursorReplacesTheSystemCursorOverTheOverlays
 
     // The tests after this one draw.
     ASSERT_TRUE(session->selectTool(kDrawButton, true)) << output();
-}
-
-bool isBlue(QRgb pixel) {
-    return std::abs(qRed(pixel) - 0x21) < 24 && std::abs(qGreen(pixel) - 0x96) < 24 &&
-           std::abs(qBlue(pixel) - 0xF3) < 24;
 }
 
 // The centre of the first swatch of a colour in `area`: of the pixels of that colour

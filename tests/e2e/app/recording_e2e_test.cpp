@@ -22,6 +22,7 @@
 
 namespace {
 
+using e2e::near;
 using e2e::occurrences;
 
 const std::string kStarted = "[ToolbarWindow] Video recording started: ";
@@ -50,13 +51,6 @@ QImage frameOf(const std::string& video, double fromEnd, const QString& scratch)
     runTool("ffmpeg", {"-v", "error", "-y", "-sseof", QString::number(-fromEnd), "-i",
                        QString::fromStdString(video), "-frames:v", "1", picture});
     return QImage(picture);
-}
-
-// Colours survive the video's compression only approximately.
-bool near(QRgb pixel, QRgb colour) {
-    return std::abs(qRed(pixel) - qRed(colour)) < 24 &&
-           std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
-           std::abs(qBlue(pixel) - qBlue(colour)) < 24;
 }
 
 bool anyNear(const QImage& image, const QRect& area, QRgb colour) {
