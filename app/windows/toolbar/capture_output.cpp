@@ -109,6 +109,15 @@ QString temporaryFolder() {
     return QStringLiteral("/tmp");
 }
 
+const FileNamingCalls& systemFileNamingCalls() {
+    static const FileNamingCalls calls{
+        [](const char* folder) { return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); },
+        [](const char* from, const char* to) {
+            return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        }};
+    return calls;
+}
+
 namespace {
 
 // Writes all the pieces to the open file, in order and without joining them; the
@@ -160,10 +169,12 @@ std::string lastError() {
 // Created as any new file of the user: the creation mask applies.
 class PendingPng {
   public:
-    explicit PendingPng(const QString& folder)
-        : _descriptor(::open(QFile::encodeName(folder).constData(),
-                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)) {
-        if (_descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return;
+    PendingPng(const QString& folder, const FileNamingCalls& calls)
+        : _calls(calls), _descriptor(calls.openUnnamed(QFile::encodeName(folder).constData())) {
+        // FUSE file systems (sshfs among them) answer EINVAL.
+        if (_descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+            return;
+        }
         static std::atomic<unsigned> made{0};
         do {
             _temporaryName = QFile::encodeName(QDir(folder).filePath(
@@ -208,14 +219,19 @@ class PendingPng {
             return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
                             AT_SYMLINK_FOLLOW) == 0;
         }
-        if (::renameat2(AT_FDCWD, _temporaryName.constData(), AT_FDCWD, path.constData(),
-                        RENAME_NOREPLACE) != 0) {
-            return false;
+        if (_calls.renameNoReplace(_temporaryName.constData(), path.constData()) != 0) {
+            // Where the file system cannot rename without replacing (FUSE answers
+            // EINVAL), a second link to the file takes the name, which never
+            // replaces either; the temporary name goes after.
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+            if (::link(_temporaryName.constData(), path.constData()) != 0) return false;
+            ::unlink(_temporaryName.constData());
         }
         _temporaryName.clear();
         return true;
     }
 
+    const FileNamingCalls& _calls;
     int _descriptor;
     // Only while a named temporary file exists.
     QByteArray _temporaryName;
@@ -223,10 +239,11 @@ class PendingPng {
 
 // Writes the file in `folder`; its path, or the failure's text when it cannot.
 std::variant<QString, std::string> tryWrite(const std::vector<QByteArray>& png,
-                                            const QString& folder, const QString& fileName) {
+                                            const QString& folder, const QString& fileName,
+                                            const FileNamingCalls& calls) {
     if (!QDir().mkpath(folder)) return "Cannot create the folder " + folder.toStdString();
     const QString intended = QDir(folder).filePath(fileName);
-    PendingPng file(folder);
+    PendingPng file(folder, calls);
     if (const auto failure = file.write(png)) {
         return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
@@ -246,11 +263,17 @@ std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& fo
 
 std::string writePngToDisk(const std::vector<QByteArray>& png, const std::vector<QString>& folders,
                            const std::string& fileName) {
+    return writePngToDisk(png, folders, fileName, systemFileNamingCalls());
+}
+
+std::string writePngToDisk(const std::vector<QByteArray>& png, const std::vector<QString>& folders,
+                           const std::string& fileName, const FileNamingCalls& calls) {
     std::string lastFailure = "no folder to write to";
     for (const QString& folder : folders) {
-        auto written = tryWrite(png, folder, QString::fromStdString(fileName));
+        auto written = tryWrite(png, folder, QString::fromStdString(fileName), calls);
         if (const auto* path = std::get_if<QString>(&written)) return path->toStdString();
         lastFailure = std::get<std::string>(written);
+        log.line("Screenshot folder passed over: " + lastFailure);
     }
     throw StateError("Failed to write screenshot PNG to disk: " + lastFailure);
 }

@@ -29,6 +29,16 @@ std::vector<QString> screenshotFolders();
 // /tmp.
 QString temporaryFolder();
 
+// The calls that give a finished file its name, which not every file system offers
+// (FUSE ones such as sshfs answer EINVAL to both); tests stand in for them.
+struct FileNamingCalls {
+    // open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+    int (*openUnnamed)(const char* folder);
+    // renameat2(from, to, RENAME_NOREPLACE)
+    int (*renameNoReplace)(const char* from, const char* to);
+};
+const FileNamingCalls& systemFileNamingCalls();
+
 // Writes the PNG into the first of the folders that can be created (with its
 // parents) and written, under a temporary name renamed into place, so that no
 // half-written .png is ever seen. An existing file is never replaced: when the name
@@ -37,9 +47,15 @@ QString temporaryFolder();
 // <last failure>" when every folder fails. Blocks: run it off the UI thread.
 std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& folders,
                            const std::string& fileName);
-// The same for a file given as consecutive pieces, written as they lie.
+// The same for a file given as consecutive pieces, written as they lie. A folder
+// passed over is logged with the reason.
 std::string writePngToDisk(const std::vector<QByteArray>& pieces,
                            const std::vector<QString>& folders, const std::string& fileName);
+// The same through other naming calls. Without both of them the file is written
+// under a hidden temporary name and linked to its final one.
+std::string writePngToDisk(const std::vector<QByteArray>& pieces,
+                           const std::vector<QString>& folders, const std::string& fileName,
+                           const FileNamingCalls& calls);
 
 // Where a recording starting now goes: the file name with the time stamp of now in
 // the first of the screenshot folders that exists or can be made and where that

@@ -23,6 +23,7 @@ class FrameCanvas {
     // False when the server offers no 32-bit pictures (the error text is set).
     bool valid() const { return _picture != None; }
     Picture picture() const { return _picture; }
+    Pixmap pixmap() const { return _pixmap; }
     int width() const { return _width; }
     int height() const { return _height; }
 

@@ -1,8 +1,5 @@
 #include "recording_frames.h"
 
-#include <X11/Xatom.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -56,11 +53,10 @@ class RegionFrames : public RecordingFrames {
 
 // The drawing over the recorded window: this process's windows that cover a
 // whole display (the overlays; the toolbar covers none).
-std::vector<Window> ownOverlays(Display* display) {
+std::vector<Window> ownOverlays(Display* display, const std::vector<Window>& own) {
     const std::vector<Rect> displays = displayRects(display);
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     std::vector<Window> overlays;
-    for (const Window topLevel : rootChildren(display)) {
+    for (const Window topLevel : own) {
         const auto state = windowState(display, topLevel);
         if (!state || !state->viewable) continue;
         const bool coversADisplay =
@@ -68,34 +64,22 @@ std::vector<Window> ownOverlays(Display* display) {
                 return r.x == state->outer.x && r.y == state->outer.y &&
                        r.width == state->outer.width && r.height == state->outer.height;
             });
-        if (!coversADisplay) continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        const Window client = clientOf(display, topLevel);
-        if (XGetWindowProperty(display, client, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &remaining, &data) == Success &&
-            data && format == 32 && items == 1 &&
-            *reinterpret_cast<const unsigned long*>(data) == static_cast<unsigned long>(getpid())) {
-            overlays.push_back(topLevel);
-        }
-        if (data) XFree(data);
+        if (coversADisplay) overlays.push_back(topLevel);
     }
     return overlays;
 }
 
 class WindowFrames : public RecordingFrames {
   public:
-    WindowFrames(Window window, const Rect& frame, std::vector<Window> overlays)
-        : _window(window), _size(frame), _overlays(std::move(overlays)) {}
+    WindowFrames(Window window, const Rect& frame, std::vector<Window> overlays,
+                 std::set<Window> own)
+        : _window(window), _size(frame), _overlays(std::move(overlays)), _own(std::move(own)) {}
 
     int width() const override { return _size.width & ~1; }
     int height() const override { return _size.height & ~1; }
 
     Outcome compose(XConnection& connection, const FrameCanvas& canvas) override {
-        if (composeWindow(connection, canvas, _window, _overlays)) return Outcome::composed;
+        if (composeWindow(connection, canvas, _window, _overlays, _own)) return Outcome::composed;
         connection.forgetFailure();
         // Hidden (minimised, on another desktop) it keeps its last picture.
         if (!windowState(connection.display(), _window)) {
@@ -109,6 +93,7 @@ class WindowFrames : public RecordingFrames {
     Window _window;
     Rect _size;
     std::vector<Window> _overlays;
+    std::set<Window> _own;  // left out of what shows around the window
 };
 
 }  // namespace
@@ -124,7 +109,10 @@ std::unique_ptr<RecordingFrames> windowFrames(XConnection& connection, Window wi
         setError("The window " + handleText(window) + " is too small to record");
         return nullptr;
     }
-    return std::make_unique<WindowFrames>(window, *frame, ownOverlays(connection.display()));
+    Display* display = connection.display();
+    const std::vector<Window> own = windowsOfThisProcess(display);
+    return std::make_unique<WindowFrames>(window, *frame, ownOverlays(display, own),
+                                          excludedTopLevels(connection, own));
 }
 
 }  // namespace screengrab

@@ -14,13 +14,11 @@
 
 #include "frame_canvas.h"
 #include "thread_error.h"
+#include "window_picture.h"
 
 namespace screengrab {
 namespace {
 
-// The colour a compositing manager paints where no window and no wallpaper is
-// (the common managers agree on this grey).
-constexpr XRenderColor kManagerBackground{0x8080, 0x8080, 0x8080, 0xffff};
 constexpr XRenderColor kOpaqueBlack{0, 0, 0, 0xffff};
 
 // RENDER composes; XFIXES (regions, from version 2) gives each window's shape.
@@ -48,84 +46,6 @@ bool windowsRedirected(Display* display) {
     return XCompositeQueryExtension(display, &eventBase, &errorBase);
 }
 
-// The contents of one top-level window as a picture, with its own pixmap where
-// the window is redirected (then nothing that covers it shows), and its shape.
-// Both are the server's copies, taken at once: a window that closes afterwards
-// is still drawn as it was. Invalid when the window closed or was hidden in the
-// meantime, or has no pixmap of its own (a compositing manager's overlay).
-class WindowPicture {
-  public:
-    WindowPicture(XConnection& connection, const WindowState& window, bool redirected)
-        : _display(connection.display()), _border(window.border) {
-        const XRenderPictFormat* format = XRenderFindVisualFormat(_display, window.visual);
-        if (!format) return;
-        _translucent = format->direct.alphaMask != 0;
-        _shape = XFixesCreateRegionFromWindow(_display, window.id, WindowRegionBounding);
-        if (redirected) {
-            _pixmap = XCompositeNameWindowPixmap(_display, window.id);
-        } else {
-            XRenderPictureAttributes attributes{};
-            attributes.subwindow_mode = IncludeInferiors;
-            _picture =
-                XRenderCreatePicture(_display, window.id, format, CPSubwindowMode, &attributes);
-            _origin = -window.border;  // a window picture starts inside the border
-        }
-        if (!connection.sync()) {
-            // Gone: what was made of it is given back, and no error of that stays.
-            release();
-            connection.sync();
-            connection.forgetFailure();
-            return;
-        }
-        if (_pixmap) _picture = XRenderCreatePicture(_display, _pixmap, format, 0, nullptr);
-    }
-    ~WindowPicture() { release(); }
-    WindowPicture(const WindowPicture&) = delete;
-    WindowPicture& operator=(const WindowPicture&) = delete;
-
-    bool valid() const { return _picture != None; }
-    // Nothing shows through it.
-    bool opaque() const { return !_translucent; }
-    // The window's shape with its outer top-left at (left, top) of the canvas; the
-    // caller destroys it.
-    XserverRegion shapeAt(int left, int top) const {
-        const XserverRegion shape = XFixesCreateRegion(_display, nullptr, 0);
-        XFixesCopyRegion(_display, shape, _shape);
-        XFixesTranslateRegion(_display, shape, left + _border, top + _border);
-        return shape;
-    }
-    // Draws the window with its outer top-left at (left, top) of the canvas, only
-    // within `visible` (canvas coordinates) and within `clip` (its shape when None).
-    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,
-                  XserverRegion clip = None) const {
-        const XserverRegion shape = clip ? None : shapeAt(left, top);
-        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, clip ? clip : shape);
-        XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
-                         canvas.picture(), visible.x - left + _origin, visible.y - top + _origin, 0,
-                         0, visible.x, visible.y, visible.width, visible.height);
-        XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, None);
-        if (shape) XFixesDestroyRegion(_display, shape);
-    }
-
-  private:
-    void release() {
-        if (_picture) XRenderFreePicture(_display, _picture);
-        if (_pixmap) XFreePixmap(_display, _pixmap);
-        if (_shape) XFixesDestroyRegion(_display, _shape);
-        _picture = None;
-        _pixmap = None;
-        _shape = None;
-    }
-
-    Display* _display;
-    Pixmap _pixmap = None;
-    Picture _picture = None;
-    XserverRegion _shape = None;
-    int _border = 0;
-    bool _translucent = false;
-    int _origin = 0;
-};
-
 std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
     Atom type = None;
     int format = 0;
@@ -143,15 +63,34 @@ std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
     return pixmap;
 }
 
-bool compositingManagerRuns(Display* display) {
-    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+// The colour of the bare desktop as the screen shows it at a point of `bare`
+// (canvas coordinates, already copied from the screen); black when no desktop
+// shows. Desktops paint it differently: black, a grey, a colour of their own.
+XRenderColor desktopColour(XConnection& connection, const FrameCanvas& canvas, XserverRegion bare) {
+    Display* display = connection.display();
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* rects = XFixesFetchRegionAndBounds(display, bare, &count, &bounds);
+    std::optional<std::pair<int, int>> point;
+    if (rects && count > 0) point = std::pair(rects[0].x, rects[0].y);
+    if (rects) XFree(rects);
+    if (!point) return kOpaqueBlack;
+    XImage* image =
+        XGetImage(display, canvas.pixmap(), point->first, point->second, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return kOpaqueBlack;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const auto channel = [&](int shift) {
+        return static_cast<unsigned short>(((pixel >> shift) & 0xff) * 0x101);
+    };
+    return {channel(16), channel(8), channel(0), 0xffff};
 }
 
 // The desktop as it shows where no window is (within `open`): the wallpaper that
-// desktops and compositing managers publish on the root, else a plain colour.
+// desktops and compositing managers publish on the root, else the colour the
+// screen shows at a point of `bare`.
 void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-                     XserverRegion open) {
+                     XserverRegion open, XserverRegion bare) {
     Display* display = connection.display();
     XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, open);
     for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
@@ -173,10 +112,41 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
         }
         connection.forgetFailure();
     }
-    const XRenderColor colour = compositingManagerRuns(display) ? kManagerBackground : kOpaqueBlack;
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
+    const XRenderColor colour = desktopColour(connection, canvas, bare);
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, open);
     XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &colour, 0, 0, screen.width,
                          screen.height);
     XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
+}
+
+// The screen's `area` as it shows now, copied into the canvas: under a compositing
+// manager the picture it presented.
+void copyScreen(Display* display, const FrameCanvas& canvas, const Rect& area) {
+    XRenderPictureAttributes attributes{};
+    attributes.subwindow_mode = IncludeInferiors;
+    const Picture root = XRenderCreatePicture(
+        display, DefaultRootWindow(display),
+        XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display))),
+        CPSubwindowMode, &attributes);
+    XRenderComposite(display, PictOpSrc, root, None, canvas.picture(), area.x, area.y, 0, 0, 0, 0,
+                     area.width, area.height);
+    XRenderFreePicture(display, root);
+}
+
+XserverRegion rectRegion(Display* display, const Rect& rect) {
+    XRectangle box{static_cast<short>(rect.x), static_cast<short>(rect.y),
+                   static_cast<unsigned short>(std::max(0, rect.width)),
+                   static_cast<unsigned short>(std::max(0, rect.height))};
+    return XFixesCreateRegion(display, &box, 1);
+}
+
+bool regionEmpty(Display* display, XserverRegion region) {
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* rects = XFixesFetchRegionAndBounds(display, region, &count, &bounds);
+    if (rects) XFree(rects);
+    return count == 0;
 }
 
 }  // namespace
@@ -195,12 +165,16 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
 
 namespace {
 
-// True when the canvas holds the screen. A window that closes while it is looked
-// at is left out; only a window drawn from itself (without redirection) can still
-// fail the drawing when it closes after that.
+// True when the canvas holds the screen without the excluded windows: the screen
+// as it shows, and where an excluded window shows on it, the windows below it
+// composed from their own contents over the desktop. A window that closes while
+// it is looked at is left out; only a window drawn from itself (without
+// redirection) can still fail the drawing when it closes after that.
 bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
                  const std::set<Window>& excluded, bool redirected) {
     Display* display = connection.display();
+    copyScreen(display, canvas, screen);
+    if (excluded.empty()) return connection.sync();
     struct Layer {
         std::unique_ptr<WindowPicture> picture;
         int left;
@@ -209,8 +183,8 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
         XserverRegion clip = None;
     };
     std::vector<Layer> layers;  // bottom to top
+    const XserverRegion replaced = XFixesCreateRegion(display, nullptr, 0);
     for (const Window id : rootChildren(display)) {
-        if (excluded.count(id)) continue;
         const auto window = windowState(display, id);
         if (!window) {
             connection.forgetFailure();  // closed since the tree was read
@@ -221,30 +195,44 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
         if (area.empty()) continue;
         auto picture = std::make_unique<WindowPicture>(connection, *window, redirected);
         if (!picture->valid()) continue;
-        layers.push_back({std::move(picture),
-                          window->outer.x - screen.x,
-                          window->outer.y - screen.y,
-                          {area.x - screen.x, area.y - screen.y, area.width, area.height}});
+        Layer layer{std::move(picture),
+                    window->outer.x - screen.x,
+                    window->outer.y - screen.y,
+                    {area.x - screen.x, area.y - screen.y, area.width, area.height}};
+        if (excluded.count(id)) {
+            const XserverRegion shown = layer.picture->shownAt(layer.left, layer.top, layer.area);
+            XFixesUnionRegion(display, replaced, replaced, shown);
+            XFixesDestroyRegion(display, shown);
+            continue;
+        }
+        layers.push_back(std::move(layer));
+    }
+    if (regionEmpty(display, replaced)) {
+        XFixesDestroyRegion(display, replaced);
+        return connection.sync();
     }
     // Only what shows is drawn: from the top down, each window where no opaque
     // window above it lies, and the desktop where none lies at all.
     const XserverRegion covered = XFixesCreateRegion(display, nullptr, 0);
+    const XserverRegion bare = rectRegion(display, {0, 0, screen.width, screen.height});
+    XFixesSubtractRegion(display, bare, bare, replaced);
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
         layer->clip = layer->picture->shapeAt(layer->left, layer->top);
+        XFixesSubtractRegion(display, bare, bare, layer->clip);
+        XFixesIntersectRegion(display, layer->clip, layer->clip, replaced);
         XFixesSubtractRegion(display, layer->clip, layer->clip, covered);
         if (layer->picture->opaque()) XFixesUnionRegion(display, covered, covered, layer->clip);
     }
-    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
-                     static_cast<unsigned short>(screen.height)};
-    const XserverRegion open = XFixesCreateRegion(display, &whole, 1);
-    XFixesSubtractRegion(display, open, open, covered);
-    paintBackground(connection, canvas, screen, open);
+    const XserverRegion open = XFixesCreateRegion(display, nullptr, 0);
+    XFixesSubtractRegion(display, open, replaced, covered);
+    paintBackground(connection, canvas, screen, open, bare);
     for (const Layer& layer : layers) {
         layer.picture->drawOnto(canvas, layer.left, layer.top, layer.area, layer.clip);
         XFixesDestroyRegion(display, layer.clip);
     }
-    XFixesDestroyRegion(display, open);
-    XFixesDestroyRegion(display, covered);
+    for (const XserverRegion region : {open, bare, covered, replaced}) {
+        XFixesDestroyRegion(display, region);
+    }
     return connection.sync();
 }
 
@@ -335,39 +323,85 @@ std::optional<Rect> windowFrame(XConnection& connection, Window window) {
     return visibleFrame(display, client, *state);
 }
 
+namespace {
+
+// Where the top-level shows, with its outer top-left at (left, top) of the canvas:
+// its shape, and where its client lies only the client's shape (a compositing
+// manager shows a frame around a shaped client so).
+XserverRegion frameShape(Display* display, const WindowPicture& picture, int left, int top,
+                         const Rect& outer, Window client) {
+    const XserverRegion shape = picture.shapeAt(left, top);
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(display, client, &attributes) ||
+        !XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        return shape;
+    }
+    x += left - outer.x;
+    y += top - outer.y;
+    const XserverRegion clientShape =
+        XFixesCreateRegionFromWindow(display, client, WindowRegionBounding);
+    XFixesTranslateRegion(display, clientShape, x, y);
+    const XserverRegion clientArea =
+        rectRegion(display, {x, y, attributes.width, attributes.height});
+    const XserverRegion outside = XFixesCreateRegion(display, nullptr, 0);
+    XFixesSubtractRegion(display, outside, shape, clientArea);
+    XFixesIntersectRegion(display, shape, shape, clientShape);
+    XFixesUnionRegion(display, shape, shape, outside);
+    for (const XserverRegion region : {clientShape, clientArea, outside}) {
+        XFixesDestroyRegion(display, region);
+    }
+    return shape;
+}
+
+}  // namespace
+
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays) {
+                   const std::vector<Window>& overlays, const std::set<Window>& own) {
     const auto frame = windowFrame(connection, window);
     if (!frame) return false;
     Display* display = connection.display();
     const bool redirected = windowsRedirected(display);
+    const Window topLevel = topLevelOf(display, window);
+    // Around its shape and through its translucent edges the screen shows as it
+    // is, without the window itself and without this process's windows.
+    std::set<Window> behind = own;
+    behind.insert(topLevel);
+    if (!compose(connection, canvas, *frame, behind, redirected)) {
+        setError("The window " + handleText(window) +
+                 " could not be captured: " + connection.failure());
+        return false;
+    }
     const Rect canvasArea{0, 0, canvas.width(), canvas.height()};
-    // A translucent window is shown over black: the frame has no transparency.
-    XRenderFillRectangle(display, PictOpSrc, canvas.picture(), &kOpaqueBlack, 0, 0, canvas.width(),
-                         canvas.height());
     // The window itself first, then what is drawn over it.
-    std::vector<Window> layers{topLevelOf(display, window)};
+    std::vector<Window> layers{topLevel};
     layers.insert(layers.end(), overlays.begin(), overlays.end());
     for (const Window layer : layers) {
         const auto state = windowState(display, layer);
-        const bool own = layer == layers.front();
+        const bool itself = layer == layers.front();
         if (!state || !state->viewable) {
-            if (!own) continue;
+            if (!itself) continue;
             setError("The window " + handleText(window) + " closed or was hidden");
             return false;
         }
         const WindowPicture picture(connection, *state, redirected);
         if (!picture.valid()) {
-            if (!own) continue;
+            if (!itself) continue;
             setError("The window " + handleText(window) + " closed or was hidden");
             return false;
         }
-        const Rect area = Rect{state->outer.x - frame->x, state->outer.y - frame->y,
-                               state->outer.width, state->outer.height}
-                              .intersected(canvasArea);
-        if (!area.empty()) {
-            picture.drawOnto(canvas, state->outer.x - frame->x, state->outer.y - frame->y, area);
-        }
+        const int left = state->outer.x - frame->x;
+        const int top = state->outer.y - frame->y;
+        const Rect area =
+            Rect{left, top, state->outer.width, state->outer.height}.intersected(canvasArea);
+        if (area.empty()) continue;
+        const XserverRegion clip = itself ? frameShape(display, picture, left, top, state->outer,
+                                                       clientOf(display, topLevel))
+                                          : picture.shapeAt(left, top);
+        picture.drawOnto(canvas, left, top, area, clip);
+        XFixesDestroyRegion(display, clip);
     }
     if (!connection.sync()) {
         setError("The window " + handleText(window) +
@@ -382,7 +416,10 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
     const auto frame = windowFrame(connection, window);
     if (!frame) return nullptr;
     FrameCanvas canvas(connection, frame->width, frame->height);
-    if (!canvas.valid() || !composeWindow(connection, canvas, window, {})) return nullptr;
+    if (!canvas.valid()) return nullptr;
+    const std::set<Window> own =
+        excludedTopLevels(connection, windowsOfThisProcess(connection.display()));
+    if (!composeWindow(connection, canvas, window, {}, own)) return nullptr;
     return canvas.finish();
 }
 

@@ -1,8 +1,8 @@
-// Captures on the server: the screen is rebuilt from each visible top-level
-// window's own contents, in stacking order over the desktop background and
-// without the excluded windows, into one 32-bit picture that is read once. The
-// root window's pixels cannot serve: a compositing manager has already drawn the
-// excluded windows into them.
+// Captures on the server, into one 32-bit picture that is read once: the screen as
+// it shows (under a compositing manager the picture it presented, its own desktop
+// background and shadows included), and only where an excluded window shows on
+// it, what lies below rebuilt from each top-level window's own contents in
+// stacking order over the desktop background.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -41,10 +41,11 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& are
 // Where the window shows (root coordinates, without a client-drawn shadow); nothing
 // when it is gone or hidden (the thread's error text says why).
 std::optional<Rect> windowFrame(XConnection& connection, Window window);
-// The window's own contents with its frame's top-left at the canvas's, and the
-// `overlays` (top-level windows) over it where they cover it; false when the
-// window closed or was hidden (the thread's error text says why).
+// The window's own contents with its visible frame's top-left at the canvas's,
+// over the screen as it shows around and behind it without the `own` top-level
+// windows, and the `overlays` (top-level windows) over it where they cover it;
+// false when the window closed or was hidden (the thread's error text says why).
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays);
+                   const std::vector<Window>& overlays, const std::set<Window>& own);
 
 }  // namespace screengrab

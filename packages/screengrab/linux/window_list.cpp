@@ -88,10 +88,11 @@ void copyText(const std::string& text, char (&field)[256]) {
 WindowInfo record(Display* display, Window client, const WindowState& topLevel) {
     WindowInfo info{};
     info.hwnd = static_cast<int64_t>(client);
-    info.left = topLevel.outer.x;
-    info.top = topLevel.outer.y;
-    info.right = topLevel.outer.right();
-    info.bottom = topLevel.outer.bottom();
+    const Rect frame = visibleFrame(display, client, topLevel);
+    info.left = frame.x;
+    info.top = frame.y;
+    info.right = frame.right();
+    info.bottom = frame.bottom();
     copyText(title(display, client), info.title);
     copyText(className(display, client), info.className);
     return info;

@@ -1,6 +1,7 @@
 #include "window_tree.h"
 
 #include <X11/Xatom.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -39,17 +40,16 @@ bool hasWmState(Display* display, Window window) {
     return status == Success && type != None;
 }
 
-// Left, right, top and bottom margins of a client-side shadow (_GTK_FRAME_EXTENTS).
-std::optional<std::array<long, 4>> frameExtents(Display* display, Window client) {
+// Four CARDINALs: left, right, top and bottom margins.
+std::optional<std::array<long, 4>> margins(Display* display, Window client, const char* name) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::optional<std::array<long, 4>> extents;
-    if (XGetWindowProperty(display, client, XInternAtom(display, "_GTK_FRAME_EXTENTS", False), 0, 4,
-                           False, XA_CARDINAL, &type, &format, &items, &remaining,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, client, XInternAtom(display, name, False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success &&
         data && type == XA_CARDINAL && format == 32 && items == 4) {
         const auto* values = reinterpret_cast<const long*>(data);
         extents = std::array<long, 4>{values[0], values[1], values[2], values[3]};
@@ -58,11 +58,25 @@ std::optional<std::array<long, 4>> frameExtents(Display* display, Window client)
     return extents;
 }
 
+std::optional<unsigned long> cardinal(Display* display, Window window, Atom name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &remaining, &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && items == 1) {
+        value = *reinterpret_cast<const unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return value;
+}
+
 }  // namespace
 
 Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) {
-    const auto extents = frameExtents(display, client);
-    if (!extents) return topLevel.outer;
     XWindowAttributes attributes{};
     int x = 0;
     int y = 0;
@@ -71,12 +85,35 @@ Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) 
         !XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
         return topLevel.outer;
     }
-    const auto [left, right, top, bottom] = *extents;
-    const Rect shown{x + static_cast<int>(left), y + static_cast<int>(top),
-                     attributes.width - static_cast<int>(left + right),
-                     attributes.height - static_cast<int>(top + bottom)};
+    Rect shown = topLevel.outer;
+    if (const auto shadow = margins(display, client, "_GTK_FRAME_EXTENTS")) {
+        // A client that draws its own shadow declares its margins.
+        const auto [left, right, top, bottom] = *shadow;
+        shown = {x + static_cast<int>(left), y + static_cast<int>(top),
+                 attributes.width - static_cast<int>(left + right),
+                 attributes.height - static_cast<int>(top + bottom)};
+    } else if (client != topLevel.id) {
+        // A frame can reach beyond what it shows (invisible borders to resize by);
+        // what it shows around the client, the manager declares.
+        if (const auto frame = margins(display, client, "_NET_FRAME_EXTENTS")) {
+            const auto [left, right, top, bottom] = *frame;
+            shown = {x - static_cast<int>(left), y - static_cast<int>(top),
+                     attributes.width + static_cast<int>(left + right),
+                     attributes.height + static_cast<int>(top + bottom)};
+        }
+    }
     const Rect visible = shown.intersected(topLevel.outer);
     return visible.empty() ? topLevel.outer : visible;
+}
+
+std::vector<Window> windowsOfThisProcess(Display* display) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    std::vector<Window> own;
+    for (const Window topLevel : rootChildren(display)) {
+        const auto pid = cardinal(display, clientOf(display, topLevel), pidAtom);
+        if (pid && *pid == static_cast<unsigned long>(getpid())) own.push_back(topLevel);
+    }
+    return own;
 }
 
 Rect Rect::intersected(const Rect& other) const {

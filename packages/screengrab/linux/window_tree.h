@@ -44,9 +44,13 @@ Window topLevelOf(Display* display, Window window);
 // The window inside a top-level that the window manager treats as the client
 // (it carries WM_STATE); the top-level itself when there is none.
 Window clientOf(Display* display, Window topLevel);
-// The part of a top-level window that shows `client`, in root coordinates: all of
-// it, less the margins a client that draws its own shadow declares.
+// The part of a top-level window that shows `client`, in root coordinates: the
+// client grown by the frame the window manager declares, or less the margins a
+// client that draws its own shadow declares; all of it when neither is declared.
 Rect visibleFrame(Display* display, Window client, const WindowState& topLevel);
+// The top-level windows whose client is this process's (_NET_WM_PID), bottom to
+// top.
+std::vector<Window> windowsOfThisProcess(Display* display);
 // Nothing when the window no longer exists. `outer` is in root coordinates only
 // for children of the root.
 std::optional<WindowState> windowState(Display* display, Window window);

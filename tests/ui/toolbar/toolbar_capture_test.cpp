@@ -166,6 +166,39 @@ TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
               QFileInfo(folder.filePath("shot.png")).permissions());
 }
 
+// A file system as FUSE ones (sshfs) are: neither unnamed files nor renames that
+// refuse to replace.
+const FileNamingCalls kFuseLikeCalls{[](const char*) {
+                                         errno = EINVAL;
+                                         return -1;
+                                     },
+                                     [](const char*, const char*) {
+                                         errno = EINVAL;
+                                         return -1;
+                                     }};
+
+TEST(PngWriteTest, WithoutUnnamedFilesOrNoReplaceRenamesTheFileIsLinkedIntoPlace) {
+    QTemporaryDir folder;
+    QFile earlier(folder.filePath("shot.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    EXPECT_EQ(writePngToDisk({"sec", "ond"}, {folder.path()}, "shot.png", kFuseLikeCalls),
+              folder.filePath("shot_2.png").toStdString());
+    EXPECT_EQ(writePngToDisk({"third"}, {folder.path()}, "shot.png", kFuseLikeCalls),
+              folder.filePath("shot_3.png").toStdString());
+    const auto contents = [&](const char* name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents("shot.png"), "earlier");
+    EXPECT_EQ(contents("shot_2.png"), "second");
+    EXPECT_EQ(contents("shot_3.png"), "third");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "no temporary file left beside them";
+}
+
 TEST(PngWriteTest, WritersOfTheSameNameAtOnceEachGetTheirOwnFile) {
     QTemporaryDir folder;
     constexpr int kWriters = 8;
