@@ -63,6 +63,11 @@ std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
     return pixmap;
 }
 
+bool compositingManagerRuns(Display* display) {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
 // The colour of the bare desktop as the screen shows it at a point of `bare`
 // (canvas coordinates, already copied from the screen); black when no desktop
 // shows. Desktops paint it differently: black, a grey, a colour of their own.
@@ -184,6 +189,9 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
     };
     std::vector<Layer> layers;  // bottom to top
     const XserverRegion replaced = XFixesCreateRegion(display, nullptr, 0);
+    // Without a compositing manager the server shows a window's pixels as they are,
+    // the transparent ones too.
+    const bool blended = compositingManagerRuns(display);
     for (const Window id : rootChildren(display)) {
         const auto window = windowState(display, id);
         if (!window) {
@@ -200,7 +208,8 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
                     window->outer.y - screen.y,
                     {area.x - screen.x, area.y - screen.y, area.width, area.height}};
         if (excluded.count(id)) {
-            const XserverRegion shown = layer.picture->shownAt(layer.left, layer.top, layer.area);
+            const XserverRegion shown =
+                layer.picture->shownAt(layer.left, layer.top, layer.area, blended);
             XFixesUnionRegion(display, replaced, replaced, shown);
             XFixesDestroyRegion(display, shown);
             continue;

@@ -62,7 +62,7 @@ XserverRegion WindowPicture::shapeAt(int left, int top) const {
     return shape;
 }
 
-XserverRegion WindowPicture::shownAt(int left, int top, const Rect& visible) const {
+XserverRegion WindowPicture::shownAt(int left, int top, const Rect& visible, bool blended) const {
     XRectangle box{static_cast<short>(visible.x), static_cast<short>(visible.y),
                    static_cast<unsigned short>(visible.width),
                    static_cast<unsigned short>(visible.height)};
@@ -70,7 +70,7 @@ XserverRegion WindowPicture::shownAt(int left, int top, const Rect& visible) con
     const XserverRegion shape = shapeAt(left, top);
     XFixesIntersectRegion(_display, shown, shown, shape);
     XFixesDestroyRegion(_display, shape);
-    if (_translucent && !visible.empty()) {
+    if (blended && _translucent && !visible.empty()) {
         const XserverRegion nonTransparent = nonTransparentAt(left, top, visible);
         XFixesIntersectRegion(_display, shown, shown, nonTransparent);
         XFixesDestroyRegion(_display, nonTransparent);

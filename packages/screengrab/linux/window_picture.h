@@ -31,9 +31,10 @@ class WindowPicture {
     XserverRegion shapeAt(int left, int top) const;
     // Where the screen shows the window, with its outer top-left at (left, top) of
     // the canvas and only within `visible` (canvas coordinates): its shape, and
-    // with an alpha channel only its pixels that are not wholly transparent (a
-    // compositing manager shows what lies below there). The caller destroys it.
-    XserverRegion shownAt(int left, int top, const Rect& visible) const;
+    // when it has an alpha channel that a compositing manager honours
+    // (`blended`), only its pixels that are not wholly transparent. The caller
+    // destroys it.
+    XserverRegion shownAt(int left, int top, const Rect& visible, bool blended) const;
     // Draws the window with its outer top-left at (left, top) of the canvas, only
     // within `visible` (canvas coordinates) and within `clip` (its shape when None).
     void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,

@@ -484,6 +484,157 @@ TEST_P(ScreengrabX11Test, WindowCaptureLeavesOutAClientDrawnShadow) {
     }
 }
 
+// A 32-bit window filled with the premultiplied 0xAARRGGBB `outside`, and `inside`
+// within `area` (window coordinates): a frame with invisible borders, an overlay
+// with a stroke on it. Its background, so the server keeps it painted.
+Window paintedArgbWindow(Display* display, Window parent, const Region& place,
+                         unsigned long outside, const Region& area, unsigned long inside) {
+    XVisualInfo visual{};
+    if (!XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &visual)) return None;
+    const Pixmap background =
+        XCreatePixmap(display, DefaultRootWindow(display), place.width, place.height, 32);
+    const GC gc = XCreateGC(display, background, 0, nullptr);
+    XSetForeground(display, gc, outside);
+    XFillRectangle(display, background, gc, 0, 0, place.width, place.height);
+    XSetForeground(display, gc, inside);
+    XFillRectangle(display, background, gc, area.x, area.y, area.width, area.height);
+    XFreeGC(display, gc);
+    XSetWindowAttributes attributes{};
+    attributes.colormap =
+        XCreateColormap(display, DefaultRootWindow(display), visual.visual, AllocNone);
+    attributes.background_pixmap = background;
+    attributes.border_pixel = 0;
+    attributes.override_redirect = True;
+    const Window window = XCreateWindow(
+        display, parent, place.x, place.y, place.width, place.height, 0, 32, InputOutput,
+        visual.visual, CWColormap | CWBackPixmap | CWBorderPixel | CWOverrideRedirect, &attributes);
+    XFreePixmap(display, background);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// A window manager's frame as the compositing desktops draw one: a 32-bit
+// top-level at `place` whose outer `invisible` pixels are wholly transparent
+// (borders to resize by), 0x505050 within them, around a client (WM_STATE) of
+// 0x2a7fd3 at `client` (frame coordinates) that the manager declares the frame's
+// visible extents on. With `clientShape`, the client is only that (client
+// coordinates). Destroyed with the scene's connection.
+constexpr unsigned long kFrameColour = 0x505050;
+constexpr unsigned long kClientColour = 0x2a7fd3;
+Window framedClient(Display* display, const Region& place, int invisible, const Region& client,
+                    std::vector<XRectangle> clientShape = {}) {
+    const Window frame = paintedArgbWindow(
+        display, DefaultRootWindow(display), place, 0,
+        {invisible, invisible, place.width - 2 * invisible, place.height - 2 * invisible},
+        0xff000000 | kFrameColour);
+    const Window inner =
+        paintedArgbWindow(display, frame, client, 0xff000000 | kClientColour, {0, 0, 0, 0}, 0);
+    const long state[] = {NormalState, None};
+    XChangeProperty(display, inner, XInternAtom(display, "WM_STATE", False),
+                    XInternAtom(display, "WM_STATE", False), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    const long extents[] = {client.x - invisible, place.width - invisible - client.x - client.width,
+                            client.y - invisible,
+                            place.height - invisible - client.y - client.height};
+    XChangeProperty(display, inner, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+    if (!clientShape.empty()) {
+        XShapeCombineRectangles(display, inner, ShapeBounding, 0, 0, clientShape.data(),
+                                static_cast<int>(clientShape.size()), ShapeSet, Unsorted);
+    }
+    XSync(display, False);
+    return inner;
+}
+
+// A window capture of a framed window is the frame as seen: its invisible
+// borders left out, no band of black or of what lies behind.
+TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameWithInvisibleBordersIsTheVisibleFrame) {
+    scene().solid(300, 250, 600, 400, 0x22aa44);
+    const Window client =
+        framedClient(scene().display(), {400, 300, 260, 200}, 10, {14, 40, 232, 146});
+    ASSERT_NE(client, None) << "the server has no 32-bit visual";
+    ASSERT_TRUE(screenShows(500, 400, kClientColour));
+    const CaptureFrame* frame = capture_window(static_cast<int64_t>(client));
+    ASSERT_NE(frame, nullptr) << lastError();
+    ASSERT_EQ(frame->width, 240);
+    ASSERT_EQ(frame->height, 180);
+    for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x) {
+            const bool inClient = x >= 4 && x < 236 && y >= 30 && y < 176;
+            ASSERT_EQ(pixelAt(*frame, x, y).rgb, inClient ? kClientColour : kFrameColour)
+                << "at " << x << "," << y;
+        }
+    }
+    const WindowInfo* info = capture_get_window_info(static_cast<int64_t>(client));
+    ASSERT_NE(info, nullptr) << lastError();
+    EXPECT_EQ((std::vector<int>{info->left, info->top, info->right, info->bottom}),
+              (std::vector<int>{410, 310, 650, 490}));
+}
+
+// Where the client's shape leaves its frame open, what lies behind shows, as a
+// compositing manager shows it.
+TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameAroundAShapedClientHasTheClientsShape) {
+    scene().solid(300, 250, 600, 400, 0x22aa44);
+    const Window client = framedClient(scene().display(), {400, 300, 240, 180}, 0,
+                                       {0, 30, 240, 150}, {{0, 0, 120, 150}});
+    ASSERT_NE(client, None) << "the server has no 32-bit visual";
+    ASSERT_TRUE(screenShows(450, 400, kClientColour));
+    const CaptureFrame* frame = capture_window(static_cast<int64_t>(client));
+    ASSERT_NE(frame, nullptr) << lastError();
+    ASSERT_EQ(frame->width, 240);
+    ASSERT_EQ(frame->height, 180);
+    EXPECT_EQ(pixelAt(*frame, 120, 10).rgb, kFrameColour);
+    EXPECT_EQ(pixelAt(*frame, 60, 100).rgb, kClientColour);
+    EXPECT_EQ(pixelAt(*frame, 180, 100).rgb, 0x22aa44u);
+}
+
+// The root's background colour, without a wallpaper property; black again when
+// gone.
+class RootColour {
+  public:
+    RootColour(Display* display, unsigned long rgb) : _display(display) { set(rgb); }
+    ~RootColour() { set(BlackPixel(_display, DefaultScreen(_display))); }
+    RootColour(const RootColour&) = delete;
+    RootColour& operator=(const RootColour&) = delete;
+
+  private:
+    void set(unsigned long rgb) {
+        XSetWindowBackground(_display, DefaultRootWindow(_display), rgb);
+        XClearWindow(_display, DefaultRootWindow(_display));
+        XSync(_display, False);
+    }
+    Display* _display;
+};
+
+// The desktop where no window stands is painted by whoever shows the screen (the
+// server from the root's background, a compositing manager as it likes); under
+// an excluded overlay's transparent parts and its stroke it is what the screen
+// showed before the overlay came.
+TEST_P(ScreengrabX11Test, TheBareDesktopShowsUnderAnExcludedOverlayAsTheScreenShowedIt) {
+    Display* display = scene().display();
+    const Window root = DefaultRootWindow(display);
+    const RootColour colour(display, 0x336699);
+    // A compositing manager repaints the desktop when a window uncovers it.
+    scene().destroy(scene().solid(0, 0, 2944, 1080, 0xffffff));
+    scene().solid(1200, 200, 300, 300, 0x3366cc);
+    ASSERT_TRUE(eventually([&] { return scene().screenPixel(100, 100) != 0xffffff; }));
+    const std::vector<unsigned long> before = screenShowing({{1300, 300, 0x3366cc}});
+
+    // A stroke over the bare desktop and over the window; transparent elsewhere.
+    const Window overlay =
+        paintedArgbWindow(display, root, {0, 0, 1920, 1080}, 0, {400, 250, 1000, 100}, 0xffcc2200);
+    ASSERT_NE(overlay, None) << "the server has no 32-bit visual";
+    ASSERT_TRUE(screenShows(1300, 300, 0xcc2200));
+    int64_t handles[] = {static_cast<int64_t>(overlay)};
+    const ExcludeList exclude{handles, 1};
+    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u)
+        << std::hex << "the desktop " << before[1080 * 1920 / 2] << ", captured "
+        << pixelAt(*frame, 500, 300).rgb;
+}
+
 // A capture on a worker overlaps window-list calls on another thread.
 TEST_P(UnmanagedX11Test, WorkerCapturesWhileAnotherThreadListsWindows) {
     const Window excluded = scene().translucent(100, 100, 600, 400, 0x80000080);
