@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -58,6 +59,18 @@ DesktopClient::DesktopClient(const std::string& display, Area wanted, unsigned l
 
 DesktopClient::~DesktopClient() {
     if (_display) XCloseDisplay(_display);
+}
+
+void DesktopClient::shapeTo(const std::vector<Area>& shape) {
+    std::vector<XRectangle> rectangles;
+    for (const Area& area : shape) {
+        rectangles.push_back({static_cast<short>(area.x), static_cast<short>(area.y),
+                              static_cast<unsigned short>(area.width),
+                              static_cast<unsigned short>(area.height)});
+    }
+    XShapeCombineRectangles(_display, _window, ShapeBounding, 0, 0, rectangles.data(),
+                            static_cast<int>(rectangles.size()), ShapeSet, Unsorted);
+    XFlush(_display);
 }
 
 std::optional<DesktopClient::Area> DesktopClient::shownArea() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // An ordinary application window on the desktop, as the window manager sees one:
 // managed (framed, raised when clicked, tiled by a tiling manager), asking for a
@@ -26,6 +27,9 @@ class DesktopClient {
 
     bool valid() const { return _display != nullptr; }
     unsigned long id() const { return _window; }
+    // Makes the window only those rectangles of it (window coordinates), as a
+    // shaped program (a clock, a pair of eyes) is.
+    void shapeTo(const std::vector<Area>& shape);
     // Where the window is on the root, once it is shown; empty before.
     std::optional<Area> shownArea();
     // The presses and typed keys that reached the window since the last call.

@@ -1,0 +1,200 @@
+// Captures on a desktop as users have it: each holds what the screen shows at that
+// moment (the desktop's own background, the manager's frames with their edges, a
+// shaped window with its shape), minus the program's own windows.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "desktop_session.h"
+
+namespace desktop_e2e {
+namespace {
+
+const std::string kFreezing = "[DrawingWindow] Starting window list caching (periodic=false)";
+const std::string kFrozenSaved = "[ToolbarWindow] Cropped screenshot saved: ";
+constexpr unsigned long kFramedColour = 0x20c040;
+constexpr unsigned long kShapedColour = 0xc0c020;
+// Within this much per channel a pixel counts as alike (a compositor's rounding).
+constexpr int kAlike = 24;
+
+bool alike(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= kAlike && std::abs(qGreen(a) - qGreen(b)) <= kAlike &&
+           std::abs(qBlue(a) - qBlue(b)) <= kAlike;
+}
+
+// The share of the pixels of `area` (picture coordinates of both) alike in both
+// pictures, leaving out `skipped`.
+double shareAlike(const QImage& a, const QImage& b, const QRect& area, const QRect& skipped = {}) {
+    long compared = 0;
+    long same = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (skipped.contains(x, y)) continue;
+            ++compared;
+            same += alike(a.pixel(x, y), b.pixel(x, y));
+        }
+    }
+    return compared ? static_cast<double>(same) / compared : 0.0;
+}
+
+// The window below fills the first display; on the second, where the desktop shows,
+// a framed window and a shaped one.
+class DesktopCapture : public DesktopSession {
+  protected:
+    static void SetUpTestSuite() {
+        DesktopSession::SetUpTestSuite();
+        if (!rig || !rig->started()) return;
+        framed = std::make_unique<DesktopClient>(
+            rig->display().toStdString(), DesktopClient::Area{2150, 120, 400, 200}, kFramedColour);
+        shaped = std::make_unique<DesktopClient>(
+            rig->display().toStdString(), DesktopClient::Area{2150, 420, 200, 200}, kShapedColour);
+        // A cross: its corners are the desktop.
+        shaped->shapeTo({{60, 0, 80, 200}, {0, 60, 200, 80}});
+    }
+    static void TearDownTestSuite() {
+        framed.reset();
+        shaped.reset();
+        DesktopSession::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        DesktopSession::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(eventually(
+            [] { return framed->shownArea().has_value() && shaped->shownArea().has_value(); }));
+        // Parked where no capture looks for it.
+        xdotool({"mousemove", "40", "1040"});
+        // The desktop shows them.
+        ASSERT_TRUE(eventually([] {
+            const QImage shown = wholeScreen();
+            const DesktopClient::Area f = framed->shownArea().value();
+            const DesktopClient::Area s = shaped->shownArea().value();
+            return !shown.isNull() &&
+                   (shown.pixel(f.x + f.width / 2, f.y + f.height / 2) & 0xFFFFFF) ==
+                       kFramedColour &&
+                   (shown.pixel(s.x + 100, s.y + 100) & 0xFFFFFF) == kShapedColour;
+        })) << "the windows on the second display do not show";
+    }
+
+    // The whole root as the X server shows it now, without the pointer.
+    static QImage wholeScreen() {
+        const QString dimensions = rig->run("xdpyinfo", {}).value_or("");
+        const QRegularExpressionMatch size =
+            QRegularExpression("dimensions:\\s+(\\d+x\\d+) pixels").match(dimensions);
+        if (!size.hasMatch()) return {};
+        const QString file = home->filePath("whole.png");
+        QFile::remove(file);
+        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                            size.captured(1), "-i", rig->display(), "-frames:v", "1", file});
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    static std::string savedPath(const std::string& line) {
+        const std::string& log = output();
+        const std::size_t start = log.rfind(line) + line.size();
+        return log.substr(start, log.find('\n', start) - start);
+    }
+
+    // What the frame the manager put around the window shows: the client grown by
+    // the extents the manager declares.
+    static QRect visibleFrame(DesktopClient& client) {
+        const DesktopClient::Area area = client.shownArea().value();
+        const QString extents =
+            rig->run("xprop", {"-id", QString::number(client.id()), "_NET_FRAME_EXTENTS"})
+                .value_or("");
+        const QRegularExpressionMatch values =
+            QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
+        const int left = values.hasMatch() ? values.captured(1).toInt() : 0;
+        const int right = values.hasMatch() ? values.captured(2).toInt() : 0;
+        const int top = values.hasMatch() ? values.captured(3).toInt() : 0;
+        const int bottom = values.hasMatch() ? values.captured(4).toInt() : 0;
+        return {area.x - left, area.y - top, area.width + left + right, area.height + top + bottom};
+    }
+
+    static QRect toolbarArea() {
+        const XRig::Geometry bar = toolbar();
+        return {bar.x, bar.y, bar.width, bar.height};
+    }
+
+    static inline std::unique_ptr<DesktopClient> framed;
+    static inline std::unique_ptr<DesktopClient> shaped;
+};
+
+TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
+    const QImage before = wholeScreen();
+    ASSERT_FALSE(before.isNull());
+    const QImage shot = screenshot().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull()) << output();
+    const QRect area = QRect(QPoint(0, 0), before.size()).intersected(shot.rect());
+    const double share = shareAlike(shot, before, area, toolbarArea());
+    shot.save(QString("/tmp/i39/shot_%1.png").arg(QString::fromStdString(desktop())));
+    before.save(QString("/tmp/i39/shot_before_%1.png").arg(QString::fromStdString(desktop())));
+    std::cout << "[ MEASURED ] " << desktop() << ": full screenshot alike " << share * 100
+              << " %\n";
+    EXPECT_GE(share, 0.99);
+    // The shaped window's corners are the desktop as it shows there.
+    const QRect cross(shaped->shownArea()->x, shaped->shownArea()->y, 200, 200);
+    EXPECT_GE(shareAlike(shot, before, cross), 0.99);
+}
+
+TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
+    const QImage before = wholeScreen();
+    const QRect frame = visibleFrame(*framed);
+    const std::size_t choosing = occurrences(output(), kChoosing);
+    const std::size_t saved = occurrences(output(), kWindowShotSaved);
+    xdotool({"key", "ctrl+alt+shift+2"});
+    ASSERT_TRUE(app->waitForOutput(kChoosing, choosing + 2)) << output();
+    const QPoint at = frame.center();
+    xdotool({"mousemove", QString::number(at.x() - 20), QString::number(at.y()), "mousemove",
+             QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(app->waitForOutput(kWindowShotSaved, saved + 1)) << output();
+    xdotool({"mousemove", "40", "1040"});
+
+    const QImage window = QImage(QString::fromStdString(savedPath(kWindowShotSaved)))
+                              .convertToFormat(QImage::Format_RGB32);
+    std::cout << "[ MEASURED ] " << desktop() << ": window screenshot " << window.width() << "x"
+              << window.height() << ", visible frame " << frame.width() << "x" << frame.height()
+              << "\n";
+    ASSERT_EQ(window.size(), frame.size());
+    const QImage shown = before.copy(frame);
+    window.save(QString("/tmp/i39/window_%1.png").arg(QString::fromStdString(desktop())));
+    shown.save(QString("/tmp/i39/window_before_%1.png").arg(QString::fromStdString(desktop())));
+    EXPECT_GE(shareAlike(window, shown, window.rect()), 0.99);
+}
+
+TEST_F(DesktopCapture, FrozenDesktopIsTheScreenAsItShowed) {
+    const QImage before = wholeScreen();
+    const std::size_t entered = occurrences(output(), kFreezing);
+    const std::size_t cached = occurrences(output(), kChoosing);
+    xdotool({"key", "ctrl+alt+shift+5"});
+    ASSERT_TRUE(app->waitForOutput(kFreezing, entered + 2)) << output();
+    ASSERT_TRUE(app->waitForOutput(kChoosing, cached + 2)) << output();
+    // The shaped window and the bare desktop beside it; away from the title bars,
+    // which the program's taking the keyboard for the mode repaints.
+    const DesktopClient::Area cross = shaped->shownArea().value();
+    const QRect region(cross.x - 60, cross.y, 500, 200);
+    const std::size_t saved = occurrences(output(), kFrozenSaved);
+    xdotool(dragArguments({region.topLeft(), region.bottomRight() + QPoint(1, 1)}));
+    ASSERT_TRUE(app->waitForOutput(kFrozenSaved, saved + 1)) << output();
+    xdotool({"mousemove", "40", "1040"});
+
+    const QImage frozen = QImage(QString::fromStdString(savedPath(kFrozenSaved)))
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frozen.size(), region.size());
+    frozen.save(QString("/tmp/i39/frozen_%1.png").arg(QString::fromStdString(desktop())));
+    before.copy(region).save(
+        QString("/tmp/i39/frozen_before_%1.png").arg(QString::fromStdString(desktop())));
+    EXPECT_GE(shareAlike(frozen, before.copy(region), frozen.rect()), 0.99);
+}
+
+}  // namespace
+}  // namespace desktop_e2e
