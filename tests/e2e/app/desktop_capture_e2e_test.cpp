@@ -47,7 +47,7 @@ double shareAlike(const QImage& a, const QImage& b, const QRect& area, const QRe
 }
 
 // The window below fills the first display; on the second, where the desktop shows,
-// a framed window and a shaped one.
+// a framed window and a shaped one (a tiling manager puts them beside it).
 class DesktopCapture : public DesktopSession {
   protected:
     static void SetUpTestSuite() {
@@ -74,15 +74,22 @@ class DesktopCapture : public DesktopSession {
         // Parked where no capture looks for it.
         xdotool({"mousemove", "40", "1040"});
         // The desktop shows them.
-        ASSERT_TRUE(eventually([] {
-            const QImage shown = wholeScreen();
+        const auto shown = [](QRgb framedPixel, QRgb shapedPixel) {
+            const QImage screen = wholeScreen();
             const DesktopClient::Area f = framed->shownArea().value();
             const DesktopClient::Area s = shaped->shownArea().value();
-            return !shown.isNull() &&
-                   (shown.pixel(f.x + f.width / 2, f.y + f.height / 2) & 0xFFFFFF) ==
-                       kFramedColour &&
-                   (shown.pixel(s.x + 100, s.y + 100) & 0xFFFFFF) == kShapedColour;
-        })) << "the windows on the second display do not show";
+            return !screen.isNull() &&
+                   (screen.pixel(f.x + 20, f.y + f.height - 20) & 0xFFFFFF) == framedPixel &&
+                   (screen.pixel(s.x + 100, s.y + 100) & 0xFFFFFF) == shapedPixel;
+        };
+        if (overlaysHideTheDesktop) GTEST_SKIP() << "the overlays hide the desktop";
+        if (!eventually([&] { return shown(kFramedColour, kShapedColour); })) {
+            // Without a compositing manager an overlay shows black wherever it is not
+            // shaped to its drawing.
+            overlaysHideTheDesktop = shown(0, 0);
+            if (overlaysHideTheDesktop) GTEST_SKIP() << "the overlays hide the desktop";
+            FAIL() << "the windows do not show";
+        }
     }
 
     // The whole root as the X server shows it now, without the pointer.
@@ -127,6 +134,7 @@ class DesktopCapture : public DesktopSession {
 
     static inline std::unique_ptr<DesktopClient> framed;
     static inline std::unique_ptr<DesktopClient> shaped;
+    static inline bool overlaysHideTheDesktop = false;
 };
 
 TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
@@ -136,8 +144,6 @@ TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
     ASSERT_FALSE(shot.isNull()) << output();
     const QRect area = QRect(QPoint(0, 0), before.size()).intersected(shot.rect());
     const double share = shareAlike(shot, before, area, toolbarArea());
-    shot.save(QString("/tmp/i39/shot_%1.png").arg(QString::fromStdString(desktop())));
-    before.save(QString("/tmp/i39/shot_before_%1.png").arg(QString::fromStdString(desktop())));
     std::cout << "[ MEASURED ] " << desktop() << ": full screenshot alike " << share * 100
               << " %\n";
     EXPECT_GE(share, 0.99);
@@ -166,8 +172,6 @@ TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
               << "\n";
     ASSERT_EQ(window.size(), frame.size());
     const QImage shown = before.copy(frame);
-    window.save(QString("/tmp/i39/window_%1.png").arg(QString::fromStdString(desktop())));
-    shown.save(QString("/tmp/i39/window_before_%1.png").arg(QString::fromStdString(desktop())));
     EXPECT_GE(shareAlike(window, shown, window.rect()), 0.99);
 }
 
@@ -190,9 +194,6 @@ TEST_F(DesktopCapture, FrozenDesktopIsTheScreenAsItShowed) {
     const QImage frozen = QImage(QString::fromStdString(savedPath(kFrozenSaved)))
                               .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(frozen.size(), region.size());
-    frozen.save(QString("/tmp/i39/frozen_%1.png").arg(QString::fromStdString(desktop())));
-    before.copy(region).save(
-        QString("/tmp/i39/frozen_before_%1.png").arg(QString::fromStdString(desktop())));
     EXPECT_GE(shareAlike(frozen, before.copy(region), frozen.rect()), 0.99);
 }
 
