@@ -340,21 +340,14 @@ namespace {
 XserverRegion frameShape(Display* display, const WindowPicture& picture, int left, int top,
                          const Rect& outer, Window client) {
     const XserverRegion shape = picture.shapeAt(left, top);
-    XWindowAttributes attributes{};
-    int x = 0;
-    int y = 0;
-    Window child = None;
-    if (!XGetWindowAttributes(display, client, &attributes) ||
-        !XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
-        return shape;
-    }
-    x += left - outer.x;
-    y += top - outer.y;
+    const auto inside = insideOnRoot(display, client);
+    if (!inside) return shape;
+    const int x = inside->x + left - outer.x;
+    const int y = inside->y + top - outer.y;
     const XserverRegion clientShape =
         XFixesCreateRegionFromWindow(display, client, WindowRegionBounding);
     XFixesTranslateRegion(display, clientShape, x, y);
-    const XserverRegion clientArea =
-        rectRegion(display, {x, y, attributes.width, attributes.height});
+    const XserverRegion clientArea = rectRegion(display, {x, y, inside->width, inside->height});
     const XserverRegion outside = XFixesCreateRegion(display, nullptr, 0);
     XFixesSubtractRegion(display, outside, shape, clientArea);
     XFixesIntersectRegion(display, shape, shape, clientShape);

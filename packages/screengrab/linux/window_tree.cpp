@@ -76,30 +76,36 @@ std::optional<unsigned long> cardinal(Display* display, Window window, Atom name
 
 }  // namespace
 
-Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) {
+std::optional<Rect> insideOnRoot(Display* display, Window window) {
     XWindowAttributes attributes{};
     int x = 0;
     int y = 0;
     Window child = None;
-    if (!XGetWindowAttributes(display, client, &attributes) ||
-        !XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
-        return topLevel.outer;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        return std::nullopt;
     }
+    return Rect{x, y, attributes.width, attributes.height};
+}
+
+Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) {
+    const auto inside = insideOnRoot(display, client);
+    if (!inside) return topLevel.outer;
     Rect shown = topLevel.outer;
     if (const auto shadow = margins(display, client, "_GTK_FRAME_EXTENTS")) {
         // A client that draws its own shadow declares its margins.
         const auto [left, right, top, bottom] = *shadow;
-        shown = {x + static_cast<int>(left), y + static_cast<int>(top),
-                 attributes.width - static_cast<int>(left + right),
-                 attributes.height - static_cast<int>(top + bottom)};
+        shown = {inside->x + static_cast<int>(left), inside->y + static_cast<int>(top),
+                 inside->width - static_cast<int>(left + right),
+                 inside->height - static_cast<int>(top + bottom)};
     } else if (client != topLevel.id) {
         // A frame can reach beyond what it shows (invisible borders to resize by);
         // what it shows around the client, the manager declares.
         if (const auto frame = margins(display, client, "_NET_FRAME_EXTENTS")) {
             const auto [left, right, top, bottom] = *frame;
-            shown = {x - static_cast<int>(left), y - static_cast<int>(top),
-                     attributes.width + static_cast<int>(left + right),
-                     attributes.height + static_cast<int>(top + bottom)};
+            shown = {inside->x - static_cast<int>(left), inside->y - static_cast<int>(top),
+                     inside->width + static_cast<int>(left + right),
+                     inside->height + static_cast<int>(top + bottom)};
         }
     }
     const Rect visible = shown.intersected(topLevel.outer);

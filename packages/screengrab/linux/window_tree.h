@@ -44,6 +44,8 @@ Window topLevelOf(Display* display, Window window);
 // The window inside a top-level that the window manager treats as the client
 // (it carries WM_STATE); the top-level itself when there is none.
 Window clientOf(Display* display, Window topLevel);
+// The window within its border, in root coordinates; nothing when it is gone.
+std::optional<Rect> insideOnRoot(Display* display, Window window);
 // The part of a top-level window that shows `client`, in root coordinates: the
 // client grown by the frame the window manager declares, or less the margins a
 // client that draws its own shadow declares; all of it when neither is declared.

@@ -140,32 +140,6 @@ TEST(PngWriteTest, UnderAFileSizeLimitTheFileIsWholeOrAnErrorSaysWhyAndLeavesNon
     }
 }
 
-// Shots within the same instant: each keeps its own file, none replaces another.
-TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
-    QTemporaryDir folder;
-    QFile earlier(folder.filePath("shot.png"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
-
-    EXPECT_EQ(writePngToDisk("second", {folder.path()}, "shot.png"),
-              folder.filePath("shot_2.png").toStdString());
-    EXPECT_EQ(writePngToDisk("third", {folder.path()}, "shot.png"),
-              folder.filePath("shot_3.png").toStdString());
-    const auto contents = [&](const char* name) {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    EXPECT_EQ(contents("shot.png"), "earlier");
-    EXPECT_EQ(contents("shot_2.png"), "second");
-    EXPECT_EQ(contents("shot_3.png"), "third");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
-        << "no temporary file left beside them";
-    // Readable as any new file of the user is, not only by its owner.
-    EXPECT_EQ(QFileInfo(folder.filePath("shot_2.png")).permissions(),
-              QFileInfo(folder.filePath("shot.png")).permissions());
-}
-
 // A file system as FUSE ones (sshfs) are: neither unnamed files nor renames that
 // refuse to replace.
 const FileNamingCalls kFuseLikeCalls{[](const char*) {
@@ -177,26 +151,34 @@ const FileNamingCalls kFuseLikeCalls{[](const char*) {
                                          return -1;
                                      }};
 
-TEST(PngWriteTest, WithoutUnnamedFilesOrNoReplaceRenamesTheFileIsLinkedIntoPlace) {
-    QTemporaryDir folder;
-    QFile earlier(folder.filePath("shot.png"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
+// Shots within the same instant: each keeps its own file, none replaces another;
+// also where the file system names files only by linking them.
+TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
+    for (const FileNamingCalls* calls : {&systemFileNamingCalls(), &kFuseLikeCalls}) {
+        SCOPED_TRACE(calls == &kFuseLikeCalls ? "FUSE-like" : "system");
+        QTemporaryDir folder;
+        QFile earlier(folder.filePath("shot.png"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
 
-    EXPECT_EQ(writePngToDisk({"sec", "ond"}, {folder.path()}, "shot.png", kFuseLikeCalls),
-              folder.filePath("shot_2.png").toStdString());
-    EXPECT_EQ(writePngToDisk({"third"}, {folder.path()}, "shot.png", kFuseLikeCalls),
-              folder.filePath("shot_3.png").toStdString());
-    const auto contents = [&](const char* name) {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    EXPECT_EQ(contents("shot.png"), "earlier");
-    EXPECT_EQ(contents("shot_2.png"), "second");
-    EXPECT_EQ(contents("shot_3.png"), "third");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
-        << "no temporary file left beside them";
+        EXPECT_EQ(writePngToDisk({"sec", "ond"}, {folder.path()}, "shot.png", *calls),
+                  folder.filePath("shot_2.png").toStdString());
+        EXPECT_EQ(writePngToDisk({"third"}, {folder.path()}, "shot.png", *calls),
+                  folder.filePath("shot_3.png").toStdString());
+        const auto contents = [&](const char* name) {
+            QFile file(folder.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        EXPECT_EQ(contents("shot.png"), "earlier");
+        EXPECT_EQ(contents("shot_2.png"), "second");
+        EXPECT_EQ(contents("shot_3.png"), "third");
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+            << "no temporary file left beside them";
+        // Readable as any new file of the user is, not only by its owner.
+        EXPECT_EQ(QFileInfo(folder.filePath("shot_2.png")).permissions(),
+                  QFileInfo(folder.filePath("shot.png")).permissions());
+    }
 }
 
 TEST(PngWriteTest, WritersOfTheSameNameAtOnceEachGetTheirOwnFile) {
