@@ -19,7 +19,9 @@
 namespace desktop_e2e {
 namespace {
 
+const std::string kSelecting = "[DrawingWindow] Starting window list caching (periodic=true)";
 const std::string kFreezing = "[DrawingWindow] Starting window list caching (periodic=false)";
+const std::string kRegionSaved = "[ToolbarWindow] Multi-display screenshot saved: ";
 const std::string kFrozenSaved = "[ToolbarWindow] Cropped screenshot saved: ";
 constexpr unsigned long kFramedColour = 0x20c040;
 constexpr unsigned long kShapedColour = 0xc0c020;
@@ -175,26 +177,39 @@ TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
     EXPECT_GE(shareAlike(window, shown, window.rect()), 0.99);
 }
 
-TEST_F(DesktopCapture, FrozenDesktopIsTheScreenAsItShowed) {
-    const QImage before = wholeScreen();
-    const std::size_t entered = occurrences(output(), kFreezing);
-    const std::size_t cached = occurrences(output(), kChoosing);
-    xdotool({"key", "ctrl+alt+shift+5"});
-    ASSERT_TRUE(app->waitForOutput(kFreezing, entered + 2)) << output();
-    ASSERT_TRUE(app->waitForOutput(kChoosing, cached + 2)) << output();
-    // The shaped window and the bare desktop beside it; away from the title bars,
-    // which the program's taking the keyboard for the mode repaints.
-    const DesktopClient::Area cross = shaped->shownArea().value();
-    const QRect region(cross.x - 60, cross.y, 500, 200);
-    const std::size_t saved = occurrences(output(), kFrozenSaved);
-    xdotool(dragArguments({region.topLeft(), region.bottomRight() + QPoint(1, 1)}));
-    ASSERT_TRUE(app->waitForOutput(kFrozenSaved, saved + 1)) << output();
-    xdotool({"mousemove", "40", "1040"});
+// A region chosen on the dimmed desktop (Ctrl+Alt+Shift+2), and one chosen on the
+// frozen desktop (Ctrl+Alt+Shift+5).
+TEST_F(DesktopCapture, ChosenRegionsAreTheScreenAsItShowed) {
+    const struct {
+        const char* keys;
+        const std::string& entered;
+        const std::string& saved;
+    } modes[] = {{"ctrl+alt+shift+2", kSelecting, kRegionSaved},
+                 {"ctrl+alt+shift+5", kFreezing, kFrozenSaved}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.keys);
+        const QImage before = wholeScreen();
+        const std::size_t entered = occurrences(output(), mode.entered);
+        const std::size_t cached = occurrences(output(), kChoosing);
+        xdotool({"key", mode.keys});
+        ASSERT_TRUE(app->waitForOutput(mode.entered, entered + 2)) << output();
+        ASSERT_TRUE(app->waitForOutput(kChoosing, cached + 2)) << output();
+        // The shaped window and the bare desktop beside it; away from the title bars,
+        // which the program's taking the keyboard for the mode repaints.
+        const DesktopClient::Area cross = shaped->shownArea().value();
+        const QRect region(cross.x - 60, cross.y, 500, 200);
+        const std::size_t saved = occurrences(output(), mode.saved);
+        xdotool(dragArguments({region.topLeft(), region.bottomRight() + QPoint(1, 1)}));
+        ASSERT_TRUE(app->waitForOutput(mode.saved, saved + 1)) << output();
+        xdotool({"mousemove", "40", "1040"});
 
-    const QImage frozen = QImage(QString::fromStdString(savedPath(kFrozenSaved)))
-                              .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(frozen.size(), region.size());
-    EXPECT_GE(shareAlike(frozen, before.copy(region), frozen.rect()), 0.99);
+        const QImage chosen = QImage(QString::fromStdString(savedPath(mode.saved)))
+                                  .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(chosen.size(), region.size());
+                        .arg(QString::fromStdString(desktop()))
+                        .arg(mode.keys[15]));
+                        EXPECT_GE(shareAlike(chosen, before.copy(region), chosen.rect()), 0.99);
+    }
 }
 
 }  // namespace
