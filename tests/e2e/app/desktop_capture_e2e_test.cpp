@@ -206,9 +206,7 @@ TEST_F(DesktopCapture, ChosenRegionsAreTheScreenAsItShowed) {
         const QImage chosen = QImage(QString::fromStdString(savedPath(mode.saved)))
                                   .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(chosen.size(), region.size());
-                        .arg(QString::fromStdString(desktop()))
-                        .arg(mode.keys[15]));
-                        EXPECT_GE(shareAlike(chosen, before.copy(region), chosen.rect()), 0.99);
+        EXPECT_GE(shareAlike(chosen, before.copy(region), chosen.rect()), 0.99);
     }
 }
 
