@@ -1,0 +1,58 @@
+#include "root_stacking.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+RootStacking::RootStacking(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
+
+RootStacking::~RootStacking() {
+    if (_display) XCloseDisplay(_display);
+}
+
+std::vector<unsigned long> RootStacking::_children() {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!_display || !XQueryTree(_display, DefaultRootWindow(_display), &rootReturn, &parent,
+                                 &children, &count)) {
+        return {};
+    }
+    std::vector<unsigned long> listed(children, children + count);
+    if (children) XFree(children);
+    return listed;
+}
+
+unsigned long RootStacking::topLevelOf(unsigned long window) {
+    if (!_display) return 0;
+    const Window root = DefaultRootWindow(_display);
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(_display, window, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
+
+bool RootStacking::isAbove(unsigned long upper, unsigned long lower) {
+    const unsigned long upperTop = topLevelOf(upper), lowerTop = topLevelOf(lower);
+    const std::vector<unsigned long> children = _children();
+    const auto upperAt = std::find(children.begin(), children.end(), upperTop);
+    const auto lowerAt = std::find(children.begin(), children.end(), lowerTop);
+    return upperAt != children.end() && lowerAt != children.end() && upperAt > lowerAt;
+}
+
+std::vector<unsigned long> RootStacking::shownChildren() {
+    std::vector<unsigned long> shown;
+    for (const unsigned long child : _children()) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(_display, child, &attributes) &&
+            attributes.map_state == IsViewable) {
+            shown.push_back(child);
+        }
+    }
+    return shown;
+}

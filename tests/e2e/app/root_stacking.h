@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The stacking of the root's children as the X server has it, read on a
+// connection of its own. Kept apart because Xlib's macros clash with Qt and
+// GoogleTest.
+class RootStacking {
+  public:
+    explicit RootStacking(const std::string& display);
+    ~RootStacking();
+    RootStacking(const RootStacking&) = delete;
+    RootStacking& operator=(const RootStacking&) = delete;
+
+    // The child of the root that holds the window: its frame under a reparenting
+    // manager, else the window itself.
+    unsigned long topLevelOf(unsigned long window);
+    // Whether the top level of `upper` stands above that of `lower`.
+    bool isAbove(unsigned long upper, unsigned long lower);
+    // The root's children that are shown, the lowest first.
+    std::vector<unsigned long> shownChildren();
+
+  private:
+    std::vector<unsigned long> _children();
+
+    struct _XDisplay* _display = nullptr;
+};
