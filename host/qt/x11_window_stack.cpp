@@ -86,12 +86,10 @@ bool X11WindowStack::_readEvents() {
             case 0:
                 _logError(*reinterpret_cast<const xcb_generic_error_t*>(event));
                 break;
-            case XCB_MAP_NOTIFY: {
-                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-                if (map->override_redirect != 0) _mappedLater.insert(map->window);
+            case XCB_MAP_NOTIFY:
+                _mappedLater.insert(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
                 stackingChanged = true;
                 break;
-            }
             case XCB_DESTROY_NOTIFY:
                 _mappedLater.erase(
                     reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
