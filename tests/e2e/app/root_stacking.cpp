@@ -56,3 +56,17 @@ std::vector<unsigned long> RootStacking::shownChildren() {
     }
     return shown;
 }
+
+bool RootStacking::isCovered(unsigned long window) {
+    const unsigned long own = topLevelOf(window);
+    XWindowAttributes ownArea{};
+    if (!XGetWindowAttributes(_display, own, &ownArea)) return false;
+    const std::vector<unsigned long> shown = shownChildren();
+    const auto at = std::find(shown.begin(), shown.end(), own);
+    return std::any_of(at == shown.end() ? at : at + 1, shown.end(), [&](unsigned long other) {
+        XWindowAttributes area{};
+        return XGetWindowAttributes(_display, other, &area) && area.x < ownArea.x + ownArea.width &&
+               ownArea.x < area.x + area.width && area.y < ownArea.y + ownArea.height &&
+               ownArea.y < area.y + area.height;
+    });
+}

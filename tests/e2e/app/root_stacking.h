@@ -20,6 +20,8 @@ class RootStacking {
     bool isAbove(unsigned long upper, unsigned long lower);
     // The root's children that are shown, the lowest first.
     std::vector<unsigned long> shownChildren();
+    // Whether a shown child of the root above the window's top level overlaps it.
+    bool isCovered(unsigned long window);
 
   private:
     std::vector<unsigned long> _children();
