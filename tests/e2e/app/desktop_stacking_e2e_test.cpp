@@ -140,28 +140,25 @@ TEST_F(DesktopStacking, AfterI3RestartsInPlaceItsFramesStayBelowTheToolbar) {
 
 TEST_F(DesktopStacking, OpenboxsRootMenuAndSwitcherComeAboveTheToolbarAndTheOverlays) {
     if (desktop() != "openbox") GTEST_SKIP() << "openbox only";
+    // Does what opens the manager's window and closes it again; true when what
+    // came up stood above the program's windows.
+    const auto opensAboveOurs = [this](const QStringList& open, const QStringList& close) {
+        const std::vector<unsigned long> before = stacking->shownChildren();
+        xdotool(open);
+        const bool above = eventually([&] {
+            const std::vector<unsigned long> opened = shownSince(before);
+            return !opened.empty() &&
+                   std::ranges::all_of(opened, [&](unsigned long w) { return aboveOurs(w); });
+        });
+        xdotool(close);
+        EXPECT_TRUE(eventually([&] { return shownSince(before).empty(); }));
+        return above;
+    };
     // A right click on the bare desktop of the second display, through its overlay.
-    std::vector<unsigned long> before = stacking->shownChildren();
-    xdotool({"mousemove", "2400", "300", "click", "3"});
-    std::vector<unsigned long> menu;
-    EXPECT_TRUE(eventually([&] {
-        menu = shownSince(before);
-        return !menu.empty() &&
-               std::ranges::all_of(menu, [&](unsigned long w) { return aboveOurs(w); });
-    })) << "the root menu is under the program's windows";
-    xdotool({"key", "Escape"});
-    ASSERT_TRUE(eventually([&] { return shownSince(before).empty(); }));
-
-    before = stacking->shownChildren();
-    xdotool({"keydown", "alt", "key", "Tab"});
-    std::vector<unsigned long> switcher;
-    EXPECT_TRUE(eventually([&] {
-        switcher = shownSince(before);
-        return !switcher.empty() &&
-               std::ranges::all_of(switcher, [&](unsigned long w) { return aboveOurs(w); });
-    })) << "the switcher is under the program's windows";
-    xdotool({"keyup", "alt"});
-    EXPECT_TRUE(eventually([&] { return shownSince(before).empty(); }));
+    EXPECT_TRUE(opensAboveOurs({"mousemove", "2400", "300", "click", "3"}, {"key", "Escape"}))
+        << "the root menu is under the program's windows";
+    EXPECT_TRUE(opensAboveOurs({"keydown", "alt", "key", "Tab"}, {"keyup", "alt"}))
+        << "the switcher is under the program's windows";
 }
 
 // Last: it changes the displays, and leaves the toolbar on the first one.

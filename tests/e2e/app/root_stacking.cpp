@@ -4,6 +4,20 @@
 
 #include <algorithm>
 
+unsigned long topLevelWindowOf(Display* display, unsigned long window) {
+    if (!display) return 0;
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
+
 RootStacking::RootStacking(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
 
 RootStacking::~RootStacking() {
@@ -21,20 +35,6 @@ std::vector<unsigned long> RootStacking::_children() {
     std::vector<unsigned long> listed(children, children + count);
     if (children) XFree(children);
     return listed;
-}
-
-unsigned long RootStacking::topLevelOf(unsigned long window) {
-    if (!_display) return 0;
-    const Window root = DefaultRootWindow(_display);
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(_display, window, &rootReturn, &parent, &children, &count)) return 0;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) return window;
-        window = parent;
-    }
 }
 
 bool RootStacking::isAbove(unsigned long upper, unsigned long lower) {

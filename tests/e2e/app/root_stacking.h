@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+// The child of the root that holds the window: its frame under a reparenting
+// manager, else the window itself; 0 when the window is gone.
+unsigned long topLevelWindowOf(struct _XDisplay* display, unsigned long window);
+
 // The stacking of the root's children as the X server has it, read on a
 // connection of its own. Kept apart because Xlib's macros clash with Qt and
 // GoogleTest.
@@ -13,9 +17,7 @@ class RootStacking {
     RootStacking(const RootStacking&) = delete;
     RootStacking& operator=(const RootStacking&) = delete;
 
-    // The child of the root that holds the window: its frame under a reparenting
-    // manager, else the window itself.
-    unsigned long topLevelOf(unsigned long window);
+    unsigned long topLevelOf(unsigned long window) { return topLevelWindowOf(_display, window); }
     // Whether the top level of `upper` stands above that of `lower`.
     bool isAbove(unsigned long upper, unsigned long lower);
     // The root's children that are shown, the lowest first.

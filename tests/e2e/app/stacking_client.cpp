@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 
+#include "root_stacking.h"
+
 namespace {
 
 struct Client {
@@ -34,24 +36,9 @@ struct Client {
     std::optional<bool> onTop;
 };
 
-// The child of the root that holds the window: its frame under a reparenting
-// manager, else the window itself.
-Window topLevelOf(Display* display, Window window) {
-    const Window root = DefaultRootWindow(display);
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return window;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) return window;
-        window = parent;
-    }
-}
-
 // Whether no shown child of the root stands above the window's top level.
 bool standsOnTop(const Client& client) {
-    const Window own = topLevelOf(client.display, client.window);
+    const Window own = topLevelWindowOf(client.display, client.window);
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
