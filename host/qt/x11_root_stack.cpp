@@ -125,6 +125,9 @@ X11RootStack::Run X11RootStack::read(const std::vector<xcb_window_t>& ours,
     }
     Run run;
     run.beneath = lowest > 0 && lowest < count ? children[lowest - 1] : 0;
+    const xcb_window_t idMask = xcb_get_setup(_connection)->resource_id_mask;
+    // The program's own windows, created on its connection.
+    const xcb_window_t programBase = ours.front() & ~idMask;
     // Outside the manager's management: its own windows and those that bypass it.
     std::vector<xcb_window_t> unmanaged;
     for (int i = lowest; i < count; ++i) {
@@ -140,9 +143,13 @@ X11RootStack::Run X11RootStack::read(const std::vector<xcb_window_t>& ours,
             role = StackingRole::ours;
         } else if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             role = StackingRole::anywhere;
+        } else if ((window & ~idMask) == programBase) {
+            // Managed ones go below those kept on top; the program stacks those that
+            // bypass the manager itself (a window set no longer topmost).
+            role = attributes->override_redirect != 0 ? StackingRole::anywhere
+                                                      : StackingRole::belowOurs;
         } else if (attributes->override_redirect != 0 ||
-                   (managerBase &&
-                    (window & ~xcb_get_setup(_connection)->resource_id_mask) == *managerBase)) {
+                   (managerBase && (window & ~idMask) == *managerBase)) {
             unmanaged.push_back(window);
             role = mappedLater.contains(window) ? StackingRole::aboveOurs : StackingRole::anywhere;
         }

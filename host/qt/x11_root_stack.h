@@ -26,10 +26,10 @@ class X11RootStack {
 
     X11RootStack(xcb_connection_t* connection, xcb_window_t root, ErrorSink errors);
 
-    // `mappedLater` holds the windows mapped since the watcher started: those of
-    // them outside the window manager's management (other programs' menus and
-    // lockers, the manager's own menus and switchers) stand above ours; a manager's
-    // frames, also when they bypass the manager's protocol, below.
+    // `ours` is not empty, the program's first window first. `mappedLater` holds the windows mapped
+    // since the watcher started: those of them outside the window manager's management (other
+    // programs' menus and lockers, the manager's own menus and switchers) stand above ours; a
+    // manager's frames, also when they bypass the manager's protocol, below.
     Run read(const std::vector<xcb_window_t>& ours,
              const std::unordered_set<xcb_window_t>& mappedLater);
 

@@ -19,27 +19,34 @@ extern quorvel::testing::PrivateXServer* gRig;
 namespace quorvel::host {
 namespace {
 
-// The stack's own windows and another client's, on a connection of the test's.
+// The program's windows on one connection of the test's, another program's on another.
 class X11WindowStackTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (gRig == nullptr) GTEST_SKIP() << "no X display with the rig's two displays";
         _connection = xcb_connect(nullptr, nullptr);
+        _otherProgram = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(_connection), 0);
+        ASSERT_EQ(xcb_connection_has_error(_otherProgram), 0);
         _root = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data->root;
     }
     void TearDown() override {
         if (_connection != nullptr) xcb_disconnect(_connection);
+        if (_otherProgram != nullptr) xcb_disconnect(_otherProgram);
     }
 
     xcb_window_t mappedWindow(bool bypassesManager, std::uint16_t windowClass) {
-        const xcb_window_t window = xcb_generate_id(_connection);
+        return mappedWindowOf(_connection, bypassesManager, windowClass);
+    }
+    xcb_window_t mappedWindowOf(xcb_connection_t* connection, bool bypassesManager,
+                                std::uint16_t windowClass) {
+        const xcb_window_t window = xcb_generate_id(connection);
         const std::uint32_t overrideRedirect = bypassesManager ? 1 : 0;
-        xcb_create_window(_connection, XCB_COPY_FROM_PARENT, window, _root, 100, 100, 200, 100, 0,
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, _root, 100, 100, 200, 100, 0,
                           windowClass, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
                           &overrideRedirect);
-        xcb_map_window(_connection, window);
-        xcb_flush(_connection);
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
         return window;
     }
 
@@ -78,6 +85,7 @@ class X11WindowStackTest : public ::testing::Test {
     }
 
     xcb_connection_t* _connection = nullptr;
+    xcb_connection_t* _otherProgram = nullptr;
     xcb_window_t _root = 0;
 };
 
@@ -90,7 +98,7 @@ TEST_F(X11WindowStackTest, ACompanionStaysJustAboveItsOwnerAboveOtherWindows) {
     EXPECT_TRUE(waitFor([&] { return onTopInOrder({owner, companion, toolbar}); }));
 
     // Another client's window, mapped and raised above them all.
-    const xcb_window_t other = mappedWindow(false, XCB_WINDOW_CLASS_INPUT_OUTPUT);
+    const xcb_window_t other = mappedWindowOf(_otherProgram, false, XCB_WINDOW_CLASS_INPUT_OUTPUT);
     raise(other);
     EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, owner, companion, toolbar}); }));
 
