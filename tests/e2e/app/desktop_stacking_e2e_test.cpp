@@ -138,6 +138,35 @@ TEST_F(DesktopStacking, AfterI3RestartsInPlaceItsFramesStayBelowTheToolbar) {
     EXPECT_TRUE(escapeToTheCursorTool()) << output();
 }
 
+// It switches the second display off and on again, and leaves the toolbar on the first.
+TEST_F(DesktopStacking, TheToolbarOfADisplaySwitchedOffMovesOntoTheNearestDisplay) {
+    const auto toolbarArea = [] { return rig->geometry(windowNamed(kToolbar)); };
+    const std::optional<XRig::Geometry> bar = toolbarArea();
+    ASSERT_TRUE(bar.has_value());
+    const QPoint from(bar->x + 3, bar->y + bar->height / 2);
+    xdotool(dragArguments({from, QPoint(2300, 400)}));
+    ASSERT_TRUE(eventually([&] {
+        const auto now = toolbarArea();
+        return now && now->x >= 1920;
+    })) << output();
+
+    ASSERT_TRUE(rig->setSecondDisplay(false));
+    // Longer than the usual wait: under openbox with picom the X server now and then
+    // answers no client for twenty seconds and more after a display goes.
+    constexpr int kServerStall = 60000;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto now = toolbarArea();
+            return now && now->x >= 0 && now->y >= 0 && now->x + now->width <= 1920 &&
+                   now->y + now->height <= 1080;
+        },
+        kServerStall))
+        << "the toolbar stays outside every display";
+    const std::size_t shown = occurrences(output(), kOverlayShown);
+    ASSERT_TRUE(rig->setSecondDisplay(true));
+    EXPECT_TRUE(app->waitForOutput(kOverlayShown, shown + 1)) << output();
+}
+
 TEST_F(DesktopStacking, OpenboxsRootMenuAndSwitcherComeAboveTheToolbarAndTheOverlays) {
     if (desktop() != "openbox") GTEST_SKIP() << "openbox only";
     // Does what opens the manager's window and closes it again; true when what
@@ -159,23 +188,6 @@ TEST_F(DesktopStacking, OpenboxsRootMenuAndSwitcherComeAboveTheToolbarAndTheOver
         << "the root menu is under the program's windows";
     EXPECT_TRUE(opensAboveOurs({"keydown", "alt", "key", "Tab"}, {"keyup", "alt"}))
         << "the switcher is under the program's windows";
-}
-
-// Last: it changes the displays, and leaves the toolbar on the first one.
-TEST_F(DesktopStacking, TheToolbarOfADisplaySwitchedOffMovesOntoTheNearestDisplay) {
-    const XRig::Geometry bar = toolbar();
-    const QPoint from(bar.x + 3, bar.y + bar.height / 2);
-    xdotool(dragArguments({from, QPoint(2300, 400)}));
-    ASSERT_TRUE(eventually([] { return toolbar().x >= 1920; })) << output();
-
-    ASSERT_TRUE(rig->setSecondDisplay(false));
-    EXPECT_TRUE(eventually([] {
-        const XRig::Geometry now = toolbar();
-        return now.x >= 0 && now.y >= 0 && now.x + now.width <= 1920 && now.y + now.height <= 1080;
-    })) << "the toolbar stays outside every display";
-    const std::size_t shown = occurrences(output(), kOverlayShown);
-    ASSERT_TRUE(rig->setSecondDisplay(true));
-    EXPECT_TRUE(app->waitForOutput(kOverlayShown, shown + 1)) << output();
 }
 
 }  // namespace
