@@ -136,10 +136,8 @@ bool X11WindowStack::_restackOnce() {
 void X11WindowStack::_backOff() {
     if (!_toldBackingOff) {
         _toldBackingOff = true;
-        log.line(
-            "Another program keeps coming above the program's windows: restacking them at "
-            "most " +
-            std::to_string(kRestacksPerSecond) + " times a second");
+        log.line("Another program keeps coming above Quorvel's windows: restacking them at most " +
+                 std::to_string(kRestacksPerSecond) + " times a second");
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(_budget.nextAt() -
                                                                    RestackBudget::Clock::now());

@@ -17,7 +17,7 @@ namespace {
 
 using e2e::StackingClientProcess;
 
-const std::string kBackingOff = "Another program keeps coming above the program's windows";
+const std::string kBackingOff = "Another program keeps coming above Quorvel's windows";
 
 class DesktopStacking : public DesktopSession {
   protected:
