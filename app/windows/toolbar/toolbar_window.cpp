@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -449,7 +450,33 @@ void ToolbarWindow::_onDisplaysChanged() {
     _annotationState.tooltipDisplayId = std::nullopt;
     _annotationState.toolOptionsDisplayId = std::nullopt;
     _annotationState.toolOptionsAnchor = std::nullopt;
-    if (_toolbarHwnd) detach(_updateToolbarDisplay(*_toolbarHwnd), "the toolbar's display update");
+    if (_toolbarHwnd) detach(_keepOnADisplay(*_toolbarHwnd), "the toolbar's display update");
+}
+
+QCoro::Task<> ToolbarWindow::_keepOnADisplay(std::int64_t hwnd) {
+    QPointer<ToolbarWindow> self(this);
+    WindowManagerService& service = _windowService;
+    try {
+        const auto frame = co_await service.getWindowFrame(hwnd);
+        if (!self) co_return;
+        std::vector<Rect> displays;
+        for (const DisplayCoordinateSystem& display : _coordinateService.displays()) {
+            displays.push_back(display.bounds());
+        }
+        if (frame) {
+            if (const auto topLeft = placeOnNearestDisplay(*frame, displays)) {
+                co_await service.setWindowBounds(hwnd, static_cast<int>(std::round(topLeft->x)),
+                                                 static_cast<int>(std::round(topLeft->y)),
+                                                 static_cast<int>(frame->width()),
+                                                 static_cast<int>(frame->height()));
+                co_await service.refreshToolbarWindowFrameCache();
+                if (!self) co_return;
+            }
+        }
+    } catch (const std::exception&) {
+        // The service logged the failed action; the toolbar stays where it is.
+    }
+    co_await _updateToolbarDisplay(hwnd);
 }
 
 // --- Sizing ---
@@ -463,6 +490,24 @@ int ToolbarWindow::physicalExtent(double logical, double ratio) {
 Point ToolbarWindow::clampToArea(const Rect& frame, const Rect& area, int width, int height) {
     return {clampAxis(frame.left, width, area.left, area.right),
             clampAxis(frame.top, height, area.top, area.bottom)};
+}
+
+std::optional<Point> ToolbarWindow::placeOnNearestDisplay(const Rect& frame,
+                                                          const std::vector<Rect>& displays) {
+    const auto holds = [&frame](const Rect& display) {
+        return display.containsClosed(frame.topLeft()) &&
+               display.containsClosed(frame.bottomRight());
+    };
+    if (displays.empty() || std::ranges::any_of(displays, holds)) return std::nullopt;
+    const Point centre = frame.center();
+    const auto distance = [&centre](const Rect& display) {
+        const Point nearest = display.clampPoint(centre);
+        return std::hypot(nearest.x - centre.x, nearest.y - centre.y);
+    };
+    const Rect& nearest = *std::ranges::min_element(
+        displays, [&distance](const Rect& a, const Rect& b) { return distance(a) < distance(b); });
+    return clampToArea(frame, nearest, static_cast<int>(frame.width()),
+                       static_cast<int>(frame.height()));
 }
 
 void ToolbarWindow::resizeToolbarWindow(const Size& size) {

@@ -111,6 +111,11 @@ class ToolbarWindow : public QWidget {
     static int physicalExtent(double logical, double ratio);
     // The toolbar's top-left kept 16 pixels inside `area` where it fits.
     static Point clampToArea(const Rect& frame, const Rect& area, int width, int height);
+    // Where a toolbar at `frame` goes when no display of `displays` holds it whole:
+    // the top-left inside the display nearest to its centre; empty when one holds it
+    // or there is none.
+    static std::optional<Point> placeOnNearestDisplay(const Rect& frame,
+                                                      const std::vector<Rect>& displays);
 
     QCoro::Task<> enforceSystemCursorShownIfNeeded(bool force);
     // The view's device-pixel ratio may have changed.
@@ -133,6 +138,8 @@ class ToolbarWindow : public QWidget {
     QCoro::Task<> _initializeCoordinateService();
     QCoro::Task<> _updateToolbarDisplay(std::int64_t hwnd);
     void _onDisplaysChanged();
+    // Moves the toolbar onto the nearest display when its own went away.
+    QCoro::Task<> _keepOnADisplay(std::int64_t hwnd);
     // The overlay of the display that holds the toolbar's centre, which becomes the
     // toolbar's display; none when no display holds it or it has no overlay.
     std::optional<WindowInfo> _overlayOfToolbarCentre(const WindowFrame& toolbar, bool logChange);

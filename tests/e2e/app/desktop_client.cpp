@@ -1,28 +1,11 @@
 #include "desktop_client.h"
 
+#include "root_stacking.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-
-namespace {
-
-// The child of the root that holds the window: its frame under a reparenting
-// manager, else the window itself.
-Window topLevelOf(Display* display, Window window) {
-    const Window root = DefaultRootWindow(display);
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return 0;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) return window;
-        window = parent;
-    }
-}
-
-}  // namespace
 
 DesktopClient::DesktopClient(const std::string& display, Area wanted, unsigned long colour,
                              bool fullScreen)
@@ -117,7 +100,7 @@ bool DesktopClient::hasKeyboardFocus() {
 }
 
 bool DesktopClient::isBelow(unsigned long other) {
-    const Window own = topLevelOf(_display, _window);
+    const Window own = topLevelWindowOf(_display, _window);
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;

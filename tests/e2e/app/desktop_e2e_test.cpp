@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "desktop_session.h"
+#include "root_stacking.h"
 
 namespace desktop_e2e {
 namespace {
@@ -57,6 +58,9 @@ TEST_F(DesktopEndToEnd, EachOverlayCoversItsDisplayOutsideTheWindowManager) {
         // Some managers keep the windows of other workspaces mapped: the window below
         // shows only once the manager is back on its workspace.
         ASSERT_TRUE(eventually([] { return onWorkspace("0"); }));
+        // A manager may show the workspace's name above everything for a moment.
+        RootStacking stacking(rig->display().toStdString());
+        EXPECT_TRUE(eventually([&stacking] { return !stacking.isCovered(idOf(kToolbar)); }));
     }
 }
 

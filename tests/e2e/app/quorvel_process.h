@@ -45,6 +45,8 @@ class QuorvelProcess {
         return _process.exitCode();
     }
 
+    qint64 processId() const { return _process.processId(); }
+
     // Asks the process to end, as the session's end does (SIGTERM).
     void terminate() { _process.terminate(); }
 

@@ -52,6 +52,28 @@ TEST(ToolbarSizingRulesTest, TheToolbarStaysSixteenPixelsInsideItsArea) {
     }
 }
 
+TEST(ToolbarSizingRulesTest, AToolbarNoDisplayHoldsWholeGoesInsideTheNearestOne) {
+    struct Case {
+        const char* what;
+        Rect frame;
+        std::optional<Point> expected;
+    };
+    const std::vector<Rect> displays{Rect::fromLTWH(0, 0, 1920, 1080),
+                                     Rect::fromLTWH(0, 1080, 1280, 1024)};
+    for (const Case& c : {
+             Case{"inside a display", Rect::fromLTWH(100, 100, 627, 48), std::nullopt},
+             Case{"on a display switched off to the right", Rect::fromLTWH(2300, 400, 627, 48),
+                  Point{1277, 400}},
+             Case{"across two displays", Rect::fromLTWH(100, 1060, 627, 48), Point{100, 1096}},
+             Case{"beyond the lower display", Rect::fromLTWH(1500, 1800, 627, 48),
+                  Point{637, 1800}},
+         }) {
+        EXPECT_EQ(ToolbarWindow::placeOnNearestDisplay(c.frame, displays), c.expected) << c.what;
+    }
+    EXPECT_EQ(ToolbarWindow::placeOnNearestDisplay(Rect::fromLTWH(2300, 400, 627, 48), {}),
+              std::nullopt);
+}
+
 class ToolbarSizingTest : public ToolbarTest {
   protected:
     std::vector<std::string> sizingCalls() const {
