@@ -20,9 +20,12 @@ ReplyPointer<Reply> owned(Reply* reply) {
     return ReplyPointer<Reply>(reply, &std::free);
 }
 
+// The events the X server gives the window under the pointer: the keys too, while
+// the focus is the pointer's (no window manager) or the root.
 constexpr std::uint32_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-    XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 
 // The cursor font's glyph for a Qt shape; the arrow for the others.
 std::uint16_t glyphOf(int shape) {
@@ -54,9 +57,13 @@ std::uint16_t glyphOf(int shape) {
     }
 }
 
-// Where the window an X event is reported to sits in it, for the pointer's events.
+// Where the window an X event is reported to sits in it, for the events a window
+// gets by being under the pointer.
 xcb_window_t* reportedWindow(xcb_generic_event_t* event, std::uint8_t inputOpcode) {
     switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return &reinterpret_cast<xcb_key_press_event_t*>(event)->event;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
             return &reinterpret_cast<xcb_button_press_event_t*>(event)->event;
@@ -73,6 +80,8 @@ xcb_window_t* reportedWindow(xcb_generic_event_t* event, std::uint8_t inputOpcod
     auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
     if (generic->extension != inputOpcode) return nullptr;
     switch (generic->event_type) {
+        case XCB_INPUT_KEY_PRESS:
+        case XCB_INPUT_KEY_RELEASE:
         case XCB_INPUT_BUTTON_PRESS:
         case XCB_INPUT_BUTTON_RELEASE:
         case XCB_INPUT_MOTION:
