@@ -27,11 +27,31 @@ QString hex(QRgb colour) {
 class DesktopScreen : public DesktopSession {
   protected:
     static void SetUpTestSuite() {
-        DesktopSession::SetUpTestSuite();
-        if (rig && rig->started()) {
+        beforeQuorvelStarts = [] {
             wallpaper = std::make_unique<DesktopWallpaper>(rig->display().toStdString(),
                                                            kWallpaper & 0xFFFFFF);
-        }
+            bareDesktop = bareDesktopWithoutQuorvel();
+        };
+        DesktopSession::SetUpTestSuite();
+        beforeQuorvelStarts = nullptr;
+    }
+    // The bare desktop as the desktop shows it: the wallpaper, except where the
+    // compositing manager paints a backdrop of its own.
+    static QRgb bareDesktopWithoutQuorvel() {
+        const bool ownBackdrop =
+            desktop() == "xfwm4" || desktop() == "kwin" || desktop() == "mutter";
+        QRgb last = 0;
+        eventually([&] {
+            const QImage shown = screens();
+            if (shown.isNull()) return false;
+            const QRgb now = shown.pixel(bareDesktopPoint());
+            // Until such a manager paints its backdrop, the server shows the wallpaper.
+            const bool settled =
+                ownBackdrop ? now == last && !near(now, kWallpaper) : near(now, kWallpaper);
+            last = now;
+            return settled;
+        });
+        return last;
     }
     static void TearDownTestSuite() {
         wallpaper.reset();
@@ -43,8 +63,8 @@ class DesktopScreen : public DesktopSession {
     static QImage screens() {
         const QString file = home->filePath("screens.png");
         QFile::remove(file);
-        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080", "-i",
-                            rig->display(), "-frames:v", "1", file});
+        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
+                            "-draw_mouse", "0", "-i", rig->display(), "-frames:v", "1", file});
         return QImage(file);
     }
     // The second display's desktop, where no window is.
@@ -62,12 +82,14 @@ class DesktopScreen : public DesktopSession {
         if (!last.isNull()) {
             std::cout << "[screen] " << desktop() << ", " << what << ": window below "
                       << hex(last.pixel(belowPoint())).toStdString() << ", bare desktop "
-                      << hex(last.pixel(bareDesktopPoint())).toStdString() << std::endl;
+                      << hex(last.pixel(bareDesktopPoint())).toStdString() << " (expected "
+                      << hex(below).toStdString() << ", " << hex(bare).toStdString() << ")"
+                      << std::endl;
         }
         return shown;
     }
     static bool showsTheDesktop(const char* what) {
-        return screenShows(kBelowColour, kWallpaper, what);
+        return screenShows(kBelowColour, bareDesktop, what);
     }
     static bool strokeShows() {
         return eventually([] { return redNear(screens(), strokeMiddle()); });
@@ -77,6 +99,7 @@ class DesktopScreen : public DesktopSession {
     static QPoint strokeMiddle() { return (strokeStart() + strokeEnd()) / 2; }
 
     static inline std::unique_ptr<DesktopWallpaper> wallpaper;
+    static inline QRgb bareDesktop = kWallpaper;
 };
 
 TEST_F(DesktopScreen, WithTheCursorToolTheDesktopShowsAsItIs) {
@@ -92,19 +115,21 @@ TEST_F(DesktopScreen, WithTheDrawToolTheDesktopShowsAroundTheStroke) {
     EXPECT_TRUE(showsTheDesktop("cursor tool, after a stroke"));
 }
 
-TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndEscapeGivesItBackLive) {
+TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLive) {
     // Away from the window below, which the mode would highlight undimmed.
     xdotool({"mousemove", "--sync", QString::number(bareDesktopPoint().x() + 100),
              QString::number(bareDesktopPoint().y() + 100)});
     xdotool({"key", "ctrl+alt+shift+2"});
-    EXPECT_TRUE(screenShows(dimmed(kBelowColour), dimmed(kWallpaper), "Ctrl+Alt+Shift+2's mode"));
+    EXPECT_TRUE(screenShows(dimmed(kBelowColour), dimmed(bareDesktop), "Ctrl+Alt+Shift+2's mode"));
     EXPECT_TRUE(eventually([] {
         const QImage shown = screens();
         return pixelsIn(shown, QRect(strokeMiddle() - QPoint(4, 4), QSize(9, 9)),
                         [](QRgb pixel) { return near(pixel, dimmed(e2e::kRed.rgb())); }) > 0;
     })) << "the stroke dimmed with the desktop";
-    xdotool({"key", "Escape"});
-    EXPECT_TRUE(showsTheDesktop("after Escape"));
+    // A right click leaves the mode as Escape does, wherever the keyboard is.
+    xdotool({"mousemove", "--sync", QString::number(belowPoint().x()),
+             QString::number(belowPoint().y()), "click", "3"});
+    EXPECT_TRUE(showsTheDesktop("after leaving the mode"));
     EXPECT_TRUE(strokeShows());
 }
 
