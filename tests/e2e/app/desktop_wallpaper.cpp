@@ -16,7 +16,9 @@ DesktopWallpaper::DesktopWallpaper(const std::string& display, unsigned long col
     XChangeProperty(_display, root, XInternAtom(_display, "_XROOTPMAP_ID", False), XA_PIXMAP, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&_pixmap), 1);
     XSetWindowBackgroundPixmap(_display, root, _pixmap);
-    XClearWindow(_display, root);
+    // With exposures: a compositing manager repaints the desktop from the new pixmap
+    // only where the root is exposed.
+    XClearArea(_display, root, 0, 0, 0, 0, True);
     XSync(_display, False);
 }
 
