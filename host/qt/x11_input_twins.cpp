@@ -100,8 +100,10 @@ xcb_window_t* reportedWindow(xcb_generic_event_t* event, std::uint8_t inputOpcod
 }  // namespace
 
 X11InputTwins::X11InputTwins() {
+    // Other platforms (offscreen among them) may answer the interface without an X
+    // connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return;
+    if (QGuiApplication::platformName() != "xcb" || x11 == nullptr || !x11->connection()) return;
     _connection = x11->connection();
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(_connection, &xcb_input_id);
     if (input != nullptr && input->present != 0) _inputOpcode = input->major_opcode;

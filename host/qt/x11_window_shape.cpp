@@ -97,9 +97,8 @@ class X11WindowShape::FrameProbe : public QWidget {
 };
 
 X11WindowShape::X11WindowShape(QWidget* topLevel) : _topLevel(topLevel) {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        _connection = x11->connection();
-    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == "xcb" && x11 != nullptr) _connection = x11->connection();
     topLevel->installEventFilter(this);
 }
 
