@@ -8,20 +8,13 @@
 #include <string>
 
 #include "host/host_log.h"
+#include "host/qt/xcb_reply.h"
 
 namespace quorvel::host {
 
 namespace {
 
 const LogTag log("[WindowManager]");
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ X11CompositorWatch::X11CompositorWatch(std::function<void(bool)> changed)
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
     const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
-    const auto atom = owned(xcb_intern_atom_reply(
+    const auto atom = ownedReply(xcb_intern_atom_reply(
         _connection,
         xcb_intern_atom(_connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
         nullptr));
@@ -57,7 +50,7 @@ X11CompositorWatch::X11CompositorWatch(std::function<void(bool)> changed)
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Asked after the watch is in place, so that no change falls between the two.
-    const auto owner = owned(xcb_get_selection_owner_reply(
+    const auto owner = ownedReply(xcb_get_selection_owner_reply(
         _connection, xcb_get_selection_owner(_connection, _selection), nullptr));
     _running = owner && owner->owner != XCB_NONE;
     log.line(std::string("Compositing manager ") + (_running ? "running" : "not running"));

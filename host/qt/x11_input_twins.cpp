@@ -8,17 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/qt/xcb_reply.h"
+
 namespace quorvel::host {
 
 namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 // The events the X server gives the window under the pointer: the keys too, while
 // the focus is the pointer's (no window manager) or the root.
@@ -200,14 +194,14 @@ void X11InputTwins::_create(Twin& twin) {
 
 void X11InputTwins::_copyEventSelection(const Twin& twin) {
     const auto overlay = static_cast<xcb_window_t>(twin.overlay->winId());
-    const auto attributes = owned(xcb_get_window_attributes_reply(
+    const auto attributes = ownedReply(xcb_get_window_attributes_reply(
         _connection, xcb_get_window_attributes(_connection, overlay), nullptr));
     if (attributes) {
         const std::uint32_t mask = attributes->your_event_mask & kPointerEvents;
         xcb_change_window_attributes(_connection, twin.window, XCB_CW_EVENT_MASK, &mask);
     }
     if (_inputOpcode == 0) return;
-    const auto selected = owned(xcb_input_xi_get_selected_events_reply(
+    const auto selected = ownedReply(xcb_input_xi_get_selected_events_reply(
         _connection, xcb_input_xi_get_selected_events(_connection, overlay), nullptr));
     if (!selected || selected->num_masks == 0) return;
     // The reply's masks are laid out as the selection request wants them.
