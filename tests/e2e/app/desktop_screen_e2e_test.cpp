@@ -92,7 +92,23 @@ class DesktopScreen : public DesktopSession {
         return screenShows(kBelowColour, bareDesktop, what);
     }
     static bool strokeShows() {
-        return eventually([] { return redNear(screens(), strokeMiddle()); });
+        QImage last;
+        const bool shown = eventually([&] {
+            last = screens();
+            return redNear(last, strokeMiddle());
+        });
+        if (shown) {
+            const QRect around(strokeMiddle() - QPoint(4, 4), QSize(9, 9));
+            for (int y = around.top(); y <= around.bottom(); ++y) {
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    if (!e2e::isRed(last.pixel(x, y))) continue;
+                    std::cout << "[screen] " << desktop() << ", stroke "
+                              << hex(last.pixel(x, y)).toStdString() << std::endl;
+                    return true;
+                }
+            }
+        }
+        return shown;
     }
     static QPoint strokeStart() { return {300, 200}; }
     static QPoint strokeEnd() { return {900, 260}; }
