@@ -154,25 +154,34 @@ void X11WindowShape::_reshape(const QRegion& area) {
     QImage* pixels = pixelsOf(*_topLevel);
     if (window == XCB_NONE || pixels == nullptr) return;
     std::vector<QRect> repainted = toDevicePixels(area, pixels->devicePixelRatio());
-    std::uint8_t operation = XCB_SHAPE_SO_SUBTRACT;
     if (window != _shapedWindow) {
         // A window not shaped yet shows nothing but what is painted from now on.
         _shapedWindow = window;
-        operation = XCB_SHAPE_SO_SET;
+        _shape = QRegion();
+        combine(_connection, window, XCB_SHAPE_SO_SET, {});
         repainted = {pixels->rect()};
     }
-    std::vector<QRect> painted;
+    QRegion repaintedArea;
+    QRegion painted;
     for (const QRect& rect : repainted) {
+        repaintedArea += rect;
         const std::vector<QRect> found = paintedRects(*pixels, rect);
-        painted.insert(painted.end(), found.begin(), found.end());
+        storeStraightColours(*pixels, found);
+        for (const QRect& pixel : found) painted += pixel;
     }
-    storeStraightColours(*pixels, painted);
-    if (operation == XCB_SHAPE_SO_SET) {
-        combine(_connection, window, XCB_SHAPE_SO_SET, painted);
-    } else {
-        combine(_connection, window, XCB_SHAPE_SO_SUBTRACT, repainted);
-        if (!painted.empty()) combine(_connection, window, XCB_SHAPE_SO_UNION, painted);
+    // Only what changes goes to the server: a part taken out and put back would be
+    // exposed, and Qt repaints what is exposed.
+    const QRegion before = _shape & repaintedArea;
+    const QRegion added = painted - before;
+    const QRegion removed = before - painted;
+    if (added.isEmpty() && removed.isEmpty()) return;
+    if (!removed.isEmpty()) {
+        combine(_connection, window, XCB_SHAPE_SO_SUBTRACT, {removed.begin(), removed.end()});
     }
+    if (!added.isEmpty()) {
+        combine(_connection, window, XCB_SHAPE_SO_UNION, {added.begin(), added.end()});
+    }
+    _shape = (_shape - removed) | added;
     // Before Qt sends the frame: its pixels then land inside the new shape.
     xcb_flush(_connection);
 }

@@ -6,8 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QRegion>
+
 class QImage;
-class QRegion;
 
 namespace quorvel::host {
 
@@ -43,6 +44,8 @@ class X11WindowShape : public QObject {
     xcb_connection_t* _connection = nullptr;
     // The native window the shape was made for: a new one starts unshaped.
     xcb_window_t _shapedWindow = XCB_NONE;
+    // The bounding shape as last sent, in device pixels.
+    QRegion _shape;
     bool _shaped = false;
 };
 
