@@ -21,6 +21,11 @@ inline std::string overlayTitleForDisplay(int displayIndex) {
            std::to_string(displayIndex + 1) + ")";
 }
 
+// A property the host sets on a translucent window that the screen shows without
+// blending (X11 without a compositing manager): true there, absent elsewhere. The
+// window then paints what would only shine through it as opaque pixels of its own.
+inline constexpr const char* kUnblendedProperty = "quorvelUnblended";
+
 namespace channel {
 
 inline constexpr const char* kWindowManager = "app.quorvel/window_manager";

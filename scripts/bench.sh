@@ -27,5 +27,7 @@ for bench in build/linux/bench/*; do
 done
 echo "=== side by side with gromit-mpx (virtual displays)"
 bash tests/bench/side_by_side.sh
+echo "=== side by side with gromit-mpx without a compositing manager (virtual displays)"
+RIG_OPTIONS=--no-compositor bash tests/bench/side_by_side.sh
 echo "=== recording side by side with ffmpeg's x11grab (virtual displays)"
 bash tests/bench/screengrab/recording_side_by_side.sh

@@ -16,11 +16,18 @@ QRectF toQt(const Rect& rect) {
 
 // Fills the canvas but `clear` with the dimming, so what lies beneath shows through
 // it. One even-odd path rather than four bands: no seam where bands would meet.
-void dimAround(QPainter& canvas, const QSizeF& size, const std::optional<Rect>& clear) {
+void dimAround(QPainter& canvas, const QSizeF& size, const std::optional<Rect>& clear,
+               const std::optional<DimmedBackdrop>& backdrop = std::nullopt) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     path.addRect(QRectF(QPointF(0, 0), size));
     if (clear) path.addRect(toQt(*clear));
+    if (backdrop) {
+        canvas.save();
+        canvas.setClipPath(path);
+        canvas.drawImage(QRectF(QPointF(0, 0), size), backdrop->picture, backdrop->source);
+        canvas.restore();
+    }
     canvas.fillPath(path, kDimming);
 }
 
@@ -60,15 +67,29 @@ qint64 imageIdentity(const std::optional<QImage>& image) {
 
 }  // namespace
 
-void Dimming::paint(QPainter& canvas, const QSizeF& size) const {
+std::optional<DimmedBackdrop> DimmedBackdrop::of(const std::optional<QImage>& picture,
+                                                 const Rect& pictureBounds,
+                                                 const Rect& displayBounds) {
+    if (!picture || picture->isNull() || pictureBounds.width() <= 0) return std::nullopt;
+    // One factor for both axes: the picture's pixels per virtual-desktop pixel.
+    const double s = picture->width() / pictureBounds.width();
+    return DimmedBackdrop{*picture,
+                          QRectF(QPointF((displayBounds.left - pictureBounds.left) * s,
+                                         (displayBounds.top - pictureBounds.top) * s),
+                                 QPointF((displayBounds.right - pictureBounds.left) * s,
+                                         (displayBounds.bottom - pictureBounds.top) * s))};
+}
+
+void Dimming::paint(QPainter& canvas, const QSizeF& size,
+                    const std::optional<DimmedBackdrop>& backdrop) const {
     switch (kind) {
         case Kind::none:
             return;
         case Kind::whole:
-            dimAround(canvas, size, std::nullopt);
+            dimAround(canvas, size, std::nullopt, backdrop);
             return;
         case Kind::around:
-            dimAround(canvas, size, area);
+            dimAround(canvas, size, area, backdrop);
             drawBorders(canvas, area, framesOutside ? 2.0 : 0.0, framesOutside ? 1.0 : 0.0);
             return;
     }
@@ -84,11 +105,19 @@ Dimming ScreenshotModeOverlayPainter::dimming(const QSizeF&) const {
     return {.kind = Dimming::Kind::around, .area = *area};
 }
 
+void ScreenshotModeOverlayPainter::paint(QPainter& canvas, const QSizeF& size) const {
+    dimming(size).paint(
+        canvas, size,
+        blended ? std::nullopt
+                : DimmedBackdrop::of(selectionImage, virtualScreenBounds, displayBounds));
+}
+
 bool ScreenshotModeOverlayPainter::shouldRepaint(const ScreenshotModeOverlayPainter& old) const {
     return selectionStart != old.selectionStart || selectionEnd != old.selectionEnd ||
            hoveredRect != old.hoveredRect || isDragging != old.isDragging ||
            imageIdentity(selectionImage) != imageIdentity(old.selectionImage) ||
-           displayBounds != old.displayBounds || virtualScreenBounds != old.virtualScreenBounds;
+           displayBounds != old.displayBounds || virtualScreenBounds != old.virtualScreenBounds ||
+           blended != old.blended;
 }
 
 Dimming GlobalSelectionOverlayPainter::dimming(const QSizeF& size) const {
@@ -103,22 +132,20 @@ bool GlobalSelectionOverlayPainter::shouldRepaint(const GlobalSelectionOverlayPa
 }
 
 void RecordingOverlayPainter::paint(QPainter& canvas, const QSizeF& size) const {
-    dimAround(canvas, size, region);
+    if (blended) {
+        dimAround(canvas, size, region);
+    } else {
+        drawBorders(canvas, region, 2.0, 1.0);
+    }
 }
 
 bool RecordingOverlayPainter::shouldRepaint(const RecordingOverlayPainter& old) const {
-    return region != old.region;
+    return region != old.region || blended != old.blended;
 }
 
 void ImmediateCaptureOverlayPainter::paint(QPainter& canvas, const QSizeF& size) const {
-    if (desktopImage && !desktopImage->isNull() && fullDesktopBounds.width() > 0) {
-        // One factor for both axes: the picture's pixels per virtual-desktop pixel.
-        const double s = desktopImage->width() / fullDesktopBounds.width();
-        const QRectF source(QPointF((displayBounds.left - fullDesktopBounds.left) * s,
-                                    (displayBounds.top - fullDesktopBounds.top) * s),
-                            QPointF((displayBounds.right - fullDesktopBounds.left) * s,
-                                    (displayBounds.bottom - fullDesktopBounds.top) * s));
-        canvas.drawImage(QRectF(QPointF(0, 0), size), *desktopImage, source);
+    if (const auto frozen = DimmedBackdrop::of(desktopImage, fullDesktopBounds, displayBounds)) {
+        canvas.drawImage(QRectF(QPointF(0, 0), size), frozen->picture, frozen->source);
     }
     dimming(size).paint(canvas, size);
 }

@@ -16,6 +16,19 @@ namespace quorvel {
 // made at every rebuild and `shouldRepaint` tells whether it paints differently from
 // the last one.
 
+// The desktop as a picture, for a screen that does not blend a window with what
+// lies below it: the dimming is painted over this part of the picture instead.
+struct DimmedBackdrop {
+    QImage picture;
+    // The part of the picture under the overlay, in the picture's pixels.
+    QRectF source;
+
+    // The part of `picture` (covering `pictureBounds`) under `displayBounds`, both in
+    // virtual-desktop physical pixels; none without a picture.
+    static std::optional<DimmedBackdrop> of(const std::optional<QImage>& picture,
+                                            const Rect& pictureBounds, const Rect& displayBounds);
+};
+
 // What a capture painter lays over what lies beneath it: nothing, the dimming all
 // over, or the dimming around a clear cut-out with its white and blue frames.
 struct Dimming {
@@ -28,7 +41,10 @@ struct Dimming {
     // The frames 2 and 1 pixels outside the cut-out, else on its edge.
     bool framesOutside = true;
 
-    void paint(QPainter& canvas, const QSizeF& size) const;
+    // Over `backdrop` where one is given: the cut-out stays clear, so the live
+    // desktop shows in it.
+    void paint(QPainter& canvas, const QSizeF& size,
+               const std::optional<DimmedBackdrop>& backdrop = std::nullopt) const;
     bool operator==(const Dimming&) const = default;
 };
 
@@ -40,14 +56,16 @@ class ScreenshotModeOverlayPainter {
     std::optional<Point> selectionEnd{};
     std::optional<Rect> hoveredRect{};
     bool isDragging = false;
-    // Taken only as a reason to repaint.
+    // The desktop the mode was entered on, over the whole virtual desktop: painted
+    // under the dimming where the screen does not blend.
     std::optional<QImage> selectionImage{};
     // Virtual-desktop physical pixels.
     Rect displayBounds{};
     Rect virtualScreenBounds{};
+    bool blended = true;
 
     Dimming dimming(const QSizeF& size) const;
-    void paint(QPainter& canvas, const QSizeF& size) const { dimming(size).paint(canvas, size); }
+    void paint(QPainter& canvas, const QSizeF& size) const;
     bool shouldRepaint(const ScreenshotModeOverlayPainter& old) const;
 };
 
@@ -68,11 +86,13 @@ class GlobalSelectionOverlayPainter {
     bool shouldRepaint(const GlobalSelectionOverlayPainter& old) const;
 };
 
-// Everything but the recorded region dimmed, without a border.
+// Everything but the recorded region dimmed, without a border; where the screen
+// does not blend, the region's frames instead, so that the desktop stays live.
 class RecordingOverlayPainter {
   public:
     // Overlay-local logical pixels.
     Rect region{};
+    bool blended = true;
 
     void paint(QPainter& canvas, const QSizeF& size) const;
     bool shouldRepaint(const RecordingOverlayPainter& old) const;

@@ -75,13 +75,16 @@ QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
       _setup(windowManager.registry(), _displays),
       _readiness([this](QWindow* window) { _onReady(window); },
                  [this](WindowHandle window) { return _registry.primaryWindow() == window; }),
+      _shaped([this](bool) { _stack.restack(); }),
       _stack([this] {
           const std::vector<WindowHandle> windows = _windowsOnTop();
-          return std::vector<xcb_window_t>(windows.begin(), windows.end());
+          // An overlay's input twin, where it has one, goes with it.
+          return _shaped.withInputTwins(std::vector<xcb_window_t>(windows.begin(), windows.end()));
       }),
       _keyboardFocus([](xcb_window_t window) { return findTopLevelWindow(window) != nullptr; }),
       _watcher(windowManager, _setup, _readiness,
-               {.dialogShown =
+               {.created = [this](QWindow* window) { _shaped.track(window); },
+                .dialogShown =
                     [this](QWindow* dialog) {
                         _stack.restack();
                         _keyboardFocus.take(dialog);
@@ -181,6 +184,10 @@ void QtWindowBackend::setMousePassthrough(WindowHandle window, bool passthrough)
     QWindow* found = findTopLevelWindow(window);
     if (found == nullptr) return;
     setWindowFlag(found, Qt::WindowTransparentForInput, passthrough);
+    if (_registry.isSecondary(window)) {
+        _shaped.setTakesMouse(found, !passthrough);
+        _stack.restack();
+    }
     // An overlay that lets the mouse through wants no keys either: the other
     // applications get them back.
     if (passthrough && _registry.isSecondary(window)) _keyboardFocus.giveBack();

@@ -8,6 +8,7 @@
 #include "host/qt/qt_window_setup.h"
 #include "host/qt/qt_window_watcher.h"
 #include "host/qt/x11_keyboard_focus.h"
+#include "host/qt/x11_shaped_windows.h"
 #include "host/qt/x11_window_stack.h"
 #include "host/window_backend.h"
 
@@ -76,6 +77,7 @@ class QtWindowBackend final : public WindowBackend {
     QtDisplayList _displays;
     QtWindowSetup _setup;
     QtWindowReadiness _readiness;
+    X11ShapedWindows _shaped;
     X11WindowStack _stack;
     X11KeyboardFocus _keyboardFocus;
     QtWindowWatcher _watcher;

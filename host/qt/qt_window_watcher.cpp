@@ -146,6 +146,7 @@ void QtWindowWatcher::_onCreated(QWindow* window) {
     log.line("Intercepting window creation for HWND: " + hexHandle(handle));
     _seen.insert(handle);
     _readiness.hold(window);
+    _reactions.created(window);
     // A title given before the native window exists is known now; others are
     // set up when first shown, still before they are mapped.
     if (!window->title().isEmpty()) _onShown(window);

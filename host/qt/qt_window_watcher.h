@@ -29,6 +29,8 @@ class QtWindowWatcher : public QObject {
     // What the backend does as the program's dialogs come and go, and when the
     // user presses in a dialog or an overlay.
     struct Reactions {
+        // A native window of the engine's, before it is first shown.
+        std::function<void(QWindow*)> created;
         std::function<void(QWindow*)> dialogShown;
         std::function<void(QWindow*)> dialogHidden;
         std::function<void(QWindow*)> pressed;

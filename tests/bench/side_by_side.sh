@@ -15,6 +15,8 @@
 # load shows in the figures: pin the script to quiet cores (taskset) and run it
 # several times. Prints the figures and
 # whether each budget holds; exits 0 either way (a measurement, not a test).
+# RIG_OPTIONS is passed to scripts/x-rig start: --no-compositor measures both
+# programs without a compositing manager, where Quorvel shapes its windows.
 # Run by hand or by scripts/bench.sh after a build. Installs gromit-mpx and
 # xdotool when they are missing.
 set -euo pipefail
@@ -49,7 +51,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-scripts/x-rig start >"$rig_env"
+# shellcheck disable=SC2086
+scripts/x-rig start ${RIG_OPTIONS:-} >"$rig_env"
 # shellcheck disable=SC1090
 source "$rig_env"
 server_pid=${QUORVEL_RIG_PIDS%% *}

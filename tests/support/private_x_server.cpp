@@ -59,6 +59,12 @@ bool PrivateXServer::setSecondDisplay(bool on) const {
                " >/dev/null 2>&1 && echo switched") == "switched\n";
 }
 
+bool PrivateXServer::setCompositor(bool on) const {
+    return run("QUORVEL_RIG_DIR='" + _exported("QUORVEL_RIG_DIR") + "' " + QUORVEL_X_RIG +
+               " compositor " + (on ? "on" : "off") + " >/dev/null 2>&1 && echo switched") ==
+           "switched\n";
+}
+
 void PrivateXServer::killServer() const {
     // The rig lists the server's process first.
     const std::string pids = _exported("QUORVEL_RIG_PIDS");

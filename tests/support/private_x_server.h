@@ -36,6 +36,8 @@ class PrivateXServer {
     std::string run(const std::string& command) const;
     // Switches the rig's second display; true when the rig says it did.
     bool setSecondDisplay(bool on) const;
+    // Stops or restarts the rig's own compositing manager; true when the rig says it did.
+    bool setCompositor(bool on) const;
     // Kills the X server as a crash would; its clients lose their connections.
     void killServer() const;
 

@@ -51,10 +51,11 @@ std::optional<QRegion> changedBetween(const std::optional<RecordingOverlayPainte
                                       const std::optional<RecordingOverlayPainter>& next) {
     if (!last || !next) return std::nullopt;
     QRegion region;
+    // The frames, where they are drawn, reach out of the region.
     for (const Rect& area : {last->region, next->region}) {
-        region += QRectF(QPointF(area.left, area.top), QPointF(area.right, area.bottom))
-                      .toAlignedRect()
-                      .adjusted(-1, -1, 1, 1);
+        const Rect reach = area.inflate(Dimming::kFrameReach);
+        region += QRectF(QPointF(reach.left, reach.top), QPointF(reach.right, reach.bottom))
+                      .toAlignedRect();
     }
     return region;
 }
@@ -126,6 +127,7 @@ CaptureOverlayLayer::ScreenshotOverlay CaptureOverlayLayer::_buildScreenshotOver
             .selectionImage = _state.selectionImage,
             .displayBounds = _coordinates.displayBounds(),
             .virtualScreenBounds = _virtualScreenBoundsOrEmpty(),
+            .blended = _blended,
         };
     }
     if (_state.globalSelectionActive()) {
@@ -148,7 +150,16 @@ std::optional<RecordingOverlayPainter> CaptureOverlayLayer::_buildRecordingOverl
     // across displays stays clear on every one of them.
     return RecordingOverlayPainter{
         .region = Rect::fromPoints(_coordinates.globalToLocal(recording->region.topLeft()),
-                                   _coordinates.globalToLocal(recording->region.bottomRight()))};
+                                   _coordinates.globalToLocal(recording->region.bottomRight())),
+        .blended = _blended};
+}
+
+void CaptureOverlayLayer::setBlended(bool blended) {
+    if (blended == _blended) return;
+    _blended = blended;
+    rebuild();
+    // Everything it shows is painted differently.
+    if (isVisible()) update();
 }
 
 void CaptureOverlayLayer::rebuild() {

@@ -32,6 +32,9 @@ class CaptureOverlayLayer : public QWidget {
     // Makes the painters from the state and the selection, and repaints only where
     // they paint differently from the last ones.
     void rebuild();
+    // Whether the screen blends the overlay with the desktop below it; else the
+    // layer paints the dimmed desktop itself.
+    void setBlended(bool blended);
 
     // Where a canvas of `size` looks different under `next` than under `last`, in
     // logical pixels; none when it may anywhere. A moving cut-out repaints the old
@@ -54,6 +57,7 @@ class CaptureOverlayLayer : public QWidget {
     const CoordinateService& _coordinateService;
     ScreenshotOverlay _screenshotOverlay;
     std::optional<RecordingOverlayPainter> _recordingOverlay;
+    bool _blended = true;
 };
 
 }  // namespace quorvel

@@ -308,8 +308,11 @@ void DrawingPointer::forgetPen(int penId) {
 }
 
 bool DrawingPointer::followsSystemMouse() const {
-    return _state.activeStroke && _state.strokeStartTool && !_ownPointerDraws &&
-           _begunStroke.lock() == _state.activeStroke;
+    return _state.strokeStartTool && !_ownPointerDraws && beganActiveStroke();
+}
+
+bool DrawingPointer::beganActiveStroke() const {
+    return _state.activeStroke && _begunStroke.lock() == _state.activeStroke;
 }
 
 void DrawingPointer::continueActiveStroke(const Point& global) {

@@ -97,6 +97,8 @@ class DrawingPointer {
     // it and its own pointer no longer feeds it. Only one overlay answers yes, and
     // never while its own events still come, so no point is added twice.
     bool followsSystemMouse() const;
+    // Whether this overlay began the stroke being drawn.
+    bool beganActiveStroke() const;
     // Adds a system-wide mouse position (virtual-desktop pixels) to the active stroke.
     void continueActiveStroke(const Point& global);
 

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/number_text.h"
+#include "engine/host_contract.h"
 #include "services/annotation_state.h"
 #include "services/coordinate_service.h"
 #include "services/host_channel.h"
@@ -593,7 +594,22 @@ void DrawingWindow::_watchScreen(QScreen* screen) {
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { handleDpiChange(); });
 }
 
+void DrawingWindow::_followBlending() {
+    QWidget* topLevel = window();
+    if (topLevel == this || topLevel == _blendingSource) return;
+    if (_blendingSource) _blendingSource->removeEventFilter(this);
+    _blendingSource = topLevel;
+    topLevel->installEventFilter(this);
+    _captureOverlays->setBlended(!topLevel->property(contract::kUnblendedProperty).toBool());
+}
+
 bool DrawingWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange && watched == _blendingSource &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            contract::kUnblendedProperty) {
+        _captureOverlays->setBlended(
+            !_blendingSource->property(contract::kUnblendedProperty).toBool());
+    }
     if (event->type() == QEvent::MouseMove && watched == &_text.field().lineEdit()) {
         const QPointF local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
         _cursor.updatePosition({local.x(), local.y()});
@@ -619,6 +635,7 @@ void DrawingWindow::resizeEvent(QResizeEvent*) {
 }
 
 void DrawingWindow::showEvent(QShowEvent*) {
+    _followBlending();
     _watchScreenChanges();
     _fitToDisplay();
 }

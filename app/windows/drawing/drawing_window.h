@@ -215,6 +215,8 @@ class DrawingWindow : public QWidget,
     QScreen* _displayScreen() const;
     void _fitToDisplay();
     void _watchScreenChanges();
+    // The window it sits in tells whether the screen blends it with the desktop.
+    void _followBlending();
     void _watchScreen(QScreen* screen);
 
     WindowManagerService& _windowService;
@@ -264,6 +266,7 @@ class DrawingWindow : public QWidget,
     ListenerToken _recordingMoveToken = 0;
     Subscription _cursorWatchSubscription;
     QPointer<QWindow> _watchedWindow;
+    QPointer<QWidget> _blendingSource;
     QMetaObject::Connection _screenConnection;
 };
 

@@ -56,8 +56,11 @@ void SystemMouseContinuation::_continueStroke(const WindowManagerService::Cursor
         if (_pointer.followsSystemMouse()) _pointer.continueActiveStroke(p);
         return;
     }
-    if (event.type != "up") return;
-    _pointer.finalizeActiveStroke();
+    // Only the overlay that began the stroke ends it: here when its own pointer no
+    // longer feeds the stroke, else at its own release, which can come after this
+    // one with the stroke's last moves still before it.
+    if (event.type != "up" || !_pointer.beganActiveStroke()) return;
+    if (_pointer.followsSystemMouse()) _pointer.finalizeActiveStroke();
     _stopTracking();
 }
 

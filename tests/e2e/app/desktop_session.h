@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,7 @@ class DesktopSession : public ::testing::Test {
                                                 DesktopClient::Area{0, 0, 1920, 1080},
                                                 kBelowColour & 0xFFFFFF);
         if (!eventually([] { return below->shownArea().has_value(); })) return;
+        if (beforeQuorvelStarts) beforeQuorvelStarts();
         app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
         app->waitForOutput(kOverlayShown, 2);
     }
@@ -180,6 +182,8 @@ class DesktopSession : public ::testing::Test {
                           .filePath());
     }
 
+    // What a suite does on the desktop before Quorvel starts, set before its session.
+    static inline std::function<void()> beforeQuorvelStarts;
     static inline std::unique_ptr<XRig> rig;
     static inline std::unique_ptr<QTemporaryDir> home;
     static inline std::unique_ptr<DesktopClient> below;

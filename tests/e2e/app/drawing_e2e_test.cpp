@@ -223,6 +223,23 @@ TEST_F(DrawingEndToEnd, AStrokeAcrossBothDisplaysIsOneStrokeForUndoAndRedo) {
     EXPECT_TRUE(eventuallyRedAt(bothSides, true)) << "redo should bring it back";
 }
 
+// Fast strokes: the last move and the release come within a few milliseconds, so
+// the system-wide watch may read the release before the overlay has its last move.
+// Each stays one stroke, the long last move in it.
+TEST_F(DrawingEndToEnd, FastStrokesWhoseReleaseFollowsTheLastMoveStayWhole) {
+    const std::size_t startsBefore = occurrences(output(), kDrawStart);
+    constexpr int kStrokes = 24;
+    std::vector<QPoint> middles;
+    for (int i = 0; i < kStrokes; ++i) {
+        const QString y = QString::number(120 + i * 12);
+        xdotool({"mousemove", "--sync", "200", y, "mousedown", "1", "sleep", "0.05", "mousemove",
+                 "220", y, "sleep", "0.01", "mousemove", "700", y, "mouseup", "1"});
+        middles.push_back({500, 120 + i * 12});
+    }
+    EXPECT_TRUE(eventuallyRedAt(middles, true)) << "every stroke reaches its last point";
+    EXPECT_EQ(occurrences(output(), kDrawStart), startsBefore + kStrokes) << output();
+}
+
 TEST_F(DrawingEndToEnd, TheDrawToolsCursorReplacesTheSystemCursorOverTheOverlays) {
     const QPoint pointer(1000, 850);
     const QStringList moveThere{"mousemove", "--sync", QString::number(pointer.x()),

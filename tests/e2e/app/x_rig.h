@@ -33,6 +33,7 @@ class XRig {
     QProcessEnvironment environment() const;
 
     bool setSecondDisplay(bool on) const { return _server.setSecondDisplay(on); }
+    bool setCompositor(bool on) const { return _server.setCompositor(on); }
     void killServer() const { _server.killServer(); }
     // The ids of the windows whose name matches the pattern exactly.
     QStringList windowsNamed(const QString& title) const;

@@ -77,6 +77,24 @@ TEST_F(SystemMouseTest, AGrabbedDragAddsEachPositionOnceAndItsEndStopsTheTrackin
     EXPECT_EQ(rig.cursorWatch.calls, "start discard 1000 stop ");
 }
 
+// A fast stroke: the system-wide release is read before the overlay handled its
+// last move and its own release. The stroke stays one, with that move in it.
+TEST_F(SystemMouseTest, ASystemWideUpBeforeTheOverlaysLastMoveKeepsTheStrokeWhole) {
+    addOverlays(2);
+    mouse(0, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, 1000);
+    mouse(0, QEvent::MouseMove, {120, 100}, Qt::LeftButton);
+    rig.systemMouse(kUp, 600, 100);
+    EXPECT_TRUE(rig.state.activeStroke) << "the overlay's own release ends it";
+    mouse(0, QEvent::MouseMove, {600, 100}, Qt::LeftButton);
+    mouse(0, QEvent::MouseButtonRelease, {600, 100}, Qt::NoButton);
+
+    ASSERT_EQ(rig.state.strokeStore.size(), 1u);
+    const auto& points = rig.state.strokeStore.list()->back().second->points;
+    EXPECT_EQ(points.front(), (Point{100, 100}));
+    EXPECT_EQ(points.back(), (Point{600, 100}));
+    EXPECT_EQ(stops(rig.cursorWatch.calls), 1u);
+}
+
 TEST_F(SystemMouseTest, AStrokeThatLeftItsOverlayTakesOnePointPerEventWhateverTheOverlays) {
     for (const int overlays : {2, 3}) {
         SCOPED_TRACE(overlays);

@@ -103,6 +103,48 @@ TEST(RecordingOverlayPainterTest, RegionIsClearAndEverythingElseDimmedWithoutBor
     });
 }
 
+// Where the screen does not blend, the dimming is painted over the desktop's picture
+// and opaque: the picture's part under this overlay (the second display of a
+// picture spanning two), half as bright; the cut-out stays clear, so the live
+// desktop shows in it.
+TEST(ScreenshotModeOverlayPainterTest,
+     UnblendedDimsThePictureOfItsDisplayOpaqueAroundAClearCutOut) {
+    QImage desktop(400, 150, QImage::Format_ARGB32);
+    desktop.fill(qRgb(200, 100, 40));
+    QPainter(&desktop).fillRect(200, 0, 200, 150, qRgb(40, 120, 220));
+    const ScreenshotModeOverlayPainter painter{.hoveredRect = Rect{20, 20, 60, 60},
+                                               .selectionImage = desktop,
+                                               .displayBounds = Rect{200, 0, 400, 150},
+                                               .virtualScreenBounds = Rect{0, 0, 400, 150},
+                                               .blended = false};
+    const QImage image = render(painter);
+    const QRgb far = image.pixel(150, 120);
+    EXPECT_EQ(qAlpha(far), 255);
+    EXPECT_NEAR(qRed(far), 20, 2);
+    EXPECT_NEAR(qGreen(far), 60, 2);
+    EXPECT_NEAR(qBlue(far), 110, 2);
+    EXPECT_EQ(qAlpha(image.pixel(40, 40)), 0) << "the cut-out";
+    EXPECT_TRUE(
+        dimmed(render(ScreenshotModeOverlayPainter{.selectionImage = desktop,
+                                                   .displayBounds = Rect{200, 0, 400, 150},
+                                                   .virtualScreenBounds = Rect{0, 0, 400, 150}})
+                   .pixel(150, 120)))
+        << "blended, the picture is not painted";
+}
+
+// A running recording leaves the desktop live where nothing blends: only the
+// frames around its region are painted.
+TEST(RecordingOverlayPainterTest, UnblendedPaintsTheRegionsFramesAndNothingElse) {
+    const QImage image =
+        render(RecordingOverlayPainter{.region = Rect{50, 40, 150, 110}, .blended = false});
+    EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(100, 75)), 0);
+    EXPECT_TRUE(isWhite(image.pixel(47, 75)) || isBlueish(image.pixel(48, 75)));
+    const RecordingOverlayPainter blended{.region = Rect{1, 1, 2, 2}};
+    const RecordingOverlayPainter unblended{.region = Rect{1, 1, 2, 2}, .blended = false};
+    EXPECT_TRUE(blended.shouldRepaint(unblended));
+}
+
 TEST(GlobalSelectionOverlayPainterTest, SelectionConvertsFromTheDisplaysOriginAndScale) {
     // The display at (1920, 0) with scale 2: the global region (2020, 40)-(2120, 140)
     // is local (50, 20)-(100, 70).

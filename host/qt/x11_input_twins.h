@@ -1,0 +1,64 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QWindow>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvel::host {
+
+// An overlay shaped to its ink takes the pointer only on the ink: X gives a window
+// input only inside its bounding shape. While such an overlay takes the mouse, an
+// invisible input-only window of its geometry, stacked just above it, takes the
+// pointer instead, with the overlay's event selection and cursor, and its events
+// reach Qt as the overlay's own (same geometry, same coordinates): the drawing
+// tools, the pen, the options card and the capture modes work as on a composited
+// desktop. Twins live on Qt's own connection, so that their events come in Qt's
+// event stream.
+class X11InputTwins : public QAbstractNativeEventFilter {
+  public:
+    X11InputTwins();
+    ~X11InputTwins() override;
+    X11InputTwins(const X11InputTwins&) = delete;
+    X11InputTwins& operator=(const X11InputTwins&) = delete;
+
+    // Whether overlays need twins: only while their windows are shaped.
+    void setEnabled(bool enabled);
+    // Whether `overlay` takes the mouse; its twin is shown only while it does.
+    void setTakesMouse(QWindow* overlay, bool takesMouse);
+    void forget(QWindow* overlay);
+    // The twin that must stand directly above `window`, if one is shown.
+    std::optional<xcb_window_t> shownTwinOf(xcb_window_t window) const;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+  private:
+    struct Twin {
+        QPointer<QWindow> overlay;
+        xcb_window_t window = XCB_NONE;
+        bool takesMouse = false;
+        bool shown = false;
+        int cursorShape = -1;
+    };
+
+    void _update(Twin& twin);
+    void _create(Twin& twin);
+    void _copyEventSelection(const Twin& twin);
+    void _placeOver(const Twin& twin);
+    void _followCursor(Twin& twin);
+    xcb_cursor_t _cursorFor(int shape);
+    // The overlay an event given to a twin belongs to, by the twin's window.
+    Twin* _twinWithWindow(xcb_window_t window);
+
+    xcb_connection_t* _connection = nullptr;
+    std::uint8_t _inputOpcode = 0;
+    bool _enabled = false;
+    std::map<QWindow*, Twin> _twins;
+    std::map<int, xcb_cursor_t> _cursors;
+};
+
+}  // namespace quorvel::host

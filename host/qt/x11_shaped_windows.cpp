@@ -1,0 +1,54 @@
+#include "host/qt/x11_shaped_windows.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
+namespace quorvel::host {
+
+X11ShapedWindows::X11ShapedWindows(std::function<void(bool)> compositingChanged)
+    : _compositingChanged(std::move(compositingChanged)),
+      _compositor([this](bool running) { _onCompositingChanged(running); }) {
+    _twins.setEnabled(!_compositor.running());
+}
+
+void X11ShapedWindows::track(QWindow* window) {
+    if (_shapes.contains(window)) return;
+    // By its window: the widget gets its native handle only once the window exists.
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    const auto found = std::find_if(widgets.begin(), widgets.end(), [window](QWidget* widget) {
+        return widget->windowHandle() == window;
+    });
+    if (found == widgets.end() || !(*found)->testAttribute(Qt::WA_TranslucentBackground)) return;
+    QWidget* widget = *found;
+    auto shape = std::make_unique<X11WindowShape>(widget);
+    shape->setShaped(!_compositor.running());
+    _shapes.emplace(window, std::move(shape));
+    QObject::connect(window, &QObject::destroyed, window, [this, window] {
+        _shapes.erase(window);
+        _twins.forget(window);
+    });
+}
+
+void X11ShapedWindows::setTakesMouse(QWindow* overlay, bool takesMouse) {
+    _twins.setTakesMouse(overlay, takesMouse);
+}
+
+std::vector<xcb_window_t> X11ShapedWindows::withInputTwins(
+    const std::vector<xcb_window_t>& order) const {
+    std::vector<xcb_window_t> withTwins;
+    withTwins.reserve(order.size());
+    for (const xcb_window_t window : order) {
+        withTwins.push_back(window);
+        if (const auto twin = _twins.shownTwinOf(window)) withTwins.push_back(*twin);
+    }
+    return withTwins;
+}
+
+void X11ShapedWindows::_onCompositingChanged(bool running) {
+    for (const auto& [window, shape] : _shapes) shape->setShaped(!running);
+    _twins.setEnabled(!running);
+    _compositingChanged(running);
+}
+
+}  // namespace quorvel::host

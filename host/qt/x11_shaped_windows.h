@@ -1,0 +1,44 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QPointer>
+#include <QWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/qt/x11_compositor_watch.h"
+#include "host/qt/x11_input_twins.h"
+#include "host/qt/x11_window_shape.h"
+
+namespace quorvel::host {
+
+// The program's translucent windows on X11, shown right with or without a
+// compositing manager: without one each is shaped to what it paints, and an
+// overlay that takes the mouse gets an input twin; with one they are whole and
+// blended. Switches live as managers start and stop.
+class X11ShapedWindows {
+  public:
+    // `compositingChanged` hears every switch, once the windows have switched.
+    explicit X11ShapedWindows(std::function<void(bool)> compositingChanged);
+
+    // A new native window, before it is first shown; only translucent ones are kept.
+    void track(QWindow* window);
+    // An overlay that takes the mouse or lets it through.
+    void setTakesMouse(QWindow* overlay, bool takesMouse);
+    bool compositing() const { return _compositor.running(); }
+    // `order` with each shown input twin just above its overlay.
+    std::vector<xcb_window_t> withInputTwins(const std::vector<xcb_window_t>& order) const;
+
+  private:
+    void _onCompositingChanged(bool running);
+
+    std::function<void(bool)> _compositingChanged;
+    X11InputTwins _twins;
+    std::map<QWindow*, std::unique_ptr<X11WindowShape>> _shapes;
+    X11CompositorWatch _compositor;
+};
+
+}  // namespace quorvel::host

@@ -1,0 +1,172 @@
+// What the screen shows around the drawing, read from the screen as the user sees
+// it: the window below and the bare desktop as they are wherever nothing is drawn,
+// with a compositing manager and without one (the overlays are then shaped to what
+// they paint), the stroke, and the capture mode's dimmed desktop.
+
+#include <iostream>
+
+#include "desktop_session.h"
+#include "desktop_wallpaper.h"
+
+namespace desktop_e2e {
+namespace {
+
+constexpr QRgb kWallpaper = 0xFF336699;
+const std::string kCompositorStopped = "[WindowManager] Compositing manager stopped";
+const std::string kCompositorStarted = "[WindowManager] Compositing manager started";
+
+// Half as bright, as the capture modes dim the desktop.
+QRgb dimmed(QRgb colour) {
+    return qRgb(qRed(colour) / 2, qGreen(colour) / 2, qBlue(colour) / 2);
+}
+
+QString hex(QRgb colour) {
+    return QString::asprintf("%06x", colour & 0xFFFFFF);
+}
+
+class DesktopScreen : public DesktopSession {
+  protected:
+    static void SetUpTestSuite() {
+        beforeQuorvelStarts = [] {
+            wallpaper = std::make_unique<DesktopWallpaper>(rig->display().toStdString(),
+                                                           kWallpaper & 0xFFFFFF);
+            bareDesktop = bareDesktopWithoutQuorvel();
+        };
+        DesktopSession::SetUpTestSuite();
+        beforeQuorvelStarts = nullptr;
+    }
+    // The bare desktop as the desktop shows it: the wallpaper, except where the
+    // compositing manager paints a backdrop of its own.
+    static QRgb bareDesktopWithoutQuorvel() {
+        const bool ownBackdrop =
+            desktop() == "xfwm4" || desktop() == "kwin" || desktop() == "mutter";
+        QRgb last = 0;
+        eventually([&] {
+            const QImage shown = screens();
+            if (shown.isNull()) return false;
+            const QRgb now = shown.pixel(bareDesktopPoint());
+            // Until such a manager paints its backdrop, the server shows the wallpaper.
+            const bool settled =
+                ownBackdrop ? now == last && !near(now, kWallpaper) : near(now, kWallpaper);
+            last = now;
+            return settled;
+        });
+        return last;
+    }
+    static void TearDownTestSuite() {
+        wallpaper.reset();
+        DesktopSession::TearDownTestSuite();
+    }
+
+    // Both displays as the X server shows them now: the first 1920x1080, the second
+    // 1024x768 to its right.
+    static QImage screens() {
+        const QString file = home->filePath("screens.png");
+        QFile::remove(file);
+        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
+                            "-draw_mouse", "0", "-i", rig->display(), "-frames:v", "1", file});
+        return QImage(file);
+    }
+    // The second display's desktop, where no window is.
+    static QPoint bareDesktopPoint() { return {1920 + 700, 600}; }
+
+    // Whether the window below and the bare desktop show as `below` and `bare`;
+    // prints what the screen showed last, for the report of each desktop.
+    static bool screenShows(QRgb below, QRgb bare, const char* what) {
+        QImage last;
+        const bool shown = eventually([&] {
+            last = screens();
+            return !last.isNull() && near(last.pixel(belowPoint()), below) &&
+                   near(last.pixel(bareDesktopPoint()), bare);
+        });
+        if (!last.isNull()) {
+            std::cout << "[screen] " << desktop() << ", " << what << ": window below "
+                      << hex(last.pixel(belowPoint())).toStdString() << ", bare desktop "
+                      << hex(last.pixel(bareDesktopPoint())).toStdString() << " (expected "
+                      << hex(below).toStdString() << ", " << hex(bare).toStdString() << ")"
+                      << std::endl;
+        }
+        return shown;
+    }
+    static bool showsTheDesktop(const char* what) {
+        return screenShows(kBelowColour, bareDesktop, what);
+    }
+    static bool strokeShows() {
+        QImage last;
+        const bool shown = eventually([&] {
+            last = screens();
+            return redNear(last, strokeMiddle());
+        });
+        if (shown) {
+            const QRect around(strokeMiddle() - QPoint(4, 4), QSize(9, 9));
+            for (int y = around.top(); y <= around.bottom(); ++y) {
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    if (!e2e::isRed(last.pixel(x, y))) continue;
+                    std::cout << "[screen] " << desktop() << ", stroke "
+                              << hex(last.pixel(x, y)).toStdString() << std::endl;
+                    return true;
+                }
+            }
+        }
+        return shown;
+    }
+    static QPoint strokeStart() { return {300, 200}; }
+    static QPoint strokeEnd() { return {900, 260}; }
+    static QPoint strokeMiddle() { return (strokeStart() + strokeEnd()) / 2; }
+
+    static inline std::unique_ptr<DesktopWallpaper> wallpaper;
+    static inline QRgb bareDesktop = kWallpaper;
+};
+
+TEST_F(DesktopScreen, WithTheCursorToolTheDesktopShowsAsItIs) {
+    EXPECT_TRUE(showsTheDesktop("cursor tool"));
+}
+
+TEST_F(DesktopScreen, WithTheDrawToolTheDesktopShowsAroundTheStroke) {
+    ASSERT_TRUE(drawsWithTheDrawTool(strokeStart(), strokeEnd())) << output();
+    EXPECT_TRUE(strokeShows());
+    EXPECT_TRUE(showsTheDesktop("draw tool, after a stroke"));
+    ASSERT_TRUE(escapeToTheCursorTool());
+    EXPECT_TRUE(strokeShows());
+    EXPECT_TRUE(showsTheDesktop("cursor tool, after a stroke"));
+}
+
+TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLive) {
+    // Away from the window below, which the mode would highlight undimmed.
+    xdotool({"mousemove", "--sync", QString::number(bareDesktopPoint().x() + 100),
+             QString::number(bareDesktopPoint().y() + 100)});
+    xdotool({"key", "ctrl+alt+shift+2"});
+    EXPECT_TRUE(screenShows(dimmed(kBelowColour), dimmed(bareDesktop), "Ctrl+Alt+Shift+2's mode"));
+    EXPECT_TRUE(eventually([] {
+        const QImage shown = screens();
+        return pixelsIn(shown, QRect(strokeMiddle() - QPoint(4, 4), QSize(9, 9)),
+                        [](QRgb pixel) { return near(pixel, dimmed(e2e::kRed.rgb())); }) > 0;
+    })) << "the stroke dimmed with the desktop";
+    // A right click leaves the mode as Escape does, wherever the keyboard is.
+    xdotool({"mousemove", "--sync", QString::number(belowPoint().x()),
+             QString::number(belowPoint().y()), "click", "3"});
+    EXPECT_TRUE(showsTheDesktop("after leaving the mode"));
+    EXPECT_TRUE(strokeShows());
+}
+
+// The compositing manager stops and starts again while the program runs, with a
+// stroke on the screen: the program switches between showing its windows blended
+// and shaped, without a restart and without losing the drawing.
+TEST_F(DesktopScreen, TheCompositorStoppedAndStartedMidSessionKeepsTheDesktopAndTheDrawing) {
+    if (!rig->setCompositor(false)) {
+        GTEST_SKIP() << "the desktop " << desktop() << " has no compositor of the rig's own";
+    }
+    const bool stopped = app->waitForOutput(kCompositorStopped);
+    const bool shownWithout = showsTheDesktop("compositor stopped mid-session");
+    const bool strokeWithout = strokeShows();
+    ASSERT_TRUE(rig->setCompositor(true));
+    EXPECT_TRUE(stopped) << output();
+    EXPECT_TRUE(shownWithout);
+    EXPECT_TRUE(strokeWithout);
+    EXPECT_TRUE(app->waitForOutput(kCompositorStarted)) << output();
+    EXPECT_TRUE(showsTheDesktop("compositor started again"));
+    EXPECT_TRUE(strokeShows());
+}
+
+}  // namespace
+}  // namespace desktop_e2e
