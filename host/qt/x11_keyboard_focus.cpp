@@ -2,8 +2,13 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvel::host {
 
@@ -11,47 +16,170 @@ namespace {
 
 // The focus "window" that sends keys to the window under the pointer.
 constexpr xcb_window_t kPointerRoot = 1;
+// A request of a pager or a task bar: what the user asked for, never refused.
+constexpr std::uint32_t kSourceUser = 2;
 
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPointer<Reply> owned(Reply* reply) {
+    return ReplyPointer<Reply>(reply, &std::free);
 }
 
-xcb_window_t focusedWindow(xcb_connection_t* connection) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
-        &std::free);
-    return reply ? reply->focus : XCB_NONE;
-}
-
-bool viewable(xcb_connection_t* connection, xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                        nullptr),
-        &std::free);
-    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
+    const auto reply = owned(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply ? reply->atom : XCB_NONE;
 }
 
 }  // namespace
 
+X11KeyboardFocus::X11KeyboardFocus(std::function<bool(xcb_window_t)> isOurs)
+    : _isOurs(std::move(isOurs)) {
+    if (QGuiApplication::platformName() != "xcb") return;
+    int screenNumber = 0;
+    _connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(_connection) != 0) {
+        xcb_disconnect(_connection);
+        _connection = nullptr;
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    _root = screens.data->root;
+    _timeAtom = atomNamed(_connection, "_QUORVEL_FOCUS_TIME");
+    _activeWindowAtom = atomNamed(_connection, "_NET_ACTIVE_WINDOW");
+    _stackingAtom = atomNamed(_connection, "_NET_CLIENT_LIST_STACKING");
+    _clientListAtom = atomNamed(_connection, "_NET_CLIENT_LIST");
+}
+
+X11KeyboardFocus::~X11KeyboardFocus() {
+    if (_connection != nullptr) xcb_disconnect(_connection);
+}
+
 void X11KeyboardFocus::take(QWindow* window) {
-    if (xcb_connection_t* connection = qtConnection()) {
-        const xcb_window_t focused = focusedWindow(connection);
-        // PointerRoot and None are no window to return to.
-        if (focused > kPointerRoot && !_isOurs(focused)) _previous = focused;
+    if (_connection != nullptr) {
+        const xcb_window_t focused = _focused();
+        if (!_isOurs(focused)) _previous = _otherProgramsWindow(focused);
+        _holding = true;
+        // Qt sets the focus at the time of the last event it read, which the
+        // manager may not have seen: it sees this one, which is later.
+        _timeSeenByAll();
     }
     // Qt gives a window kept out of the window manager the focus directly.
     window->requestActivate();
 }
 
 void X11KeyboardFocus::giveBack() {
-    xcb_connection_t* connection = qtConnection();
-    if (connection == nullptr || !_isOurs(focusedWindow(connection))) return;
-    const xcb_window_t target =
-        _previous != XCB_NONE && viewable(connection, _previous) ? _previous : kPointerRoot;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    _previous = XCB_NONE;
+    if (_connection == nullptr) return;
+    const xcb_window_t focused = _focused();
+    // Another program's window has it already (the user clicked it, or the manager
+    // activated it); nobody has it, or the manager's own window, when it reverted
+    // from one of the program's windows as that one went.
+    if (!_isOurs(focused) && (!_holding || _otherProgramsWindow(focused) != XCB_NONE)) {
+        _holding = false;
+        return;
+    }
+    const xcb_timestamp_t time = _timeSeenByAll();
+    const xcb_window_t previous = std::exchange(_previous, XCB_NONE);
+    _holding = false;
+    if (previous != XCB_NONE && _viewable(previous)) {
+        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, previous, time);
+    } else if (const xcb_window_t topmost = _topmostManagedWindow(); topmost != XCB_NONE) {
+        _askManagerToActivate(topmost, time);
+    } else {
+        // No manager, or nothing it manages: the keys follow the pointer.
+        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, kPointerRoot, time);
+    }
+    // Done before the caller goes on, the end of the process included.
+    std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+}
+
+xcb_window_t X11KeyboardFocus::_otherProgramsWindow(xcb_window_t focused) const {
+    // PointerRoot, None and the root are no window to return to.
+    if (focused <= kPointerRoot || focused == _root || _isOurs(focused)) return XCB_NONE;
+    const std::vector<xcb_window_t> managed = _managedWindows();
+    // Without a manager, whoever set the focus.
+    if (managed.empty()) return focused;
+    // A managed window or one inside it; the manager's own window holds the keys
+    // while no window is active.
+    for (xcb_window_t window = focused; window != XCB_NONE && window != _root;) {
+        if (std::find(managed.begin(), managed.end(), window) != managed.end()) return focused;
+        const auto tree =
+            owned(xcb_query_tree_reply(_connection, xcb_query_tree(_connection, window), nullptr));
+        window = tree ? tree->parent : XCB_NONE;
+    }
+    return XCB_NONE;
+}
+
+std::vector<xcb_window_t> X11KeyboardFocus::_managedWindows() const {
+    // Only a manager keeps these lists; some keep only the one in the order of mapping.
+    for (const xcb_atom_t list : {_stackingAtom, _clientListAtom}) {
+        const auto reply = owned(xcb_get_property_reply(
+            _connection, xcb_get_property(_connection, 0, _root, list, XCB_ATOM_WINDOW, 0, 4096),
+            nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) == 0) {
+            continue;
+        }
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+        return {windows, windows + xcb_get_property_value_length(reply.get()) / 4};
+    }
+    return {};
+}
+
+xcb_window_t X11KeyboardFocus::_focused() const {
+    const auto reply =
+        owned(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+    return reply ? reply->focus : XCB_NONE;
+}
+
+bool X11KeyboardFocus::_viewable(xcb_window_t window) const {
+    const auto reply = owned(xcb_get_window_attributes_reply(
+        _connection, xcb_get_window_attributes(_connection, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+xcb_timestamp_t X11KeyboardFocus::_timeSeenByAll() {
+    // An empty append changes nothing but tells every client that watches the
+    // root's properties, the manager among them, the server's time.
+    const std::uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &watch);
+    xcb_change_property(_connection, XCB_PROP_MODE_APPEND, _root, _timeAtom, XCB_ATOM_INTEGER, 32,
+                        0, nullptr);
+    xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(_connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(_connection)) {
+        const auto owner = owned(event);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window == _root && notify->atom == _timeAtom) return notify->time;
+    }
+    return XCB_CURRENT_TIME;  // the server is gone
+}
+
+xcb_window_t X11KeyboardFocus::_topmostManagedWindow() const {
+    const std::vector<xcb_window_t> managed = _managedWindows();
+    for (auto window = managed.rbegin(); window != managed.rend(); ++window) {
+        if (_viewable(*window)) return *window;
+    }
+    return XCB_NONE;
+}
+
+void X11KeyboardFocus::_askManagerToActivate(xcb_window_t window, xcb_timestamp_t time) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = _activeWindowAtom;
+    message.data.data32[0] = kSourceUser;
+    message.data.data32[1] = time;
+    xcb_send_event(_connection, 0, _root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
 }
 
 }  // namespace quorvel::host
