@@ -1,6 +1,5 @@
 #include "host/qt/x11_keyboard_focus.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -38,26 +37,12 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
 }  // namespace
 
 X11KeyboardFocus::X11KeyboardFocus(std::function<bool(xcb_window_t)> isOurs)
-    : _isOurs(std::move(isOurs)) {
-    if (QGuiApplication::platformName() != "xcb") return;
-    int screenNumber = 0;
-    _connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(_connection) != 0) {
-        xcb_disconnect(_connection);
-        _connection = nullptr;
-        return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    _root = screens.data->root;
+    : _isOurs(std::move(isOurs)), _connection(_own.get()), _root(_own.root()) {
+    if (_connection == nullptr) return;
     _timeAtom = atomNamed(_connection, "_QUORVEL_FOCUS_TIME");
     _activeWindowAtom = atomNamed(_connection, "_NET_ACTIVE_WINDOW");
     _stackingAtom = atomNamed(_connection, "_NET_CLIENT_LIST_STACKING");
     _clientListAtom = atomNamed(_connection, "_NET_CLIENT_LIST");
-}
-
-X11KeyboardFocus::~X11KeyboardFocus() {
-    if (_connection != nullptr) xcb_disconnect(_connection);
 }
 
 void X11KeyboardFocus::take(QWindow* window) {
@@ -65,12 +50,20 @@ void X11KeyboardFocus::take(QWindow* window) {
         const xcb_window_t focused = _focused();
         if (!_isOurs(focused)) _previous = _otherProgramsWindow(focused);
         _holding = true;
-        // Qt sets the focus at the time of the last event it read, which the
-        // manager may not have seen: it sees this one, which is later.
-        _timeSeenByAll();
     }
-    // Qt gives a window kept out of the window manager the focus directly.
+    // Qt gives a window kept out of the window manager the focus directly, once it
+    // is mapped.
     window->requestActivate();
+    if (_connection == nullptr) return;
+    // Qt sets the focus at the time of the last event it read, which may be older
+    // than the manager's last focus change (the server ignores it then) or newer
+    // than anything the manager has seen: again at a time both have seen.
+    const xcb_timestamp_t time = _timeSeenByAll();
+    const auto native = static_cast<xcb_window_t>(window->winId());
+    if (_viewable(native)) {
+        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_PARENT, native, time);
+        xcb_flush(_connection);
+    }
 }
 
 void X11KeyboardFocus::giveBack() {

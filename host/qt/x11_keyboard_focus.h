@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "host/qt/x11_own_connection.h"
+
 class QWindow;
 
 namespace quorvel::host {
@@ -23,9 +25,6 @@ class X11KeyboardFocus {
   public:
     // `isOurs` tells whether an X window is one of the program's.
     explicit X11KeyboardFocus(std::function<bool(xcb_window_t)> isOurs);
-    ~X11KeyboardFocus();
-    X11KeyboardFocus(const X11KeyboardFocus&) = delete;
-    X11KeyboardFocus& operator=(const X11KeyboardFocus&) = delete;
 
     void take(QWindow* window);
     // Back to the window that had the focus before the program took it, when one
@@ -45,9 +44,9 @@ class X11KeyboardFocus {
     void _askManagerToActivate(xcb_window_t window, xcb_timestamp_t time);
 
     std::function<bool(xcb_window_t)> _isOurs;
-    // A connection of its own, so that the events it waits for never reach Qt's.
-    xcb_connection_t* _connection = nullptr;
-    xcb_window_t _root = XCB_NONE;
+    X11OwnConnection _own;
+    xcb_connection_t* _connection;
+    xcb_window_t _root;
     xcb_atom_t _timeAtom = XCB_NONE;
     xcb_atom_t _activeWindowAtom = XCB_NONE;
     xcb_atom_t _stackingAtom = XCB_NONE;
