@@ -1,5 +1,6 @@
 #include "host/qt/x11_keyboard_focus.h"
 
+#include <QSocketNotifier>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,9 @@ namespace {
 
 // The focus "window" that sends keys to the window under the pointer.
 constexpr xcb_window_t kPointerRoot = 1;
-// A request of a pager or a task bar: what the user asked for, never refused.
+// Who asks for an activation: an application for itself, or a pager or a task bar
+// for the user, which is never refused.
+constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kSourceUser = 2;
 
 template <typename Reply>
@@ -43,27 +46,43 @@ X11KeyboardFocus::X11KeyboardFocus(std::function<bool(xcb_window_t)> isOurs)
     _activeWindowAtom = atomNamed(_connection, "_NET_ACTIVE_WINDOW");
     _stackingAtom = atomNamed(_connection, "_NET_CLIENT_LIST_STACKING");
     _clientListAtom = atomNamed(_connection, "_NET_CLIENT_LIST");
+    // Never mapped: only its property changes matter, which no manager watches.
+    _clock = xcb_generate_id(_connection);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(_connection, 0, _clock, _root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(_connection);
+    _notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(_connection),
+                                                  QSocketNotifier::Read);
+    QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(),
+                     [this] { _onEvents(); });
 }
+
+X11KeyboardFocus::~X11KeyboardFocus() = default;
 
 void X11KeyboardFocus::take(QWindow* window) {
     if (_connection != nullptr) {
         const xcb_window_t focused = _focused();
         if (!_isOurs(focused)) _previous = _otherProgramsWindow(focused);
         _holding = true;
+        _watchActivations(true);
     }
     // Qt gives a window kept out of the window manager the focus directly, once it
     // is mapped.
     window->requestActivate();
     if (_connection == nullptr) return;
     // Qt sets the focus at the time of the last event it read, which may be older
-    // than the manager's last focus change (the server ignores it then) or newer
-    // than anything the manager has seen: again at a time both have seen.
-    const xcb_timestamp_t time = _timeSeenByAll();
+    // than the manager's last focus change (the server ignores it then): again now.
+    // The manager does not see this time, so that it cannot take the keys back by
+    // itself (as i3 does on every grab of a hotkey); what the user asks of it
+    // through another program is served below.
+    const xcb_timestamp_t time = _serverTime(_clock);
     const auto native = static_cast<xcb_window_t>(window->winId());
     if (_viewable(native)) {
         xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_PARENT, native, time);
         xcb_flush(_connection);
     }
+    _serveActivation();
 }
 
 void X11KeyboardFocus::giveBack() {
@@ -74,11 +93,13 @@ void X11KeyboardFocus::giveBack() {
     // from one of the program's windows as that one went.
     if (!_isOurs(focused) && (!_holding || _otherProgramsWindow(focused) != XCB_NONE)) {
         _holding = false;
+        _watchActivations(false);
         return;
     }
-    const xcb_timestamp_t time = _timeSeenByAll();
+    const xcb_timestamp_t time = _serverTime(_root);
     const xcb_window_t previous = std::exchange(_previous, XCB_NONE);
     _holding = false;
+    _watchActivations(false);
     if (previous != XCB_NONE && _viewable(previous)) {
         xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, previous, time);
     } else if (const xcb_window_t topmost = _topmostManagedWindow(); topmost != XCB_NONE) {
@@ -135,23 +156,75 @@ bool X11KeyboardFocus::_viewable(xcb_window_t window) const {
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-xcb_timestamp_t X11KeyboardFocus::_timeSeenByAll() {
-    // An empty append changes nothing but tells every client that watches the
-    // root's properties, the manager among them, the server's time.
-    const std::uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &watch);
-    xcb_change_property(_connection, XCB_PROP_MODE_APPEND, _root, _timeAtom, XCB_ATOM_INTEGER, 32,
+xcb_timestamp_t X11KeyboardFocus::_serverTime(xcb_window_t window) {
+    // An empty append changes nothing but tells the server's time to every client
+    // that watches the window's properties: on the root, the manager among them.
+    const std::uint32_t watch = _rootMask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (window == _root)
+        xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &watch);
+    xcb_change_property(_connection, XCB_PROP_MODE_APPEND, window, _timeAtom, XCB_ATOM_INTEGER, 32,
                         0, nullptr);
-    xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &none);
+    if (window == _root) {
+        xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &_rootMask);
+    }
     xcb_flush(_connection);
     while (xcb_generic_event_t* event = xcb_wait_for_event(_connection)) {
         const auto owner = owned(event);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+            _note(event);
+            continue;
+        }
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window == _root && notify->atom == _timeAtom) return notify->time;
+        if (notify->window == window && notify->atom == _timeAtom) return notify->time;
     }
     return XCB_CURRENT_TIME;  // the server is gone
+}
+
+void X11KeyboardFocus::_watchActivations(bool watch) {
+    // Activation requests go to the root for whoever watches its children.
+    _rootMask = watch ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &_rootMask);
+    xcb_flush(_connection);
+}
+
+void X11KeyboardFocus::_onEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(_connection)) {
+        const auto owner = owned(event);
+        _note(event);
+    }
+    if (xcb_connection_has_error(_connection) != 0) {
+        // The server is gone; Qt's own connection reports that.
+        _notifier->setEnabled(false);
+        return;
+    }
+    _serveActivation();
+}
+
+void X11KeyboardFocus::_note(const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    // Requests of applications for themselves stay the manager's to judge; those of
+    // task bars, pagers and switchers (and of old tools, which say nothing) are the
+    // user's.
+    if (message->type == _activeWindowAtom && message->format == 32 &&
+        message->data.data32[0] != kSourceApplication && !_isOurs(message->window)) {
+        _requested = message->window;
+    }
+}
+
+void X11KeyboardFocus::_serveActivation() {
+    const xcb_window_t requested = std::exchange(_requested, XCB_NONE);
+    if (requested == XCB_NONE || !_holding) return;
+    // The manager raised the window but cannot give it the keys: the program's
+    // focus is newer than anything it has seen. Given here, at a time it has seen.
+    _holding = false;
+    _previous = XCB_NONE;
+    _watchActivations(false);
+    const xcb_timestamp_t time = _serverTime(_root);
+    if (_viewable(requested)) {
+        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, requested, time);
+        xcb_flush(_connection);
+    }
 }
 
 xcb_window_t X11KeyboardFocus::_topmostManagedWindow() const {
