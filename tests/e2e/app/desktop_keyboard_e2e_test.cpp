@@ -54,6 +54,16 @@ class DesktopKeyboard : public DesktopSession {
     static bool pickTheTextTool() { return pickTool(kTextButton); }
     static bool pickCursorTool() { return e2e::selectTool(*rig, *app, e2e::kCursorButton, false); }
 
+    // Ctrl+Alt+Shift+3 and a region dragged; true once the recording runs.
+    static bool recordsARegion() {
+        const std::size_t choosing = occurrences(output(), kChoosing);
+        const std::size_t started = occurrences(output(), kRecordingStarted);
+        xdotool({"key", "ctrl+alt+shift+3"});
+        if (!app->waitForOutput(kChoosing, choosing + 2)) return false;
+        xdotool(dragArguments({{200, 200}, {600, 500}}));
+        return app->waitForOutput(kRecordingStarted, started + 1);
+    }
+
     static void restartApplication() {
         app.reset();
         app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
@@ -62,16 +72,26 @@ class DesktopKeyboard : public DesktopSession {
     }
 };
 
-TEST_F(DesktopKeyboard, AnotherProgramActivatingItsWindowGetsTheKeysFromTheTextTool) {
+TEST_F(DesktopKeyboard, AnotherProgramActivatingAWindowGetsItTheKeysFromTheTextTool) {
     if (!hasWindowManager()) GTEST_SKIP() << "no window manager to activate windows";
     DesktopClient other(rig->display().toStdString(), {1200, 150, 500, 300}, 0x40a060);
     ASSERT_TRUE(eventually([&other] { return other.shownArea().has_value(); }));
-    ASSERT_TRUE(clickReachesBelow());
-    ASSERT_TRUE(pickTheTextTool()) << output();
-    // As a task switcher or `wmctrl -a` would.
-    xdotool({"windowactivate", QString::number(other.id())});
-    expectKeysWith(other);
-    EXPECT_TRUE(pickCursorTool()) << output();
+    const std::pair<const char*, std::function<void()>> activations[] = {
+        // A task bar or a switcher.
+        {"xdotool windowactivate",
+         [&other] {
+             xdotool({"windowactivate", QString::number(other.id())});
+         }},
+        {"an old tool (wmctrl -a)", [&other] { other.requestActivation(); }},
+    };
+    for (const auto& [name, activate] : activations) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clickReachesBelow());
+        ASSERT_TRUE(pickTheTextTool()) << output();
+        activate();
+        expectKeysWith(other);
+        EXPECT_TRUE(pickCursorTool()) << output();
+    }
 }
 
 TEST_F(DesktopKeyboard, WhenTheWindowWithTheKeysClosesUnderTheTextToolTheNextOneGetsThem) {
@@ -104,18 +124,25 @@ TEST_F(DesktopKeyboard, AfterAToolOverAClosedFullScreenWindowClicksAndTheFirstKe
 
 TEST_F(DesktopKeyboard, ARecordingKeepsTheKeysUntilEscapeStopsItThenGivesThemBack) {
     ASSERT_TRUE(clickReachesBelow());
-    const std::size_t choosing = occurrences(output(), kChoosing);
-    const std::size_t started = occurrences(output(), kRecordingStarted);
-    const std::size_t saved = occurrences(output(), kRecordingSaved);
-    xdotool({"key", "ctrl+alt+shift+3"});
-    ASSERT_TRUE(app->waitForOutput(kChoosing, choosing + 2)) << output();
-    xdotool(dragArguments({{200, 200}, {600, 500}}));
-    ASSERT_TRUE(app->waitForOutput(kRecordingStarted, started + 1)) << output();
+    ASSERT_TRUE(recordsARegion()) << output();
     // Wherever the pointer is, Escape reaches Quorvel while it records.
+    const std::size_t saved = occurrences(output(), kRecordingSaved);
     const QPoint at = belowPoint();
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "key", "Escape"});
     ASSERT_TRUE(app->waitForOutput(kRecordingSaved, saved + 1)) << output();
     expectKeysWith(*below);
+}
+
+TEST_F(DesktopKeyboard, DuringARecordingAClickedWindowGetsTheKeys) {
+    if (!hasWindowManager()) GTEST_SKIP() << "without a window manager a click moves no keys";
+    // i3 focuses nothing when the clicked window is the one it last focused itself.
+    if (desktop() == "i3") GTEST_SKIP() << "not yet on i3: the click would have to be watched";
+    ASSERT_TRUE(recordsARegion()) << output();
+    ASSERT_TRUE(clickReachesBelow());
+    expectKeysWith(*below);
+    const std::size_t saved = occurrences(output(), kRecordingSaved);
+    xdotool({"key", "ctrl+alt+shift+3"});
+    ASSERT_TRUE(app->waitForOutput(kRecordingSaved, saved + 1)) << output();
 }
 
 TEST_F(DesktopKeyboard, ClosingTheFfmpegDialogGivesTheKeysBack) {
@@ -132,9 +159,9 @@ TEST_F(DesktopKeyboard, ClosingTheFfmpegDialogGivesTheKeysBack) {
          }},
         {"OK",
          [] {
-             // The default button, at the right of the dialog's bottom row.
+             // OK stands left of "Download FFmpeg" in the dialog's bottom row.
              const XRig::Geometry dialog = rig->geometry(windowNamed(kDialogTitle)).value();
-             rig->click(dialog.x + dialog.width - 40, dialog.y + dialog.height - 24);
+             rig->click(dialog.x + dialog.width - 197, dialog.y + dialog.height - 24);
          }},
     };
     for (const auto& [name, close] : closings) {
