@@ -88,6 +88,8 @@ TEST_F(DesktopKeyboard, AnotherProgramActivatingAWindowGetsItTheKeysFromTheTextT
         SCOPED_TRACE(name);
         ASSERT_TRUE(clickReachesBelow());
         ASSERT_TRUE(pickTheTextTool()) << output();
+        // A text begun: the press on the overlay is an event the manager never sees.
+        rig->click(300, 900);
         activate();
         expectKeysWith(other);
         EXPECT_TRUE(pickCursorTool()) << output();
