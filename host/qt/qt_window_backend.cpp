@@ -84,13 +84,13 @@ QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
       _keyboardFocus([](xcb_window_t window) { return findTopLevelWindow(window) != nullptr; }),
       _watcher(windowManager, _setup, _readiness,
                {.created = [this](QWindow* window) { _shaped.track(window); },
-                .dialogShown =
-                    [this](QWindow* dialog) {
-                        _stack.restack();
-                        _keyboardFocus.take(dialog);
-                    },
+                .dialogShown = [this](QWindow* dialog) { _onDialogShown(dialog); },
                 .dialogHidden = [this](QWindow* dialog) { _onDialogHidden(dialog); },
-                .pressed = [this](QWindow* window) { _onPressed(window); }}) {}
+                .pressed = [this](QWindow* window) { _onPressed(window); }}) {
+    // The program's windows go with the process: the keyboard goes back before.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &_watcher,
+                     [this] { _keyboardFocus.giveBack(); });
+}
 
 bool QtWindowBackend::isWindow(WindowHandle window) {
     return findTopLevelWindow(window) != nullptr;
@@ -153,11 +153,22 @@ void QtWindowBackend::_onPressed(QWindow* window) {
     if (wantsKeys && QGuiApplication::focusWindow() != window) _keyboardFocus.take(window);
 }
 
+void QtWindowBackend::_onDialogShown(QWindow* dialog) {
+    _stack.restack();
+    if (QGuiApplication::focusWindow() != dialog)
+        _keysBeforeDialog = QGuiApplication::focusWindow();
+    _keyboardFocus.take(dialog);
+}
+
 void QtWindowBackend::_onDialogHidden(QWindow* dialog) {
-    // As on Windows, the keyboard goes back to the window the dialog belongs to.
-    QWindow* owner = dialog->transientParent();
-    if (owner != nullptr && owner->isVisible() && QGuiApplication::focusWindow() == dialog) {
-        _keyboardFocus.take(owner);
+    // The keyboard goes back to where it was before the dialog: one of the
+    // program's windows, or the window the user had.
+    QWindow* before = _keysBeforeDialog;
+    _keysBeforeDialog.clear();
+    if (before != nullptr && before->isVisible() && QGuiApplication::focusWindow() == dialog) {
+        _keyboardFocus.take(before);
+    } else {
+        _keyboardFocus.giveBack();
     }
 }
 

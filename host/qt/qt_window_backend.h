@@ -71,6 +71,7 @@ class QtWindowBackend final : public WindowBackend {
     std::vector<WindowHandle> _windowsOnTop() const;
     void _onReady(QWindow* window);
     void _onPressed(QWindow* window);
+    void _onDialogShown(QWindow* dialog);
     void _onDialogHidden(QWindow* dialog);
 
     WindowRegistry& _registry;
@@ -82,6 +83,8 @@ class QtWindowBackend final : public WindowBackend {
     X11KeyboardFocus _keyboardFocus;
     QtWindowWatcher _watcher;
     QPointer<QWindow> _mouseGrabber;
+    // The program's window that had the keyboard when a dialog took it, if any.
+    QPointer<QWindow> _keysBeforeDialog;
 };
 
 }  // namespace quorvel::host

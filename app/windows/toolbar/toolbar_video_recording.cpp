@@ -305,6 +305,10 @@ QCoro::Task<> RecordingFlow::_finish(bool endedByItself) {
     _releasePollGrab();
     // The recording is over for the user at once, whatever the recorder answers.
     modes.stopRecording();
+    // The toolbar held the keyboard only so that Escape stops the recording: under
+    // the cursor tool the overlays let input through again, and the keys go back.
+    const std::optional<Tools> tool = _services.annotationState.currentTool();
+    _services.tool.updatePassthrough(tool && tool != Tools::cursor);
     QPointer<RecordingFlow> self(this);
     _finishing = FinishingRecording{path, endedByItself};
     _stopping = QtConcurrent::run(stopRecorder);

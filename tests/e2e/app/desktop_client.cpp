@@ -99,6 +99,17 @@ bool DesktopClient::hasKeyboardFocus() {
     return focus == _window;
 }
 
+void DesktopClient::requestActivation() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _window;
+    event.xclient.message_type = XInternAtom(_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    XSendEvent(_display, DefaultRootWindow(_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(_display);
+}
+
 bool DesktopClient::isBelow(unsigned long other) {
     const Window own = topLevelWindowOf(_display, _window);
     Window rootReturn = 0, parent = 0;

@@ -36,6 +36,9 @@ class DesktopClient {
     int takeButtonPresses();
     int takeKeyPresses();
     bool hasKeyboardFocus();
+    // Asks the window manager to activate the window as older tools do (`wmctrl -a`):
+    // no source, no time.
+    void requestActivation();
     // Whether the program's window `other` (a child of the root) is stacked above
     // this window's frame.
     bool isBelow(unsigned long other);
