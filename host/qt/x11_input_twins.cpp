@@ -104,9 +104,10 @@ X11InputTwins::X11InputTwins() {
     qGuiApp->installNativeEventFilter(this);
 }
 
+// The filter leaves the event dispatcher with its base class.
 X11InputTwins::~X11InputTwins() {
-    if (_connection == nullptr) return;
-    qGuiApp->removeNativeEventFilter(this);
+    // Once the application is gone, its connection and the twins on it are too.
+    if (_connection == nullptr || qGuiApp == nullptr) return;
     for (const auto& [overlay, twin] : _twins) {
         if (twin.window != XCB_NONE) xcb_destroy_window(_connection, twin.window);
     }
@@ -128,17 +129,17 @@ void X11InputTwins::setTakesMouse(QWindow* overlay, bool takesMouse) {
         // The twin keeps the overlay's geometry wherever the overlay goes.
         for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged,
                             &QWindow::heightChanged}) {
-            QObject::connect(overlay, signal, overlay, [this, overlay] {
+            QObject::connect(overlay, signal, &_connections, [this, overlay] {
                 const auto found = _twins.find(overlay);
                 if (found != _twins.end() && found->second.shown) _placeOver(found->second);
             });
         }
-        QObject::connect(overlay, &QWindow::visibleChanged, overlay, [this, overlay] {
+        QObject::connect(overlay, &QWindow::visibleChanged, &_connections, [this, overlay] {
             if (const auto found = _twins.find(overlay); found != _twins.end()) {
                 _update(found->second);
             }
         });
-        QObject::connect(overlay, &QObject::destroyed, overlay,
+        QObject::connect(overlay, &QObject::destroyed, &_connections,
                          [this, overlay] { forget(overlay); });
     }
     twin.takesMouse = takesMouse;

@@ -59,6 +59,8 @@ class X11InputTwins : public QAbstractNativeEventFilter {
     bool _enabled = false;
     std::map<QWindow*, Twin> _twins;
     std::map<int, xcb_cursor_t> _cursors;
+    // The context of the overlays' signals: they are heard only while this is there.
+    QObject _connections;
 };
 
 }  // namespace quorvel::host

@@ -23,11 +23,12 @@ void X11ShapedWindows::track(QWindow* window) {
     QWidget* widget = *found;
     auto shape = std::make_unique<X11WindowShape>(widget);
     shape->setShaped(!_compositor.running());
-    _shapes.emplace(window, std::move(shape));
-    QObject::connect(window, &QObject::destroyed, window, [this, window] {
+    // Heard only while the shape, and so this, is there.
+    QObject::connect(window, &QObject::destroyed, shape.get(), [this, window] {
         _shapes.erase(window);
         _twins.forget(window);
     });
+    _shapes.emplace(window, std::move(shape));
 }
 
 void X11ShapedWindows::setTakesMouse(QWindow* overlay, bool takesMouse) {

@@ -28,7 +28,6 @@ class X11ShapedWindows {
     void track(QWindow* window);
     // An overlay that takes the mouse or lets it through.
     void setTakesMouse(QWindow* overlay, bool takesMouse);
-    bool compositing() const { return _compositor.running(); }
     // `order` with each shown input twin just above its overlay.
     std::vector<xcb_window_t> withInputTwins(const std::vector<xcb_window_t>& order) const;
 

@@ -26,7 +26,6 @@ class X11WindowShape : public QObject {
     X11WindowShape& operator=(const X11WindowShape&) = delete;
 
     void setShaped(bool shaped);
-    bool shaped() const { return _shaped; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

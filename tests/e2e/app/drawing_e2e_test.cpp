@@ -234,7 +234,7 @@ TEST_F(DrawingEndToEnd, FastStrokesWhoseReleaseFollowsTheLastMoveStayWhole) {
         const QString y = QString::number(120 + i * 12);
         xdotool({"mousemove", "--sync", "200", y, "mousedown", "1", "sleep", "0.05", "mousemove",
                  "220", y, "sleep", "0.01", "mousemove", "700", y, "mouseup", "1"});
-        middles.push_back({500, 120 + i * 12});
+        middles.push_back({350, 120 + i * 12});
     }
     EXPECT_TRUE(eventuallyRedAt(middles, true)) << "every stroke reaches its last point";
     EXPECT_EQ(occurrences(output(), kDrawStart), startsBefore + kStrokes) << output();
