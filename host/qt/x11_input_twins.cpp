@@ -268,7 +268,8 @@ X11InputTwins::Twin* X11InputTwins::_twinWithWindow(xcb_window_t window) {
 }
 
 bool X11InputTwins::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (_twins.empty() || eventType != "xcb_generic_event_t") return false;
+    // With a compositor no twin is shown: nothing to look up for each event.
+    if (!_enabled || _twins.empty() || eventType != "xcb_generic_event_t") return false;
     xcb_window_t* window = reportedWindow(static_cast<xcb_generic_event_t*>(message), _inputOpcode);
     if (window == nullptr) return false;
     Twin* twin = _twinWithWindow(*window);
