@@ -2,7 +2,6 @@
 
 #include <xcb/xfixes.h>
 
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <string>
@@ -20,32 +19,22 @@ const LogTag log("[WindowManager]");
 
 X11CompositorWatch::X11CompositorWatch(std::function<void(bool)> changed)
     : _changed(std::move(changed)) {
-    if (QGuiApplication::platformName() != "xcb") return;
-    int screenNumber = 0;
-    _connection = xcb_connect(nullptr, &screenNumber);
-    const xcb_query_extension_reply_t* fixes =
-        xcb_connection_has_error(_connection) == 0
-            ? xcb_get_extension_data(_connection, &xcb_xfixes_id)
-            : nullptr;
-    if (fixes == nullptr || fixes->present == 0) {
-        xcb_disconnect(_connection);
-        _connection = nullptr;
-        return;
-    }
+    if (_own.get() == nullptr) return;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(_own.get(), &xcb_xfixes_id);
+    if (fixes == nullptr || fixes->present == 0) return;
+    _connection = _own.get();
     _fixesEventBase = fixes->first_event;
     // The version must be agreed before any other request of the extension.
     std::free(xcb_xfixes_query_version_reply(_connection,
                                              xcb_xfixes_query_version(_connection, 5, 0), nullptr));
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(_own.screenNumber());
     const auto atom = ownedReply(xcb_intern_atom_reply(
         _connection,
         xcb_intern_atom(_connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
         nullptr));
     if (!atom) return;
     _selection = atom->atom;
-    xcb_xfixes_select_selection_input(_connection, screens.data->root, _selection,
+    xcb_xfixes_select_selection_input(_connection, _own.root(), _selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -60,8 +49,8 @@ X11CompositorWatch::X11CompositorWatch(std::function<void(bool)> changed)
 }
 
 X11CompositorWatch::~X11CompositorWatch() {
+    // Before the connection it watches goes.
     _notifier.reset();
-    if (_connection != nullptr) xcb_disconnect(_connection);
 }
 
 void X11CompositorWatch::_onEvents() {

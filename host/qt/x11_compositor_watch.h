@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "host/qt/x11_own_connection.h"
+
 class QSocketNotifier;
 
 namespace quorvel::host {
@@ -31,6 +33,8 @@ class X11CompositorWatch : public QObject {
     void _onEvents();
 
     std::function<void(bool)> _changed;
+    X11OwnConnection _own;
+    // The connection once the watch is in place.
     xcb_connection_t* _connection = nullptr;
     xcb_atom_t _selection = XCB_NONE;
     std::uint8_t _fixesEventBase = 0;

@@ -6,15 +6,14 @@ namespace quorvel::host {
 
 X11OwnConnection::X11OwnConnection() {
     if (QGuiApplication::platformName() != "xcb") return;
-    int screenNumber = 0;
-    _connection = xcb_connect(nullptr, &screenNumber);
+    _connection = xcb_connect(nullptr, &_screenNumber);
     if (xcb_connection_has_error(_connection) != 0) {
         xcb_disconnect(_connection);
         _connection = nullptr;
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    for (int i = 0; i < _screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
     _root = screens.data->root;
 }
 

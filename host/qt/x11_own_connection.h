@@ -16,10 +16,12 @@ class X11OwnConnection {
 
     xcb_connection_t* get() const { return _connection; }
     xcb_window_t root() const { return _root; }
+    int screenNumber() const { return _screenNumber; }
 
   private:
     xcb_connection_t* _connection = nullptr;
     xcb_window_t _root = XCB_NONE;
+    int _screenNumber = 0;
 };
 
 }  // namespace quorvel::host

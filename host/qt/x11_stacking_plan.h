@@ -9,7 +9,7 @@ namespace quorvel::host {
 
 // Where a child of the root must stand relative to the program's windows.
 enum class StackingRole : std::uint8_t {
-    // One of the program's windows (or a companion of one).
+    // One of the program's windows (an overlay's input-only twin among them).
     ours,
     // A window the window manager stacks, or one of the manager's own frames: below
     // the program's windows.

@@ -20,17 +20,12 @@ constexpr int kRestacksPerSecond = 10;
 X11WindowStack::X11WindowStack(std::function<std::vector<xcb_window_t>()> order)
     : _order(std::move(order)), _budget(kRestacksPerSecond) {
     if (QGuiApplication::platformName() != "xcb") return;
-    int screenNumber = 0;
-    _connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(_connection) != 0) {
+    _connection = _own.get();
+    if (_connection == nullptr) {
         log.error("Window stacking: no connection to the X server");
-        xcb_disconnect(_connection);
-        _connection = nullptr;
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    _root = screens.data->root;
+    _root = _own.root();
     _rootStack.emplace(_connection, _root,
                        [this](const xcb_generic_error_t& error) { _logError(error); });
     // Every map and restack of the root's children, whoever makes it.
@@ -45,8 +40,8 @@ X11WindowStack::X11WindowStack(std::function<std::vector<xcb_window_t>()> order)
 }
 
 X11WindowStack::~X11WindowStack() {
+    // Before the connection it watches goes.
     _notifier.reset();
-    if (_connection != nullptr) xcb_disconnect(_connection);
 }
 
 void X11WindowStack::restack() {
@@ -113,7 +108,7 @@ bool X11WindowStack::_readEvents() {
 }
 
 bool X11WindowStack::_restackOnce() {
-    const std::vector<xcb_window_t> ours = _keptOnTop();
+    const std::vector<xcb_window_t> ours = _order();
     if (ours.empty()) return true;
     const X11RootStack::Run run = _rootStack->read(ours, _mappedLater);
     const std::vector<StackingMove> moves = planStacking(run.windows, run.beneath, ours);
@@ -144,27 +139,6 @@ void X11WindowStack::_backOff() {
     _retry.start(std::max(wait, std::chrono::milliseconds(1)));
 }
 
-std::vector<xcb_window_t> X11WindowStack::_keptOnTop() const {
-    std::vector<xcb_window_t> windows;
-    for (const xcb_window_t window : _order()) {
-        windows.push_back(window);
-        for (const auto& [companion, owner] : _companions) {
-            if (owner == window) windows.push_back(companion);
-        }
-    }
-    return windows;
-}
-
-void X11WindowStack::keepJustAbove(xcb_window_t companion, xcb_window_t owner) {
-    forgetCompanion(companion);
-    _companions.emplace_back(companion, owner);
-    restack();
-}
-
-void X11WindowStack::forgetCompanion(xcb_window_t companion) {
-    std::erase_if(_companions, [companion](const auto& pair) { return pair.first == companion; });
-}
-
 void X11WindowStack::_logError(const xcb_generic_error_t& error) const {
     log.error("Window stacking: X error " + std::to_string(error.error_code) + " (request " +
               std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ") on " +
@@ -173,7 +147,7 @@ void X11WindowStack::_logError(const xcb_generic_error_t& error) const {
 
 void X11WindowStack::placeBelowKeptOnTop(xcb_window_t window) {
     if (_connection == nullptr) return;
-    const std::vector<xcb_window_t> ours = _keptOnTop();
+    const std::vector<xcb_window_t> ours = _order();
     if (ours.empty()) {
         const std::uint32_t onTop = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &onTop);

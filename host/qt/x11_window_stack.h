@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/qt/restack_budget.h"
+#include "host/qt/x11_own_connection.h"
 #include "host/qt/x11_root_stack.h"
 
 class QSocketNotifier;
@@ -40,12 +41,6 @@ class X11WindowStack : public QObject {
     // lowest of those still kept on top.
     void placeBelowKeptOnTop(xcb_window_t window);
 
-    // Keeps `companion`, a window of the program's own that Qt does not list (an
-    // input-only window over an overlay), just above `owner` for as long as
-    // `owner` is kept on top. Forget it before destroying it.
-    void keepJustAbove(xcb_window_t companion, xcb_window_t owner);
-    void forgetCompanion(xcb_window_t companion);
-
   private:
     // Handles every event read, also those that replies left in xcb's queue, and
     // restacks when the stacking needs it and the budget allows.
@@ -55,17 +50,15 @@ class X11WindowStack : public QObject {
     // Applies the restack needed now; false when the budget has none left.
     bool _restackOnce();
     void _backOff();
-    std::vector<xcb_window_t> _keptOnTop() const;
     void _logError(const xcb_generic_error_t& error) const;
 
     std::function<std::vector<xcb_window_t>()> _order;
+    X11OwnConnection _own;
     xcb_connection_t* _connection = nullptr;
     xcb_window_t _root = 0;
     std::optional<X11RootStack> _rootStack;
     std::unique_ptr<QSocketNotifier> _notifier;
     std::unordered_set<xcb_window_t> _mappedLater;
-    // Companion and owner.
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> _companions;
     RestackBudget _budget;
     QTimer _retry;
     bool _wanted = false;

@@ -89,23 +89,21 @@ class X11WindowStackTest : public ::testing::Test {
     xcb_window_t _root = 0;
 };
 
-TEST_F(X11WindowStackTest, ACompanionStaysJustAboveItsOwnerAboveOtherWindows) {
-    const xcb_window_t owner = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
-    const xcb_window_t companion = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_ONLY);
+// An overlay's input-only twin goes in the order just above its overlay.
+TEST_F(X11WindowStackTest, AnInputOnlyWindowInTheOrderStaysJustAboveItsOverlay) {
+    const xcb_window_t overlay = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
+    const xcb_window_t twin = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_ONLY);
     const xcb_window_t toolbar = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
-    X11WindowStack stack([owner, toolbar] { return std::vector<xcb_window_t>{owner, toolbar}; });
-    stack.keepJustAbove(companion, owner);
-    EXPECT_TRUE(waitFor([&] { return onTopInOrder({owner, companion, toolbar}); }));
+    X11WindowStack stack([overlay, twin, toolbar] {
+        return std::vector<xcb_window_t>{overlay, twin, toolbar};
+    });
+    stack.restack();
+    EXPECT_TRUE(waitFor([&] { return onTopInOrder({overlay, twin, toolbar}); }));
 
     // Another client's window, mapped and raised above them all.
     const xcb_window_t other = mappedWindowOf(_otherProgram, false, XCB_WINDOW_CLASS_INPUT_OUTPUT);
     raise(other);
-    EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, owner, companion, toolbar}); }));
-
-    stack.forgetCompanion(companion);
-    raise(companion);
-    raise(other);
-    EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, owner, toolbar}); }));
+    EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, overlay, twin, toolbar}); }));
 }
 
 TEST_F(X11WindowStackTest, AnErrorOnItsConnectionIsLogged) {
