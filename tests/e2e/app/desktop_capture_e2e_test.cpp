@@ -153,6 +153,15 @@ class DesktopCapture : public DesktopSession {
                 value("Height")};
     }
 
+    static int quorvelsShownWindows() {
+        return rig
+            ->run("xdotool",
+                  {"search", "--onlyvisible", "--pid", QString::number(app->processId())})
+            .value_or("")
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+
     static QRect toolbarArea() {
         const XRig::Geometry bar = toolbar();
         return {bar.x, bar.y, bar.width, bar.height};
@@ -179,6 +188,9 @@ TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
 }
 
 TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
+    // The screen once the last screenshot's "Saved:" message has gone: only the
+    // toolbar and the overlays show.
+    ASSERT_TRUE(eventually([] { return quorvelsShownWindows() == 3; })) << output();
     const QImage before = wholeScreen();
     // The toolbar as it shows in that picture.
     const QRect toolbarBefore = toolbarArea();
