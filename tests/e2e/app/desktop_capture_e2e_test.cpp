@@ -114,7 +114,8 @@ class DesktopCapture : public DesktopSession {
     }
 
     // What the frame the manager put around the window shows: the client grown by
-    // the extents the manager declares.
+    // the extents the manager declares, or, where it declares none (a tiling manager
+    // drawing its title bar and borders), the whole of its frame.
     static QRect visibleFrame(DesktopClient& client) {
         const DesktopClient::Area area = client.shownArea().value();
         const QString extents =
@@ -122,11 +123,43 @@ class DesktopCapture : public DesktopSession {
                 .value_or("");
         const QRegularExpressionMatch values =
             QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
-        const int left = values.hasMatch() ? values.captured(1).toInt() : 0;
-        const int right = values.hasMatch() ? values.captured(2).toInt() : 0;
-        const int top = values.hasMatch() ? values.captured(3).toInt() : 0;
-        const int bottom = values.hasMatch() ? values.captured(4).toInt() : 0;
+        if (!values.hasMatch()) return topLevelArea(QString::number(client.id()));
+        const int left = values.captured(1).toInt();
+        const int right = values.captured(2).toInt();
+        const int top = values.captured(3).toInt();
+        const int bottom = values.captured(4).toInt();
         return {area.x - left, area.y - top, area.width + left + right, area.height + top + bottom};
+    }
+
+    // The root's child that holds `window` (the manager's frame, or the window
+    // itself), where it is on the root.
+    static QRect topLevelArea(QString window) {
+        const QRegularExpression parentLine(
+            "Parent window id: (0x[0-9a-f]+)( \\(the root window\\))?");
+        for (;;) {
+            const QRegularExpressionMatch parent =
+                parentLine.match(rig->run("xwininfo", {"-tree", "-id", window}).value_or(""));
+            if (!parent.hasMatch() || parent.hasCaptured(2)) break;
+            window = parent.captured(1);
+        }
+        const QString info = rig->run("xwininfo", {"-id", window}).value_or("");
+        const auto value = [&info](const char* name) {
+            return QRegularExpression(QString(name) + ":\\s+(-?\\d+)")
+                .match(info)
+                .captured(1)
+                .toInt();
+        };
+        return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height")};
+    }
+
+    static int quorvelsShownWindows() {
+        return rig
+            ->run("xdotool",
+                  {"search", "--onlyvisible", "--pid", QString::number(app->processId())})
+            .value_or("")
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
     }
 
     static QRect toolbarArea() {
@@ -155,13 +188,27 @@ TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
 }
 
 TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
+    // The screen once the last screenshot's "Saved:" message has gone: only the
+    // toolbar and the overlays show.
+    ASSERT_TRUE(eventually([] { return quorvelsShownWindows() == 3; })) << output();
     const QImage before = wholeScreen();
+    // The toolbar as it shows in that picture.
+    const QRect toolbarBefore = toolbarArea();
     const QRect frame = visibleFrame(*framed);
     const std::size_t choosing = occurrences(output(), kChoosing);
     const std::size_t saved = occurrences(output(), kWindowShotSaved);
     xdotool({"key", "ctrl+alt+shift+2"});
     ASSERT_TRUE(app->waitForOutput(kChoosing, choosing + 2)) << output();
-    const QPoint at = frame.center();
+    // A tiling manager may put the window where the toolbar shows, which a click
+    // would hit instead: the click (and the move before it) lands clear of it.
+    const QRect bar = toolbarArea().adjusted(-30, -10, 30, 10);
+    QPoint at = frame.center();
+    if (bar.contains(at) || bar.contains(at - QPoint(20, 0))) {
+        at.setY(bar.top() - frame.top() > frame.bottom() - bar.bottom()
+                    ? (frame.top() + bar.top()) / 2
+                    : (bar.bottom() + frame.bottom()) / 2);
+    }
+    ASSERT_TRUE(frame.contains(at) && !bar.contains(at)) << "no room beside the toolbar";
     xdotool({"mousemove", QString::number(at.x() - 20), QString::number(at.y()), "mousemove",
              QString::number(at.x()), QString::number(at.y()), "click", "1"});
     ASSERT_TRUE(app->waitForOutput(kWindowShotSaved, saved + 1)) << output();
@@ -174,7 +221,9 @@ TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
               << "\n";
     ASSERT_EQ(window.size(), frame.size());
     const QImage shown = before.copy(frame);
-    EXPECT_GE(shareAlike(window, shown, window.rect()), 0.99);
+    // The toolbar over the window is left out of the picture.
+    EXPECT_GE(shareAlike(window, shown, window.rect(), toolbarBefore.translated(-frame.topLeft())),
+              0.99);
 }
 
 // A region chosen on the dimmed desktop (Ctrl+Alt+Shift+2), and one chosen on the
