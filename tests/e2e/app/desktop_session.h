@@ -69,10 +69,16 @@ class DesktopSession : public ::testing::Test {
         // can take it away.
         QDir(home->path()).mkpath("bin");
         QFile::link(QStandardPaths::findExecutable("ffmpeg"), ffmpegOnPath());
-        below = std::make_unique<DesktopClient>(rig->display().toStdString(),
-                                                DesktopClient::Area{0, 0, 1920, 1080},
-                                                kBelowColour & 0xFFFFFF);
-        if (!eventually([] { return below->shownArea().has_value(); })) return;
+        // A manager still starting up may miss the first client's map request: the
+        // client is made once more before the session gives up.
+        for (int attempt = 0; attempt < 2 && !(below && below->shownArea()); ++attempt) {
+            below.reset();
+            below = std::make_unique<DesktopClient>(rig->display().toStdString(),
+                                                    DesktopClient::Area{0, 0, 1920, 1080},
+                                                    kBelowColour & 0xFFFFFF);
+            eventually([] { return below->shownArea().has_value(); });
+        }
+        if (!below->shownArea()) return;
         if (beforeQuorvelStarts) beforeQuorvelStarts();
         app = std::make_unique<e2e::QuorvelProcess>(applicationEnvironment());
         app->waitForOutput(kOverlayShown, 2);
