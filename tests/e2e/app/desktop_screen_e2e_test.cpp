@@ -142,9 +142,9 @@ TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLiv
         return pixelsIn(shown, QRect(strokeMiddle() - QPoint(4, 4), QSize(9, 9)),
                         [](QRgb pixel) { return near(pixel, dimmed(e2e::kRed.rgb())); }) > 0;
     })) << "the stroke dimmed with the desktop";
-    // Escape leaves the mode, with the pointer over the window below.
+    // A right click leaves the mode as Escape does, wherever the keyboard is.
     xdotool({"mousemove", "--sync", QString::number(belowPoint().x()),
-             QString::number(belowPoint().y()), "key", "Escape"});
+             QString::number(belowPoint().y()), "click", "3"});
     EXPECT_TRUE(showsTheDesktop("after leaving the mode"));
     EXPECT_TRUE(strokeShows());
 }
