@@ -1,9 +1,12 @@
 #include "engine/qt/qt_window_facility.h"
 
 #include <QLayout>
+#include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <stdexcept>
 #include <utility>
+
+#include "base/scope_exit.h"
 
 namespace quorvel::engine {
 
@@ -69,6 +72,24 @@ class QtWindowController final : public WindowController {
     bool _destroyRequested = false;
 };
 
+// Makes the native window with eight bits a channel beside its alpha. Left unset, the
+// channels take the screen's own sizes: a 30-bit screen (10 bits a channel) has no
+// visual with those and alpha, and the window would fall back to the root's visual,
+// without alpha, showing black. The 32-bit ARGB visual beside it has 8; on a 24-bit
+// screen nothing changes. QWidget has no format of its own: its QWindow takes the
+// default one when winId() makes it, so the default is set for that moment only.
+void createWithEightBitChannels(QWidget* window) {
+    const QSurfaceFormat shared = QSurfaceFormat::defaultFormat();
+    const ScopeExit restore([&shared] { QSurfaceFormat::setDefaultFormat(shared); });
+    QSurfaceFormat format = shared;
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    window->winId();
+}
+
 QWidget* makeTranslucentWindow(const WindowRequest& request) {
     auto* window = new QWidget(nullptr, Qt::Window);
     // Before the native window exists, so that it gets a surface with alpha.
@@ -80,7 +101,7 @@ QWidget* makeTranslucentWindow(const WindowRequest& request) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    window->winId();
+    createWithEightBitChannels(window);
     return window;
 }
 

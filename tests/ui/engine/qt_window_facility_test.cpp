@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSurfaceFormat>
 #include <QWindow>
 #include <stdexcept>
 
@@ -47,7 +48,14 @@ TEST_F(QtWindowFacilityTest, CreatesAShownTranslucentTopLevelWindow) {
     EXPECT_EQ(controller->title(), "Secondary Window (Display 2) \xE2\x9C\x8E");
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     ASSERT_NE(window->windowHandle(), nullptr);
-    EXPECT_EQ(window->windowHandle()->requestedFormat().alphaBufferSize(), 8);
+    // Eight bits a channel, so that a 30-bit screen gives it the ARGB visual too; the
+    // default format of the program's other windows stays as it was.
+    const QSurfaceFormat format = window->windowHandle()->requestedFormat();
+    EXPECT_EQ(format.alphaBufferSize(), 8);
+    EXPECT_EQ(format.redBufferSize(), 8);
+    EXPECT_EQ(format.greenBufferSize(), 8);
+    EXPECT_EQ(format.blueBufferSize(), 8);
+    EXPECT_EQ(QSurfaceFormat::defaultFormat(), QSurfaceFormat());
     EXPECT_NE(controller->nativeHandle(), 0u);
     EXPECT_EQ(controller->nativeHandle(), static_cast<std::uint64_t>(window->winId()));
     EXPECT_FALSE(controller->isDestroyed());
