@@ -27,8 +27,8 @@ PrivateXServer::PrivateXServer(Compositor compositor, int depth) {
     _start(option + std::string(" --depth ") + std::to_string(depth));
 }
 
-PrivateXServer::PrivateXServer(const std::string& desktop) {
-    _start(" --desktop " + desktop);
+PrivateXServer::PrivateXServer(const std::string& desktop, int depth) {
+    _start(" --desktop " + desktop + " --depth " + std::to_string(depth));
 }
 
 void PrivateXServer::_start(const std::string& options) {

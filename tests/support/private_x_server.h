@@ -19,7 +19,7 @@ class PrivateXServer {
 
     explicit PrivateXServer(Compositor compositor = Compositor::running, int depth = 24);
     // With one of the rig's desktops: none, openbox, xfwm4, i3, metacity, kwin, mutter.
-    explicit PrivateXServer(const std::string& desktop);
+    explicit PrivateXServer(const std::string& desktop, int depth = 24);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
@@ -92,19 +91,6 @@ class DesktopCapture : public DesktopSession {
             if (overlaysHideTheDesktop) GTEST_SKIP() << "the overlays hide the desktop";
             FAIL() << "the windows do not show";
         }
-    }
-
-    // The whole root as the X server shows it now, without the pointer.
-    static QImage wholeScreen() {
-        const QString dimensions = rig->run("xdpyinfo", {}).value_or("");
-        const QRegularExpressionMatch size =
-            QRegularExpression("dimensions:\\s+(\\d+x\\d+) pixels").match(dimensions);
-        if (!size.hasMatch()) return {};
-        const QString file = home->filePath("whole.png");
-        QFile::remove(file);
-        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
-                            size.captured(1), "-i", rig->display(), "-frames:v", "1", file});
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
     static std::string savedPath(const std::string& line) {

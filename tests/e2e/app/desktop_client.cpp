@@ -1,5 +1,6 @@
 #include "desktop_client.h"
 
+#include "root_pixels.h"
 #include "root_stacking.h"
 
 #include <X11/Xatom.h>
@@ -12,7 +13,7 @@ DesktopClient::DesktopClient(const std::string& display, Area wanted, unsigned l
     : _display(XOpenDisplay(display.c_str())) {
     if (!_display) return;
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = colour;
+    attributes.background_pixel = rootPixelOf(_display, colour);
     attributes.event_mask = ButtonPressMask | KeyPressMask | FocusChangeMask;
     _window = XCreateWindow(_display, DefaultRootWindow(_display), wanted.x, wanted.y,
                             static_cast<unsigned>(wanted.width),

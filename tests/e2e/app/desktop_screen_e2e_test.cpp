@@ -42,7 +42,7 @@ class DesktopScreen : public DesktopSession {
             desktop() == "xfwm4" || desktop() == "kwin" || desktop() == "mutter";
         QRgb last = 0;
         eventually([&] {
-            const QImage shown = screens();
+            const QImage shown = wholeScreen();
             if (shown.isNull()) return false;
             const QRgb now = shown.pixel(bareDesktopPoint());
             // Until such a manager paints its backdrop, the server shows the wallpaper.
@@ -58,15 +58,6 @@ class DesktopScreen : public DesktopSession {
         DesktopSession::TearDownTestSuite();
     }
 
-    // Both displays as the X server shows them now: the first 1920x1080, the second
-    // 1024x768 to its right.
-    static QImage screens() {
-        const QString file = home->filePath("screens.png");
-        QFile::remove(file);
-        rig->run("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size", "2944x1080",
-                            "-draw_mouse", "0", "-i", rig->display(), "-frames:v", "1", file});
-        return QImage(file);
-    }
     // The second display's desktop, where no window is.
     static QPoint bareDesktopPoint() { return {1920 + 700, 600}; }
 
@@ -75,7 +66,7 @@ class DesktopScreen : public DesktopSession {
     static bool screenShows(QRgb below, QRgb bare, const char* what) {
         QImage last;
         const bool shown = eventually([&] {
-            last = screens();
+            last = wholeScreen();
             return !last.isNull() && near(last.pixel(belowPoint()), below) &&
                    near(last.pixel(bareDesktopPoint()), bare);
         });
@@ -94,7 +85,7 @@ class DesktopScreen : public DesktopSession {
     static bool strokeShows() {
         QImage last;
         const bool shown = eventually([&] {
-            last = screens();
+            last = wholeScreen();
             return redNear(last, strokeMiddle());
         });
         if (shown) {
@@ -138,7 +129,7 @@ TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLiv
     xdotool({"key", "ctrl+alt+shift+2"});
     EXPECT_TRUE(screenShows(dimmed(kBelowColour), dimmed(bareDesktop), "Ctrl+Alt+Shift+2's mode"));
     EXPECT_TRUE(eventually([] {
-        const QImage shown = screens();
+        const QImage shown = wholeScreen();
         return pixelsIn(shown, QRect(strokeMiddle() - QPoint(4, 4), QSize(9, 9)),
                         [](QRgb pixel) { return near(pixel, dimmed(e2e::kRed.rgb())); }) > 0;
     })) << "the stroke dimmed with the desktop";

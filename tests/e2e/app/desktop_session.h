@@ -1,6 +1,7 @@
 // The session shared by the desktop suites: one of the window managers people run (the
-// rig's desktop named by QUORVEL_TEST_DESKTOP), an ordinary application window under
-// the overlays, and the user's mouse and keys through XTest.
+// rig's desktop named by QUORVEL_TEST_DESKTOP, on a screen of QUORVEL_TEST_DEPTH bits,
+// 24 unless set), an ordinary application window under the overlays, and the user's
+// mouse and keys through XTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "drawing_checks.h"
 #include "e2e_support.h"
 #include "quorvel_process.h"
+#include "root_pixels.h"
 #include "tool_selection.h"
 #include "x_rig.h"
 
@@ -55,6 +57,11 @@ inline std::string desktop() {
     return name.isEmpty() ? "openbox" : name.toStdString();
 }
 
+inline int depth() {
+    const QString bits = qEnvironmentVariable("QUORVEL_TEST_DEPTH");
+    return bits.isEmpty() ? 24 : bits.toInt();
+}
+
 // One session of the application on the desktop for each suite that derives from
 // this one: the rig, the window below and Quorvel start before the suite's first test
 // and stop after its last; the tests of a suite follow the session in order.
@@ -62,8 +69,9 @@ class DesktopSession : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-        rig = std::make_unique<XRig>(desktop());
+        rig = std::make_unique<XRig>(desktop(), depth());
         if (!rig->started() || !rig->hasTwoDisplays()) return;
+        rootPixels = std::make_unique<RootPixels>(rig->display().toStdString());
         home = std::make_unique<QTemporaryDir>();
         // FFmpeg is found through a folder of the test's own, so that the last test
         // can take it away.
@@ -93,6 +101,7 @@ class DesktopSession : public ::testing::Test {
     static void TearDownTestSuite() {
         app.reset();
         below.reset();
+        rootPixels.reset();
         rig.reset();
         home.reset();
     }
@@ -102,6 +111,8 @@ class DesktopSession : public ::testing::Test {
         ASSERT_TRUE(rig->started() && rig->hasTwoDisplays())
             << "the rig could not start Xorg with two displays on " << desktop() << ": "
             << rig->startOutput();
+        // The rig falls back to another depth when the server cannot show this one.
+        ASSERT_EQ(rootPixels->depth(), depth()) << rig->startOutput();
         // A tiling manager shows it again only once a full-screen window has gone.
         ASSERT_TRUE(below && below->valid() &&
                     eventually([] { return below->shownArea().has_value(); }))
@@ -177,6 +188,9 @@ class DesktopSession : public ::testing::Test {
         return QImage(file);
     }
 
+    // The whole root as the X server shows it now, without the pointer.
+    static QImage wholeScreen() { return rootPixels->read(); }
+
     // Presses Ctrl+Alt+Shift+1 and reads the PNG it saved.
     static QImage screenshot() {
         const std::size_t before = occurrences(output(), kShotSaved);
@@ -191,6 +205,7 @@ class DesktopSession : public ::testing::Test {
     // What a suite does on the desktop before Quorvel starts, set before its session.
     static inline std::function<void()> beforeQuorvelStarts;
     static inline std::unique_ptr<XRig> rig;
+    static inline std::unique_ptr<RootPixels> rootPixels;
     static inline std::unique_ptr<QTemporaryDir> home;
     static inline std::unique_ptr<DesktopClient> below;
     static inline std::unique_ptr<e2e::QuorvelProcess> app;

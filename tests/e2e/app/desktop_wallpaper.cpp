@@ -1,5 +1,7 @@
 #include "desktop_wallpaper.h"
 
+#include "root_pixels.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -10,7 +12,7 @@ DesktopWallpaper::DesktopWallpaper(const std::string& display, unsigned long col
     _pixmap =
         XCreatePixmap(_display, root, 64, 64, DefaultDepth(_display, DefaultScreen(_display)));
     const GC gc = XCreateGC(_display, _pixmap, 0, nullptr);
-    XSetForeground(_display, gc, colour);
+    XSetForeground(_display, gc, rootPixelOf(_display, colour));
     XFillRectangle(_display, _pixmap, gc, 0, 0, 64, 64);
     XFreeGC(_display, gc);
     XChangeProperty(_display, root, XInternAtom(_display, "_XROOTPMAP_ID", False), XA_PIXMAP, 32,

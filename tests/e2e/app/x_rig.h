@@ -21,8 +21,8 @@ class XRig {
     };
 
     XRig() = default;
-    // On one of the rig's desktops (scripts/x-rig start --desktop NAME).
-    explicit XRig(const std::string& desktop) : _server(desktop) {}
+    // On one of the rig's desktops (scripts/x-rig start --desktop NAME --depth DEPTH).
+    XRig(const std::string& desktop, int depth) : _server(desktop, depth) {}
 
     // False when no server came up; Xvfb has one display only.
     bool started() const { return _server.started(); }
