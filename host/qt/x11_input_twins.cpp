@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "host/qt/xcb_reply.h"
 
@@ -93,7 +94,23 @@ xcb_window_t* reportedWindow(xcb_generic_event_t* event, std::uint8_t inputOpcod
 
 }  // namespace
 
-X11InputTwins::X11InputTwins() {
+CursorChangeFilter::CursorChangeFilter(std::function<void(QWindow*)> changed)
+    : _changed(std::move(changed)) {}
+
+bool CursorChangeFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::CursorChange) {
+        if (auto* window = qobject_cast<QWindow*>(watched)) _changed(window);
+    }
+    return false;
+}
+
+X11InputTwins::X11InputTwins()
+    : _overlayEvents([this](QWindow* overlay) {
+          // The twin shows the overlay's new cursor at once, not at the next event
+          // that reaches it: a tool picked without a move of the mouse shows its own.
+          const auto found = _twins.find(overlay);
+          if (found != _twins.end() && found->second.shown) _followCursor(found->second);
+      }) {
     // Other platforms (offscreen among them) may answer the interface without an X
     // connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -129,18 +146,19 @@ void X11InputTwins::setTakesMouse(QWindow* overlay, bool takesMouse) {
         // The twin keeps the overlay's geometry wherever the overlay goes.
         for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged,
                             &QWindow::heightChanged}) {
-            QObject::connect(overlay, signal, &_connections, [this, overlay] {
+            QObject::connect(overlay, signal, &_overlayEvents, [this, overlay] {
                 const auto found = _twins.find(overlay);
                 if (found != _twins.end() && found->second.shown) _placeOver(found->second);
             });
         }
-        QObject::connect(overlay, &QWindow::visibleChanged, &_connections, [this, overlay] {
+        QObject::connect(overlay, &QWindow::visibleChanged, &_overlayEvents, [this, overlay] {
             if (const auto found = _twins.find(overlay); found != _twins.end()) {
                 _update(found->second);
             }
         });
-        QObject::connect(overlay, &QObject::destroyed, &_connections,
+        QObject::connect(overlay, &QObject::destroyed, &_overlayEvents,
                          [this, overlay] { forget(overlay); });
+        overlay->installEventFilter(&_overlayEvents);
     }
     twin.takesMouse = takesMouse;
     _update(twin);
@@ -149,6 +167,7 @@ void X11InputTwins::setTakesMouse(QWindow* overlay, bool takesMouse) {
 void X11InputTwins::forget(QWindow* overlay) {
     const auto found = _twins.find(overlay);
     if (found == _twins.end()) return;
+    if (found->second.overlay) found->second.overlay->removeEventFilter(&_overlayEvents);
     if (found->second.window != XCB_NONE) {
         xcb_destroy_window(_connection, found->second.window);
         xcb_flush(_connection);
@@ -274,7 +293,8 @@ bool X11InputTwins::nativeEventFilter(const QByteArray& eventType, void* message
     if (window == nullptr) return false;
     Twin* twin = _twinWithWindow(*window);
     if (twin == nullptr) return false;
-    // What the overlay showed after the last event: blank while a tool draws its own.
+    // The application's override cursor, of whose changes Qt tells no window, as it
+    // was after the last event: blank while a tool draws its own.
     _followCursor(*twin);
     *window = static_cast<xcb_window_t>(twin->overlay->winId());
     return false;

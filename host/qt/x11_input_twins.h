@@ -5,11 +5,23 @@
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace quorvel::host {
+
+// Tells of each cursor change of the windows it is installed on: Qt tells a window
+// of one by an event only.
+class CursorChangeFilter : public QObject {
+  public:
+    explicit CursorChangeFilter(std::function<void(QWindow*)> changed);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::function<void(QWindow*)> _changed;
+};
 
 // An overlay shaped to its ink takes the pointer only on the ink: X gives a window
 // input only inside its bounding shape. While such an overlay takes the mouse, an
@@ -59,8 +71,9 @@ class X11InputTwins : public QAbstractNativeEventFilter {
     bool _enabled = false;
     std::map<QWindow*, Twin> _twins;
     std::map<int, xcb_cursor_t> _cursors;
-    // The context of the overlays' signals: they are heard only while this is there.
-    QObject _connections;
+    // The context of the overlays' signals and the filter of their cursor changes:
+    // they are heard only while this is there.
+    CursorChangeFilter _overlayEvents;
 };
 
 }  // namespace quorvel::host

@@ -63,6 +63,9 @@ X11KeyboardFocus::~X11KeyboardFocus() = default;
 void X11KeyboardFocus::take(QWindow* window) {
     if (_connection != nullptr) {
         const xcb_window_t focused = _focused();
+        // What came before the focus was read: requests of a time the program held
+        // no keys are passed over.
+        _readQueued();
         if (!_isOurs(focused)) _previous = _otherProgramsWindow(focused);
         _holding = true;
         _watchActivations(true);
@@ -82,24 +85,28 @@ void X11KeyboardFocus::take(QWindow* window) {
         xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_PARENT, native, time);
         xcb_flush(_connection);
     }
-    _serveActivation();
+    _serveRequests();
 }
 
 void X11KeyboardFocus::giveBack() {
     if (_connection == nullptr) return;
     const xcb_window_t focused = _focused();
+    _readQueued();
+    // The user asked the manager for another window meanwhile: that one gets them.
+    if (_serveActivation()) {
+        _roundTrip();
+        return;
+    }
     // Another program's window has it already (the user clicked it, or the manager
     // activated it); nobody has it, or the manager's own window, when it reverted
     // from one of the program's windows as that one went.
     if (!_isOurs(focused) && (!_holding || _otherProgramsWindow(focused) != XCB_NONE)) {
-        _holding = false;
-        _watchActivations(false);
+        _stopHolding();
         return;
     }
     const xcb_timestamp_t time = _serverTime(_root);
-    const xcb_window_t previous = std::exchange(_previous, XCB_NONE);
-    _holding = false;
-    _watchActivations(false);
+    const xcb_window_t previous = _previous;
+    _stopHolding();
     if (previous != XCB_NONE && _viewable(previous)) {
         xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, previous, time);
     } else if (const xcb_window_t topmost = _topmostManagedWindow(); topmost != XCB_NONE) {
@@ -109,7 +116,7 @@ void X11KeyboardFocus::giveBack() {
         xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, kPointerRoot, time);
     }
     // Done before the caller goes on, the end of the process included.
-    std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+    _roundTrip();
 }
 
 xcb_window_t X11KeyboardFocus::_otherProgramsWindow(xcb_window_t focused) const {
@@ -167,17 +174,12 @@ xcb_timestamp_t X11KeyboardFocus::_serverTime(xcb_window_t window) {
     if (window == _root) {
         xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &_rootMask);
     }
-    xcb_flush(_connection);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(_connection)) {
-        const auto owner = owned(event);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-            _note(event);
-            continue;
-        }
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window == window && notify->atom == _timeAtom) return notify->time;
-    }
-    return XCB_CURRENT_TIME;  // the server is gone
+    // The server sends the change's notification before the reply of a later
+    // request: it is in xcb's queue then, with no wait for any other event.
+    _toldTime = XCB_CURRENT_TIME;
+    _roundTrip();
+    _readQueued();
+    return _toldTime;  // the current time when the server is gone
 }
 
 void X11KeyboardFocus::_watchActivations(bool watch) {
@@ -185,6 +187,17 @@ void X11KeyboardFocus::_watchActivations(bool watch) {
     _rootMask = watch ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &_rootMask);
     xcb_flush(_connection);
+}
+
+void X11KeyboardFocus::_stopHolding() {
+    _holding = false;
+    _previous = XCB_NONE;
+    _requested = XCB_NONE;
+    _watchActivations(false);
+}
+
+void X11KeyboardFocus::_roundTrip() {
+    std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
 }
 
 void X11KeyboardFocus::_onEvents() {
@@ -197,11 +210,24 @@ void X11KeyboardFocus::_onEvents() {
         _notifier->setEnabled(false);
         return;
     }
-    _serveActivation();
+    _serveRequests();
+}
+
+void X11KeyboardFocus::_readQueued() {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(_connection)) {
+        const auto owner = owned(event);
+        _note(event);
+    }
 }
 
 void X11KeyboardFocus::_note(const xcb_generic_event_t* event) {
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
+    const auto type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->atom == _timeAtom) _toldTime = notify->time;
+        return;
+    }
+    if (type != XCB_CLIENT_MESSAGE || !_holding) return;
     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
     // Requests of applications for themselves stay the manager's to judge; those of
     // task bars, pagers and switchers (and of old tools, which say nothing) are the
@@ -212,19 +238,26 @@ void X11KeyboardFocus::_note(const xcb_generic_event_t* event) {
     }
 }
 
-void X11KeyboardFocus::_serveActivation() {
+void X11KeyboardFocus::_serveRequests() {
+    // Replies read events into xcb's queue, where the socket's notifier never sees
+    // them: a request among them is served now, not once other traffic comes.
+    _readQueued();
+    while (_requested != XCB_NONE) {
+        _serveActivation();
+        _readQueued();
+    }
+}
+
+bool X11KeyboardFocus::_serveActivation() {
     const xcb_window_t requested = std::exchange(_requested, XCB_NONE);
-    if (requested == XCB_NONE || !_holding) return;
+    if (requested == XCB_NONE || !_viewable(requested)) return false;
     // The manager raised the window but cannot give it the keys: the program's
     // focus is newer than anything it has seen. Given here, at a time it has seen.
-    _holding = false;
-    _previous = XCB_NONE;
-    _watchActivations(false);
     const xcb_timestamp_t time = _serverTime(_root);
-    if (_viewable(requested)) {
-        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, requested, time);
-        xcb_flush(_connection);
-    }
+    _stopHolding();
+    xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, requested, time);
+    xcb_flush(_connection);
+    return true;
 }
 
 xcb_window_t X11KeyboardFocus::_topmostManagedWindow() const {

@@ -45,10 +45,20 @@ class X11KeyboardFocus {
     // The server's time, told to whoever watches `window`'s properties.
     xcb_timestamp_t _serverTime(xcb_window_t window);
     void _watchActivations(bool watch);
+    void _stopHolding();
+    // A request answered: every event the server sent before is then in xcb's queue.
+    void _roundTrip();
     void _onEvents();
-    // Remembers an activation the user asked for.
+    // Handles the events that replies left in xcb's queue.
+    void _readQueued();
+    // Remembers an activation the user asked for while the program holds the keys,
+    // and the time the server told last.
     void _note(const xcb_generic_event_t* event);
-    void _serveActivation();
+    // Serves the activations read so far, those found in xcb's queue included.
+    void _serveRequests();
+    // Gives the keys to the window the user asked for; false when there is none to
+    // give them to.
+    bool _serveActivation();
     // The focused window when it is another program's, else none.
     xcb_window_t _otherProgramsWindow(xcb_window_t focused) const;
     // The manager's windows, from the bottom up where it tells; none without a
@@ -70,6 +80,7 @@ class X11KeyboardFocus {
     std::unique_ptr<QSocketNotifier> _notifier;
     xcb_window_t _previous = XCB_NONE;
     xcb_window_t _requested = XCB_NONE;
+    xcb_timestamp_t _toldTime = XCB_CURRENT_TIME;
     bool _holding = false;
 };
 

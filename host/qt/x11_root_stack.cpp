@@ -40,8 +40,7 @@ X11RootStack::X11RootStack(xcb_connection_t* connection, xcb_window_t root, Erro
 template <typename Reply>
 Reply* X11RootStack::_checked(Reply* reply, xcb_generic_error_t* error) {
     if (error != nullptr) {
-        // A window may go at any moment; it then simply stands nowhere.
-        if (error->error_code != XCB_WINDOW) _errors(*error);
+        _errors(*error);
         std::free(error);
     }
     return reply;

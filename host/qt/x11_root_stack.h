@@ -20,8 +20,8 @@ class X11RootStack {
         std::vector<StackedWindow> windows;
         xcb_window_t beneath = 0;
     };
-    // Told every error a reply brings, but that of a window gone since the tree was
-    // read.
+    // Told every error a reply brings (a window gone since the tree was read among
+    // them: it then stands nowhere).
     using ErrorSink = std::function<void(const xcb_generic_error_t&)>;
 
     X11RootStack(xcb_connection_t* connection, xcb_window_t root, ErrorSink errors);

@@ -27,7 +27,7 @@ X11WindowStack::X11WindowStack(std::function<std::vector<xcb_window_t>()> order)
     }
     _root = _own.root();
     _rootStack.emplace(_connection, _root,
-                       [this](const xcb_generic_error_t& error) { _logError(error); });
+                       [this](const xcb_generic_error_t& error) { _onError(error); });
     // Every map and restack of the root's children, whoever makes it.
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &mask);
@@ -79,7 +79,7 @@ bool X11WindowStack::_readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(_connection)) {
         switch (event->response_type & 0x7f) {
             case 0:
-                _logError(*reinterpret_cast<const xcb_generic_error_t*>(event));
+                _onError(*reinterpret_cast<const xcb_generic_error_t*>(event));
                 break;
             case XCB_MAP_NOTIFY:
                 _mappedLater.insert(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
@@ -139,7 +139,10 @@ void X11WindowStack::_backOff() {
     _retry.start(std::max(wait, std::chrono::milliseconds(1)));
 }
 
-void X11WindowStack::_logError(const xcb_generic_error_t& error) const {
+void X11WindowStack::_onError(const xcb_generic_error_t& error) const {
+    // A window may close at any moment, also between the read of the stack and the
+    // restack that names it: it then simply stands nowhere.
+    if (error.error_code == XCB_WINDOW) return;
     log.error("Window stacking: X error " + std::to_string(error.error_code) + " (request " +
               std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ") on " +
               hexHandle(error.resource_id));

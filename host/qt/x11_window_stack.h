@@ -50,7 +50,8 @@ class X11WindowStack : public QObject {
     // Applies the restack needed now; false when the budget has none left.
     bool _restackOnce();
     void _backOff();
-    void _logError(const xcb_generic_error_t& error) const;
+    // Logs an error on the connection, but that of a window gone.
+    void _onError(const xcb_generic_error_t& error) const;
 
     std::function<std::vector<xcb_window_t>()> _order;
     X11OwnConnection _own;

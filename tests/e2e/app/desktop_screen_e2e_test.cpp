@@ -133,9 +133,18 @@ TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLiv
         return pixelsIn(shown, QRect(strokeMiddle() - QPoint(4, 4), QSize(9, 9)),
                         [](QRgb pixel) { return near(pixel, dimmed(e2e::kRed.rgb())); }) > 0;
     })) << "the stroke dimmed with the desktop";
-    // A right click leaves the mode as Escape does, wherever the keyboard is.
+    // The window under the pointer shows undimmed, to be picked; the pointer's own
+    // picture stands where it rests.
     xdotool({"mousemove", "--sync", QString::number(belowPoint().x()),
-             QString::number(belowPoint().y()), "click", "3"});
+             QString::number(belowPoint().y())});
+    const QPoint besidePointer = belowPoint() + QPoint(100, 0);
+    EXPECT_TRUE(eventually([&] {
+        const QImage shown = screens();
+        return !shown.isNull() && near(shown.pixel(besidePointer), kBelowColour) &&
+               near(shown.pixel(bareDesktopPoint()), dimmed(bareDesktop));
+    })) << "the window under the pointer highlighted";
+    // Escape leaves the mode, with the pointer over the window below.
+    xdotool({"key", "Escape"});
     EXPECT_TRUE(showsTheDesktop("after leaving the mode"));
     EXPECT_TRUE(strokeShows());
 }

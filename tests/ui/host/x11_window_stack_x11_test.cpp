@@ -106,20 +106,30 @@ TEST_F(X11WindowStackTest, AnInputOnlyWindowInTheOrderStaysJustAboveItsOverlay) 
     EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, overlay, twin, toolbar}); }));
 }
 
-TEST_F(X11WindowStackTest, AnErrorOnItsConnectionIsLogged) {
+// A window may close between the read of the stack and the restack that names it:
+// nothing worth telling. Other errors on the stack's connection are logged.
+TEST_F(X11WindowStackTest, AWindowGoneIsNoErrorButOtherErrorsAreLogged) {
     const xcb_window_t toolbar = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
     X11WindowStack stack([toolbar] { return std::vector<xcb_window_t>{toolbar}; });
     const xcb_window_t gone = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
     xcb_destroy_window(_connection, gone);
+    // A window inside another is no sibling of the toolbar: no restack against it.
+    const xcb_window_t parent = mappedWindow(true, XCB_WINDOW_CLASS_INPUT_OUTPUT);
+    const xcb_window_t child = xcb_generate_id(_connection);
+    xcb_create_window(_connection, XCB_COPY_FROM_PARENT, child, parent, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     // Gone for the server before the stack asks about it.
     std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
     ::testing::internal::CaptureStderr();
     stack.placeBelowKeptOnTop(gone);
-    // The restack's round trips bring the error back first, and it reads every event
-    // they brought.
+    stack.placeBelowKeptOnTop(child);
+    // The restack's round trips bring both errors back, in order, and it reads every
+    // event they brought.
     stack.restack();
     const std::string logged = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(logged.find("Window stacking: X error 3"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Window stacking: X error 8 (request 12.0)"), std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("X error 3"), std::string::npos) << logged;
 }
 
 }  // namespace
