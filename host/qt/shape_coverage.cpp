@@ -1,6 +1,7 @@
 #include "host/qt/shape_coverage.h"
 
 #include <QRgb>
+#include <algorithm>
 #include <utility>
 
 namespace quorvel::host {
@@ -74,21 +75,31 @@ ShapeChange ShapeCoverage::update(const QImage& image, const QRect& area) {
     BandedRects removed;
     std::vector<Run> addedRuns;
     std::vector<Run> removedRuns;
+    const int left = bounded.left();
     const int end = bounded.right() + 1;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(end - left));
     for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::uint8_t* covered = _covered.data() + static_cast<std::size_t>(y) * _size.width();
-        int addedStart = -1;
-        int removedStart = -1;
-        for (int x = bounded.left(); x < end; ++x) {
-            const std::uint8_t painted = qAlpha(pixels[x]) != 0 ? 1 : 0;
-            const std::uint8_t was = covered[x];
-            follow(painted > was, x, addedStart, addedRuns);
-            follow(painted < was, x, removedStart, removedRuns);
-            covered[x] = painted;
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + left;
+        std::uint8_t* covered =
+            _covered.data() + static_cast<std::size_t>(y) * _size.width() + left;
+        // A plain pass first, which the compiler vectorises: most rows change nothing.
+        std::uint8_t changed = 0;
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            row[x] = (pixels[x] >> 24) != 0 ? 1 : 0;
+            changed |= row[x] ^ covered[x];
         }
-        follow(false, end, addedStart, addedRuns);
-        follow(false, end, removedStart, removedRuns);
+        if (changed != 0) {
+            int addedStart = -1;
+            int removedStart = -1;
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const int at = left + static_cast<int>(x);
+                follow(row[x] > covered[x], at, addedStart, addedRuns);
+                follow(row[x] < covered[x], at, removedStart, removedRuns);
+            }
+            follow(false, end, addedStart, addedRuns);
+            follow(false, end, removedStart, removedRuns);
+            std::copy(row.begin(), row.end(), covered);
+        }
         added.addRow(y, addedRuns);
         removed.addRow(y, removedRuns);
         addedRuns.clear();
