@@ -30,7 +30,6 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
     // exposed, and Qt repaints what is exposed.
     if (!change.removed.empty()) _send(window, XCB_SHAPE_SO_SUBTRACT, change.removed, ordering);
     if (!change.added.empty() || addition == XCB_SHAPE_SO_SET) {
-        _exposures.expect(window, change.added);
         _send(window, addition, change.added, ordering);
     }
     // Before Qt sends the frame: its pixels then land inside the new shape.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/qt/shape_coverage.h"
-#include "host/qt/x11_shape_exposures.h"
 
 namespace quorvel::host {
 
@@ -36,7 +35,6 @@ class X11WindowShape {
     // The native window the coverage is of: a new one starts unshaped.
     xcb_window_t _shapedWindow = XCB_NONE;
     ShapeCoverage _coverage;
-    X11ShapeExposures _exposures;
 };
 
 }  // namespace quorvel::host
