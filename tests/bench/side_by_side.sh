@@ -79,7 +79,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 thread_ticks() {
   local task
   for task in /proc/"$1"/task/*; do
-    awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm")" \
+    awk -v tid="${task##*/}" -v name="$(tr ' ' '_' 2>/dev/null <"$task/comm")" \
       '{ print tid, $14 + $15, name }' "$task/stat" 2>/dev/null || true
   done
 }
