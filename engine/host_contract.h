@@ -21,10 +21,30 @@ inline std::string overlayTitleForDisplay(int displayIndex) {
            std::to_string(displayIndex + 1) + ")";
 }
 
-// A property the host sets on a translucent window that the screen shows without
-// blending (X11 without a compositing manager): true there, absent elsewhere. The
-// window then paints what would only shine through it as opaque pixels of its own.
+// Whether the screen shows a translucent window without blending it (X11 without
+// a compositing manager). The host says so through a dynamic property of the
+// window's top-level widget, true while it holds and absent otherwise, and changes
+// it live as compositing managers start and stop (the widget then gets a
+// QDynamicPropertyChangeEvent named kUnblendedProperty). An unblended window paints
+// what would only shine through it as opaque pixels of its own.
 inline constexpr const char* kUnblendedProperty = "quorvelUnblended";
+
+// The host's side. `Widget` is a QObject; a template, so that this header needs no Qt.
+template <typename Widget>
+void publishUnblended(Widget& topLevel, bool unblended) {
+    if (unblended) {
+        topLevel.setProperty(kUnblendedProperty, true);
+    } else {
+        // An invalid value removes the property.
+        topLevel.setProperty(kUnblendedProperty, {});
+    }
+}
+
+// The application's side.
+template <typename Widget>
+bool isUnblended(const Widget& topLevel) {
+    return topLevel.property(kUnblendedProperty).toBool();
+}
 
 namespace channel {
 

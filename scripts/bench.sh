@@ -25,9 +25,9 @@ for bench in build/linux/bench/*; do
     *) "$bench" --benchmark_min_time=0.2 "$@" ;;
   esac
 done
-echo "=== side by side with gromit-mpx (virtual displays)"
+echo "=== side by side with gromit-mpx, with 0, 500 and 2,000 strokes on screen (virtual displays)"
 bash tests/bench/side_by_side.sh
-echo "=== side by side with gromit-mpx without a compositing manager (virtual displays)"
+echo "=== the same without a compositing manager (virtual displays)"
 RIG_OPTIONS=--no-compositor bash tests/bench/side_by_side.sh
 echo "=== recording side by side with ffmpeg's x11grab (virtual displays)"
 bash tests/bench/screengrab/recording_side_by_side.sh

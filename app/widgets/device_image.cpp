@@ -16,26 +16,20 @@ std::vector<QRect> deviceRects(const QPainter& canvas, const QRegion& region, QS
     return rects;
 }
 
-void drawDeviceImage(QPainter& canvas, QImage& image, const std::vector<QRect>& rects,
+void drawDeviceImage(QPainter& canvas, const QImage& image, const std::vector<QRect>& rects,
                      QPainter::CompositionMode mode, QPoint at) {
     const qreal ratio = canvas.device()->devicePixelRatioF();
-    image.setDevicePixelRatio(ratio);
     canvas.save();
     canvas.resetTransform();
     // Antialiasing would only take the slow path.
     canvas.setRenderHint(QPainter::Antialiasing, false);
     canvas.setCompositionMode(mode);
-    const QPointF origin(at.x() / ratio, at.y() / ratio);
     for (const QRect& rect : rects) {
-        canvas.save();
-        canvas.setClipRect(
+        canvas.drawImage(
             QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio),
-            Qt::IntersectClip);
-        canvas.drawImage(origin, image);
-        canvas.restore();
+            image, QRectF(rect.translated(-at)));
     }
     canvas.restore();
-    image.setDevicePixelRatio(1.0);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "host/qt/x11_shaped_windows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 
@@ -9,11 +10,13 @@ namespace quorvel::host {
 X11ShapedWindows::X11ShapedWindows(std::function<void(bool)> compositingChanged)
     : _compositingChanged(std::move(compositingChanged)),
       _compositor([this](bool running) { _onCompositingChanged(running); }) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == "xcb" && x11 != nullptr) _connection = x11->connection();
     _twins.setEnabled(!_compositor.running());
 }
 
 void X11ShapedWindows::track(QWindow* window) {
-    if (_shapes.contains(window)) return;
+    if (_connection == nullptr || _windows.contains(window)) return;
     // By its window: the widget gets its native handle only once the window exists.
     const QWidgetList widgets = QApplication::topLevelWidgets();
     const auto found = std::find_if(widgets.begin(), widgets.end(), [window](QWidget* widget) {
@@ -21,14 +24,14 @@ void X11ShapedWindows::track(QWindow* window) {
     });
     if (found == widgets.end() || !(*found)->testAttribute(Qt::WA_TranslucentBackground)) return;
     QWidget* widget = *found;
-    auto shape = std::make_unique<X11WindowShape>(widget);
-    shape->setShaped(!_compositor.running());
-    // Heard only while the shape, and so this, is there.
-    QObject::connect(window, &QObject::destroyed, shape.get(), [this, window] {
-        _shapes.erase(window);
+    auto unblended = std::make_unique<X11UnblendedWindow>(widget, _connection);
+    unblended->setUnblended(!_compositor.running());
+    // Heard only while the compositor watch, and so this, is there.
+    QObject::connect(window, &QObject::destroyed, &_compositor, [this, window] {
+        _windows.erase(window);
         _twins.forget(window);
     });
-    _shapes.emplace(window, std::move(shape));
+    _windows.emplace(window, std::move(unblended));
 }
 
 void X11ShapedWindows::setTakesMouse(QWindow* overlay, bool takesMouse) {
@@ -47,7 +50,7 @@ std::vector<xcb_window_t> X11ShapedWindows::withInputTwins(
 }
 
 void X11ShapedWindows::_onCompositingChanged(bool running) {
-    for (const auto& [window, shape] : _shapes) shape->setShaped(!running);
+    for (const auto& [window, unblended] : _windows) unblended->setUnblended(!running);
     _twins.setEnabled(!running);
     _compositingChanged(running);
 }

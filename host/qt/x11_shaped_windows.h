@@ -11,7 +11,7 @@
 
 #include "host/qt/x11_compositor_watch.h"
 #include "host/qt/x11_input_twins.h"
-#include "host/qt/x11_window_shape.h"
+#include "host/qt/x11_unblended_window.h"
 
 namespace quorvel::host {
 
@@ -36,7 +36,9 @@ class X11ShapedWindows {
 
     std::function<void(bool)> _compositingChanged;
     X11InputTwins _twins;
-    std::map<QWindow*, std::unique_ptr<X11WindowShape>> _shapes;
+    // Empty where the program does not run on X11.
+    xcb_connection_t* _connection = nullptr;
+    std::map<QWindow*, std::unique_ptr<X11UnblendedWindow>> _windows;
     X11CompositorWatch _compositor;
 };
 

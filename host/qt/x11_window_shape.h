@@ -2,50 +2,39 @@
 
 #include <xcb/xcb.h>
 
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
+#include <QImage>
+#include <QRect>
+#include <vector>
 
-#include <QRegion>
-
-class QImage;
+#include "host/qt/shape_coverage.h"
 
 namespace quorvel::host {
 
 // A translucent window's bounding shape made of the pixels it paints, for
 // desktops without a compositing manager: there the X server would show its
 // transparent pixels black, and it shows only what lies inside the shape. Each
-// frame's repainted area is shaped anew from its pixels before the frame goes to
-// the server, the rest of the shape stays; translucent pixels are stored at their
-// own colour, since nothing blends them. Unshaped, the window is whole again.
-class X11WindowShape : public QObject {
+// frame's repainted area is shaped anew from its pixels and only what changed
+// there goes to the server, so a frame costs what it repaints, not what the
+// window holds.
+class X11WindowShape {
   public:
-    explicit X11WindowShape(QWidget* topLevel);
-    ~X11WindowShape() override;
-    X11WindowShape(const X11WindowShape&) = delete;
-    X11WindowShape& operator=(const X11WindowShape&) = delete;
+    explicit X11WindowShape(xcb_connection_t* connection) : _connection(connection) {}
 
-    void setShaped(bool shaped);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Called with each frame before Qt sends it: `repainted` in the device pixels
+    // of `pixels`, the window's backing store. A window not shaped before, or
+    // whose pixels changed size, is shaped from all of them.
+    void reshape(xcb_window_t window, const QImage& pixels, const std::vector<QRect>& repainted);
+    // The window whole again.
+    void unshape(xcb_window_t window);
 
   private:
-    class FrameProbe;
+    void _send(xcb_window_t window, std::uint8_t operation, const std::vector<QRect>& rects,
+               std::uint8_t ordering);
 
-    xcb_window_t _window() const;
-    // Called last in each frame that repaints `area` (logical pixels of the window).
-    void _reshape(const QRegion& area);
-
-    QPointer<QWidget> _topLevel;
-    // The window's topmost child: it paints nothing, and is painted after the rest.
-    QPointer<QWidget> _probe;
-    xcb_connection_t* _connection = nullptr;
-    // The native window the shape was made for: a new one starts unshaped.
+    xcb_connection_t* _connection;
+    // The native window the coverage is of: a new one starts unshaped.
     xcb_window_t _shapedWindow = XCB_NONE;
-    // The bounding shape as last sent, in device pixels.
-    QRegion _shape;
-    bool _shaped = false;
+    ShapeCoverage _coverage;
 };
 
 }  // namespace quorvel::host

@@ -2,31 +2,45 @@
 # Quorvel side by side with gromit-mpx, a live-drawing tool Linux users already
 # use, on the two-display virtual rig:
 #   - CPU time of the application and of the X server for the same drag of
-#     2,000 XTest moves (no XSync between them), drawn with each program's pen,
-#     and the application's time by thread; Quorvel draws it with its solid pen
-#     and, started afresh, with its dashed pen. Each program draws the drag
-#     several times (DRAG_ROUNDS, 3 when unset) and its median drag is compared,
-#     with every drag's figure printed beside it: on this kind of machine one
-#     program's CPU for the same drag varies by more than half between drags;
+#     2,000 XTest moves 4 ms apart (no XSync between them), drawn with each
+#     program's pen, and the application's time by thread; Quorvel draws it with
+#     its solid pen and, started afresh, with its dashed pen. Each program draws
+#     the drag several times (DRAG_ROUNDS, 3 when unset) and its median drag is
+#     compared, with every drag's figure printed beside it: on this kind of
+#     machine one program's CPU for the same drag varies by more than half
+#     between drags;
+#   - the same with pages of handwriting on screen (STROKE_COUNTS short strokes
+#     of seven moves each, "0 500 2000" when unset), written by both programs
+#     first: the drag's CPU against the clean screen's, the time from a move to
+#     its ink on the screen (median and worst, from one more drag that reads the
+#     screen), and the CPU time the application still takes 0.1 s after the
+#     last move;
+#   - with the most strokes: the pixels that differ from the screen before the
+#     drawing after Clear All, and, where the rig runs a compositing manager, the
+#     time from its stop until the desktop shows beside the ink again;
 #   - wake-ups of Quorvel's main thread over 10 idle seconds.
 # Budgets: the application at most 1.5 times the peer's CPU, the X server at
 # most 2 times, fewer than 5 idle wake-ups a second; the dashed pen as the solid
-# pen. DRAG_MOVES sets the number of moves (2,000 when unset). The machine's
-# load shows in the figures: pin the script to quiet cores (taskset) and run it
-# several times. Prints the figures and
-# whether each budget holds; exits 0 either way (a measurement, not a test).
-# RIG_OPTIONS is passed to scripts/x-rig start: --no-compositor measures both
-# programs without a compositing manager, where Quorvel shapes its windows.
-# Run by hand or by scripts/bench.sh after a build. Installs gromit-mpx and
-# xdotool when they are missing.
+# pen; with strokes on screen at most 1.5 times the clean screen's CPU, ink
+# within a frame (17 ms), idle 0.1 s after the last move. DRAG_MOVES sets the
+# number of moves (2,000 when unset). The machine's load shows in the figures:
+# pin the script to quiet cores (taskset) and run it several times. Prints the
+# figures and whether each budget holds; exits 0 either way (a measurement, not
+# a test). RIG_OPTIONS is passed to scripts/x-rig start: --no-compositor
+# measures both programs without a compositing manager, where Quorvel shapes its
+# windows. Run by hand or by scripts/bench.sh after a build. Installs gromit-mpx
+# and xdotool when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 app=build/linux/bundle/Quorvel
-if [[ ! -x $app ]]; then
-  echo "side_by_side: $app is not built (scripts/bench.sh builds it)" >&2
-  exit 1
-fi
+ink=build/linux/bench-tools/ink_driver
+for built in "$app" "$ink"; do
+  if [[ ! -x $built ]]; then
+    echo "side_by_side: $built is not built (scripts/bench.sh builds it)" >&2
+    exit 1
+  fi
+done
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 for package in gromit-mpx xdotool; do
@@ -65,7 +79,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 thread_ticks() {
   local task
   for task in /proc/"$1"/task/*; do
-    awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm")" \
+    awk -v tid="${task##*/}" -v name="$(tr ' ' '_' 2>/dev/null <"$task/comm")" \
       '{ print tid, $14 + $15, name }' "$task/stat" 2>/dev/null || true
   done
 }
@@ -99,56 +113,70 @@ switches() {
 
 moves=${DRAG_MOVES:-2000}
 rounds=${DRAG_ROUNDS:-3}
+stroke_counts=${STROKE_COUNTS:-0 500 2000}
+most_strokes=${stroke_counts##* }
+# The rectangle the strokes keep clear of: the toolbar, once Quorvel shows it.
+keep_clear="0 0 0 0"
 
-# The drag: a press, $moves moves along a loop over the upper half of the first
-# display (the toolbar starts centred), 4 ms apart (a 250 Hz mouse), and a
-# release, all from one XTest client.
-drag_arguments() {
-  awk -v moves="$moves" 'BEGIN {
-    pi = atan2(0, -1)
-    printf "mousemove 960 260 mousedown 1"
-    for (i = 1; i <= moves; i++) {
-      t = 2 * pi * i / moves
-      printf " mousemove %d %d sleep 0.004", 960 + 600 * sin(2 * t), 260 + 180 * sin(3 * t)
-    }
-    printf " mouseup 1\n"
-  }'
+# Waits until a process has taken no CPU time for half a second (at most 3 minutes).
+wait_idle() {
+  local pid=$1 last now
+  last=$(cpu_ticks "$pid")
+  for _ in $(seq 1 360); do
+    sleep 0.5
+    now=$(cpu_ticks "$pid")
+    [[ $now == "$last" ]] && return 0
+    last=$now
+  done
 }
 
-# Runs the drag; prints "<app ticks> <server ticks> <seconds>" spent meanwhile
-# (and in the second after it, while the last frames are drawn), and writes the
-# application's time by thread to $work/<name>.threads.
+# Writes $1 short strokes with the program $2's pen and waits until it is idle.
+write_strokes() {
+  local count=$1 pid=$2
+  [[ $count -gt 0 ]] || return 0
+  # shellcheck disable=SC2086
+  "$ink" strokes "$count" $keep_clear
+  wait_idle "$pid"
+}
+
+# Runs one drag, $2 pixels lower than the first, reading the screen when $4 is
+# "probe"; prints "<app ticks> <server ticks> <seconds> <ink median> <ink worst>
+# <probes> <busy>" spent meanwhile (and in the second after it, while the last
+# frames are drawn), and writes the application's time by thread to
+# $work/<name>.threads.
 measure_drag() {
-  local pid=$1 name=$2 app_before server_before start end app_ticks
+  local pid=$1 shift=$2 name=$3 mode=$4 app_before server_before start end app_ticks ink_times
   app_before=$(cpu_ticks "$pid")
   server_before=$(cpu_ticks "$server_pid")
   thread_ticks "$pid" >"$work/$name.before"
   start=$(date +%s.%N)
-  # shellcheck disable=SC2046
-  xdotool $(drag_arguments)
-  sleep 1
+  ink_times=$("$ink" drag "$moves" "$shift" "$pid" "$mode")
+  sleep 0.4
   end=$(date +%s.%N)
   app_ticks=$(($(cpu_ticks "$pid") - app_before))
   thread_ticks "$pid" >"$work/$name.after"
   thread_summary "$pid" "$work/$name.before" "$work/$name.after" "$app_ticks" \
     >"$work/$name.threads"
   echo "$app_ticks $(($(cpu_ticks "$server_pid") - server_before))" \
-    "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')"
+    "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')" "$ink_times"
 }
 
-# Runs the drag $rounds times; prints the median drag's "<app ticks> <server
-# ticks> <seconds>" followed by every drag's app ticks, comma-separated, and
-# leaves the median drag's time by thread in $work/<name>.threads.
+# Runs the drag once reading the screen, then $rounds times; prints the
+# median drag's "<app ticks> <server ticks> <seconds>", every drag's app ticks
+# comma-separated, and the reading drag's "<ink median> <ink worst> <probes>
+# <busy>"; leaves the median drag's time by thread in $work/<name>.threads.
 measure_drags() {
-  local pid=$1 name=$2 round median
+  local pid=$1 name=$2 round median probed
   local drags=$work/$name.drags
   : >"$drags"
+  # On a loop of its own first: only points without ink tell when ink comes.
+  probed=$(measure_drag "$pid" 0 "$name.probe" probe | cut -d' ' -f4-)
   for round in $(seq 1 "$rounds"); do
-    echo "$(measure_drag "$pid" "$name.$round") $round" >>"$drags"
+    echo "$(measure_drag "$pid" $((round * 8)) "$name.$round" plain) $round" >>"$drags"
   done
   median=$(sort -n -k1,1 "$drags" | sed -n "$(((rounds + 1) / 2))p")
-  cp "$work/$name.${median##* }.threads" "$work/$name.threads"
-  echo "${median% *} $(cut -d' ' -f1 "$drags" | paste -sd,)"
+  cp "$work/$name.$(echo "$median" | awk '{ print $NF }').threads" "$work/$name.threads"
+  echo "$(echo "$median" | cut -d' ' -f1-3) $(cut -d' ' -f1 "$drags" | paste -sd,) $probed"
 }
 
 # Whether the screen shows the pen's red somewhere (the root window as raw RGB).
@@ -218,11 +246,46 @@ pick_dashed_pattern() {
   sleep 0.5
 }
 
-# Starts Quorvel, measures its idle wake-ups, picks the draw tool (with the
-# dashed pattern when asked) and measures the drag; sets quorvel_<name>_app,
-# _server, _seconds, _drags, _drew and idle_<name>.
+# Clicks Quorvel's Clear All (from the left of the toolbar's content: the tool
+# buttons, Erase and the separators before it), moves the pointer back to where
+# it rests and waits until Quorvel is idle.
+clear_all() {
+  local pid=$1
+  xdotool mousemove $((X + 8 + 483)) $((Y + HEIGHT / 2)) click 1 sleep 0.2 mousemove 1900 1070
+  wait_idle "$pid"
+}
+
+# With a compositing manager: the time from its stop until the desktop shows
+# beside the ink again (the first overlay shaped, a window below seen through it);
+# the manager is started again.
+desktop_after_compositor_stop() {
+  local overlay shown from
+  overlay=$(xdotool search --name '^Secondary Window \(Display 1\)$' | head -n 1)
+  coproc watch { "$ink" compositor-stop "$overlay" 1900 1070; }
+  # Its output stays readable after it has ended, which bash forgets.
+  exec {from}<&"${watch[0]}"
+  read -r shown <&"$from"
+  if [[ $shown != ready ]]; then
+    echo "$shown"
+    return
+  fi
+  scripts/x-rig compositor off >/dev/null
+  read -r shown <&"$from"
+  exec {from}<&-
+  echo "$shown"
+  scripts/x-rig compositor on >/dev/null
+  wait_for_line "$work/quorvel.out" "[WindowManager] Compositing manager started" || true
+  sleep 1
+}
+
+# Starts Quorvel, measures its idle wake-ups (when $4 is "idle"), picks the draw
+# tool (with the dashed pattern when asked), writes $3 strokes and measures the
+# drag; sets quorvel_<name>_app, _server, _seconds, _drags, _drew, _ink (median,
+# worst, probes, busy) and idle_<name>; with the most strokes also cleared_pixels
+# and compositor_stop_ms.
 measure_quorvel() {
-  local name=$1 pattern=$2 quorvel app_ticks server_ticks seconds drags drew=no idle_before
+  local name=$1 pattern=$2 strokes=$3 idle=$4 quorvel app_ticks server_ticks seconds drags
+  local drew=no idle_before ink_times
   # On the rig's display, also when the caller set another Qt platform.
   QT_QPA_PLATFORM=xcb "$app" >"$work/quorvel.out" 2>&1 &
   quorvel=$!
@@ -233,9 +296,11 @@ measure_quorvel() {
     exit 1
   fi
   sleep 2
-  idle_before=$(switches "$quorvel")
-  sleep 10
-  printf -v "idle_${name}" %s "$(($(switches "$quorvel") - idle_before))"
+  if [[ $idle == idle ]]; then
+    idle_before=$(switches "$quorvel")
+    sleep 10
+    printf -v "idle_${name}" %s "$(($(switches "$quorvel") - idle_before))"
+  fi
 
   # Picks the draw tool: the second toolbar button (8 pixels of margin, the
   # cursor button 32 wide, 4 of space).
@@ -245,14 +310,25 @@ measure_quorvel() {
     exit 1
   fi
   eval "$(xdotool getwindowgeometry --shell "$toolbar")"
-  xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1
+  keep_clear="$X $Y $WIDTH $HEIGHT"
+  xdotool mousemove $((X + 8 + 32 + 4 + 14)) $((Y + HEIGHT / 2)) click 1 sleep 0.2 \
+    mousemove 1900 1070
   sleep 1
   if [[ $pattern == dashed ]] && ! pick_dashed_pattern; then
     echo "side_by_side: the draw tool's options card did not show" >&2
     exit 1
   fi
-  read -r app_ticks server_ticks seconds drags < <(measure_drags "$quorvel" "$name")
+  [[ $strokes == "$most_strokes" ]] && "$ink" grab "$work/before.screen"
+  write_strokes "$strokes" "$quorvel"
+  read -r app_ticks server_ticks seconds drags ink_times < <(measure_drags "$quorvel" "$name")
   grep -qF "[DrawingWindow] Starting draw" "$work/quorvel.out" && drew_red && drew=yes
+  if [[ $strokes == "$most_strokes" && $pattern == solid ]]; then
+    compositor_stop_ms=none
+    [[ -z ${RIG_OPTIONS:-} ]] && compositor_stop_ms=$(desktop_after_compositor_stop)
+    clear_all "$quorvel"
+    "$ink" grab "$work/after.screen"
+    cleared_pixels=$("$ink" differ "$work/before.screen" "$work/after.screen")
+  fi
   kill "$quorvel"
   wait "$quorvel" 2>/dev/null || true
   sleep 1
@@ -261,22 +337,50 @@ measure_quorvel() {
   printf -v "quorvel_${name}_seconds" %s "$seconds"
   printf -v "quorvel_${name}_drags" %s "$drags"
   printf -v "quorvel_${name}_drew" %s "$drew"
+  printf -v "quorvel_${name}_ink" %s "$ink_times"
 }
 
-# --- Quorvel, its solid pen, then its dashed pen ---
-measure_quorvel solid solid
-measure_quorvel dashed dashed
+# Starts gromit-mpx with its pen switched on, writes $2 strokes and measures the
+# drag; sets gromit_<name>_app, _server, _seconds, _drags, _drew and _ink.
+measure_gromit() {
+  local name=$1 strokes=$2 gromit app_ticks server_ticks seconds drags drew=no ink_times
+  gromit-mpx >"$work/gromit.out" 2>&1 &
+  gromit=$!
+  started+=("$gromit")
+  sleep 2
+  gromit-mpx --toggle >/dev/null 2>&1 || true
+  sleep 1
+  keep_clear="0 0 0 0"
+  write_strokes "$strokes" "$gromit"
+  read -r app_ticks server_ticks seconds drags ink_times < <(measure_drags "$gromit" "$name")
+  drew_red && drew=yes
+  gromit-mpx --quit >/dev/null 2>&1 || kill "$gromit"
+  wait "$gromit" 2>/dev/null || true
+  sleep 1
+  printf -v "gromit_${name}_app" %s "$app_ticks"
+  printf -v "gromit_${name}_server" %s "$server_ticks"
+  printf -v "gromit_${name}_seconds" %s "$seconds"
+  printf -v "gromit_${name}_drags" %s "$drags"
+  printf -v "gromit_${name}_drew" %s "$drew"
+  printf -v "gromit_${name}_ink" %s "$ink_times"
+}
 
-# --- gromit-mpx, its pen switched on ---
-gromit-mpx >"$work/gromit.out" 2>&1 &
-gromit=$!
-started+=("$gromit")
-sleep 2
-gromit-mpx --toggle >/dev/null 2>&1 || true
-sleep 1
-read -r gromit_app gromit_server gromit_seconds gromit_drags < <(measure_drags "$gromit" gromit)
-gromit_drew=no
-drew_red && gromit_drew=yes
+# --- Quorvel's solid pen, its dashed pen and gromit-mpx on a clean screen, then
+# with strokes on screen ---
+for strokes in $stroke_counts; do
+  if [[ $strokes == 0 ]]; then
+    measure_quorvel solid solid 0 idle
+    measure_quorvel dashed dashed 0 -
+  else
+    measure_quorvel "solid$strokes" solid "$strokes" -
+  fi
+  measure_gromit "gromit$strokes" "$strokes"
+done
+# The clean screen's figures under the names the budgets below use.
+for field in app server seconds drags drew ink; do
+  printf -v "quorvel_solid0_$field" %s "$(eval echo "\"\${quorvel_solid_$field}\"")"
+  printf -v "gromit_$field" %s "$(eval echo "\"\${gromit_gromit0_$field}\"")"
+done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "inf"; else printf "%.2f", a / b }'; }
 ms() { awk -v t="$1" -v hz="$ticks_per_second" 'BEGIN { printf "%d", t * 1000 / hz }'; }
@@ -303,10 +407,33 @@ row "Quorvel dashed" "$quorvel_dashed_app" "$quorvel_dashed_server" "$quorvel_da
 row "gromit-mpx" "$gromit_app" "$gromit_server" "$gromit_seconds" "$gromit_drew" "$gromit_drags"
 echo "  Quorvel by thread (ms):$(cat "$work/solid.threads")"
 echo "  Quorvel dashed by thread (ms):$(cat "$work/dashed.threads")"
-echo "  gromit-mpx by thread (ms):$(cat "$work/gromit.threads")"
+echo "  gromit-mpx by thread (ms):$(cat "$work/gromit0.threads")"
 echo "  app: ${app_ratio}x the peer's ($(verdict "$app_ratio" 1.5) the 1.5x budget)"
 echo "  X server: ${server_ratio}x the peer's ($(verdict "$server_ratio" 2) the 2x budget)"
 echo "  dashed pen: app ${dashed_ratio}x the peer's ($(verdict "$dashed_ratio" 1.5) the 1.5x" \
   "budget), ${dashed_to_solid}x the solid pen's; X server ${dashed_server_ratio}x the peer's"
 idle_ok=$(awk -v r="$idle_rate" 'BEGIN { print (r < 5) ? "within" : "OVER" }')
 echo "Quorvel main thread, idle: $idle_wakeups wake-ups in 10 s, $idle_rate a second ($idle_ok the budget of 5)"
+
+echo "With strokes on screen (CPU ms of the median drag; motion to ink ms, median / worst, from"
+echo "one drag reading the screen; CPU ms taken from 0.1 to 0.6 s after the last move):"
+printf "  %7s | %-30s | %-30s | %s\n" strokes "Quorvel app / X server (x clean)" \
+  "gromit-mpx app / X server" "ink Quorvel | gromit-mpx; Quorvel busy after"
+for strokes in $stroke_counts; do
+  eval "qa=\$quorvel_solid${strokes}_app qs=\$quorvel_solid${strokes}_server"
+  eval "qi=\$quorvel_solid${strokes}_ink ga=\$gromit_gromit${strokes}_app"
+  eval "gs=\$gromit_gromit${strokes}_server gi=\$gromit_gromit${strokes}_ink"
+  read -r q_median q_worst _ q_busy <<<"$qi"
+  read -r g_median g_worst _ _ <<<"$gi"
+  printf "  %7s | %5s / %5s (%4sx / %4sx)    | %5s / %5s (app %sx, X %sx) | %s / %s | %s / %s; %s ms\n" \
+    "$strokes" "$(ms "$qa")" "$(ms "$qs")" "$(ratio "$qa" "$quorvel_solid_app")" \
+    "$(ratio "$qs" "$quorvel_solid_server")" "$(ms "$ga")" "$(ms "$gs")" \
+    "$(ratio "$qa" "$ga")" "$(ratio "$qs" "$gs")" "$q_median" "$q_worst" "$g_median" "$g_worst" \
+    "$q_busy"
+done
+most_ratio=$(eval ratio "\$quorvel_solid${most_strokes}_app" "$quorvel_solid_app")
+echo "  $most_strokes strokes: app ${most_ratio}x the clean screen's ($(verdict "$most_ratio" 1.5) the 1.5x budget)"
+echo "  after Clear All with $most_strokes strokes: ${cleared_pixels:-?} pixels differ from the screen before"
+if [[ -z ${RIG_OPTIONS:-} ]]; then
+  echo "  the compositing manager stopped with $most_strokes strokes: desktop shown after ${compositor_stop_ms:-?} ms"
+fi

@@ -51,6 +51,8 @@ QWidget* makeStartupMarker(QWidget* parent) {
 
 // Where the recording indicator sits: from the overlay's top-left, logical pixels.
 constexpr int kRecordingIndicatorInset = 20;
+// The most strokes a frame's damage names one by one.
+constexpr std::size_t kMostDamageBoxes = 64;
 
 // Qt repaints a widget whole when its window is activated or deactivated and its
 // palette differs between the two states; nothing the overlay shows does.
@@ -252,7 +254,16 @@ void DrawingWindow::_rebuild() {
     if (_filedStrokesChanged) {
         FiledStrokeLayer& filed = _annotationLayer->filedStrokes();
         filed.sync(_annotationState.strokeStore.list());
-        for (const QRectF& box : filed.takeDamage()) damage += _localDamage(box);
+        const std::vector<QRectF> boxes = filed.takeDamage();
+        if (boxes.size() <= kMostDamageBoxes) {
+            for (const QRectF& box : boxes) damage += _localDamage(box);
+        } else {
+            // Each union costs what the region holds: pages of strokes cleared or
+            // undone at once are repainted within their bounds.
+            QRectF bounds;
+            for (const QRectF& box : boxes) bounds |= box;
+            damage += _localDamage(bounds);
+        }
     }
     if (_activeStrokeChanged) damage += _activeStrokeLocalDamage();
     _wholeLayerChanged = _filedStrokesChanged = _activeStrokeChanged = false;
@@ -600,15 +611,14 @@ void DrawingWindow::_followBlending() {
     if (_blendingSource) _blendingSource->removeEventFilter(this);
     _blendingSource = topLevel;
     topLevel->installEventFilter(this);
-    _captureOverlays->setBlended(!topLevel->property(contract::kUnblendedProperty).toBool());
+    _captureOverlays->setBlended(!contract::isUnblended(*topLevel));
 }
 
 bool DrawingWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::DynamicPropertyChange && watched == _blendingSource &&
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
             contract::kUnblendedProperty) {
-        _captureOverlays->setBlended(
-            !_blendingSource->property(contract::kUnblendedProperty).toBool());
+        _captureOverlays->setBlended(!contract::isUnblended(*_blendingSource));
     }
     if (event->type() == QEvent::MouseMove && watched == &_text.field().lineEdit()) {
         const QPointF local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());

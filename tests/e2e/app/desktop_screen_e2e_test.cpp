@@ -1,9 +1,12 @@
 // What the screen shows around the drawing, read from the screen as the user sees
 // it: the window below and the bare desktop as they are wherever nothing is drawn,
 // with a compositing manager and without one (the overlays are then shaped to what
-// they paint), the stroke, and the capture mode's dimmed desktop.
+// they paint), the stroke, the capture mode's dimmed desktop, and pages of
+// handwriting cleared or left on screen when the compositing manager stops.
 
 #include <iostream>
+
+#include <QRect>
 
 #include "desktop_session.h"
 #include "desktop_wallpaper.h"
@@ -14,6 +17,11 @@ namespace {
 constexpr QRgb kWallpaper = 0xFF336699;
 const std::string kCompositorStopped = "[WindowManager] Compositing manager stopped";
 const std::string kCompositorStarted = "[WindowManager] Compositing manager started";
+// Two pages of handwriting.
+constexpr int kPagesOfStrokes = 2000;
+// From the left of the toolbar's content: the tool buttons, Erase and the
+// separators before it.
+constexpr int kClearAllButton = 483;
 
 // Half as bright, as the capture modes dim the desktop.
 QRgb dimmed(QRgb colour) {
@@ -101,6 +109,43 @@ class DesktopScreen : public DesktopSession {
         }
         return shown;
     }
+    // Writes pages of handwriting with the draw tool picked: `count` short strokes
+    // over the first display, as fast as XTest hands them over; true once the
+    // program started each. The pointer then rests at restPoint().
+    static bool writesStrokes(int count) {
+        const std::size_t before = occurrences(output(), kDrawStart);
+        const XRig::Geometry bar = toolbar();
+        xdotool(e2e::handwritingArguments(count, QRect(0, 0, 1920, 1080),
+                                          QRect(bar.x, bar.y, bar.width, bar.height), restPoint()));
+        return eventually([&] { return app->waitForOutput(kDrawStart, before + count); },
+                          3 * e2e::kTimeoutMs);
+    }
+    // Where the hand rests between strokes: the first display's corner, clear of ink.
+    static QPoint restPoint() { return {1900, 1070}; }
+    // The toolbar's Clear All button clicked, and the hand back at rest.
+    static void clickClearAll() {
+        const XRig::Geometry bar = toolbar();
+        xdotool({"mousemove", "--sync", QString::number(bar.x + 8 + kClearAllButton),
+                 QString::number(bar.y + bar.height / 2), "click", "1", "mousemove",
+                 QString::number(restPoint().x()), QString::number(restPoint().y())});
+    }
+    static int differingPixels(const QImage& shown, const QImage& expected) {
+        if (shown.size() != expected.size()) return -1;
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                differing += shown.pixel(x, y) != expected.pixel(x, y);
+            }
+        }
+        return differing;
+    }
+    // The pen's red as the screen shows an edge pixel without blending: its colour
+    // unpremultiplied from few bits, so only roughly the pen's.
+    static bool inkRed(QRgb pixel) {
+        return qRed(pixel) > 150 && qRed(pixel) > qGreen(pixel) + 60 &&
+               qRed(pixel) > qBlue(pixel) + 60;
+    }
+
     static QPoint strokeStart() { return {300, 200}; }
     static QPoint strokeEnd() { return {900, 260}; }
     static QPoint strokeMiddle() { return (strokeStart() + strokeEnd()) / 2; }
@@ -149,20 +194,86 @@ TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLiv
     EXPECT_TRUE(strokeShows());
 }
 
-// The compositing manager stops and starts again while the program runs, with a
-// stroke on the screen: the program switches between showing its windows blended
-// and shaped, without a restart and without losing the drawing.
+// Without a compositing manager the overlays are shaped to the ink: after pages of
+// it, Clear gives back every pixel of the desktop as it was before the drawing.
+TEST_F(DesktopScreen, PagesOfHandwritingClearedGiveBackTheDesktopExactly) {
+    if (desktop() != "lxde" && desktop() != "i3") {
+        GTEST_SKIP() << "pages of handwriting are cleared on the desktops without a compositor";
+    }
+    ASSERT_TRUE(pickTool(kDrawButton));
+    // The stroke of the cases before goes first.
+    clickClearAll();
+    QImage before;
+    ASSERT_TRUE(eventually([&] {
+        before = screens();
+        return !before.isNull() && !redNear(before, strokeMiddle());
+    }));
+    ASSERT_TRUE(writesStrokes(kPagesOfStrokes)) << output();
+    ASSERT_TRUE(eventually([] {
+        return pixelsIn(screens(), QRect(0, 0, 1920, 1080), inkRed) > kPagesOfStrokes * 20;
+    })) << "the strokes did not show";
+    clickClearAll();
+    int left = -1;
+    QImage after;
+    EXPECT_TRUE(eventually(
+        [&] {
+            after = screens();
+            left = differingPixels(after, before);
+            return left == 0;
+        },
+        3 * e2e::kTimeoutMs))
+        << "pixels left after Clear: " << left;
+    std::cout << "[screen] " << desktop() << ", " << kPagesOfStrokes << " strokes cleared: " << left
+              << " pixels differ from the desktop before" << std::endl;
+    if (left != 0) after.save(home->filePath("after-clear.png"));
+    EXPECT_TRUE(escapeToTheCursorTool());
+}
+
+// The compositing manager stops and starts again while the program runs, with
+// pages of ink on the screen: the program switches between showing its windows
+// blended and shaped, without a restart and without losing the drawing.
 TEST_F(DesktopScreen, TheCompositorStoppedAndStartedMidSessionKeepsTheDesktopAndTheDrawing) {
-    if (!rig->setCompositor(false)) {
+    if (desktop() != "none" && desktop() != "openbox") {
         GTEST_SKIP() << "the desktop " << desktop() << " has no compositor of the rig's own";
     }
+    ASSERT_TRUE(pickTool(kDrawButton));
+    ASSERT_TRUE(writesStrokes(kPagesOfStrokes)) << output();
+    ASSERT_TRUE(escapeToTheCursorTool());
+    const XRig::Geometry bar = toolbar();
+    const QRect toolbarArea(bar.x, bar.y, bar.width, bar.height);
+    // Blended, once the last strokes show.
+    QImage blended;
+    ASSERT_TRUE(eventually([&] {
+        const QImage shown = screens();
+        const bool settled = !blended.isNull() && differingPixels(shown, blended) == 0;
+        blended = shown;
+        return settled;
+    }));
+    ASSERT_TRUE(rig->setCompositor(false));
     const bool stopped = app->waitForOutput(kCompositorStopped);
-    const bool shownWithout = showsTheDesktop("compositor stopped mid-session");
-    const bool strokeWithout = strokeShows();
+    // Unblended, the screen shows what it showed blended, except that the ink's
+    // edges show the pen's colour rather than a blend of it.
+    int wrong = -1;
+    const bool shownWithout = eventually([&] {
+        const QImage shown = screens();
+        if (shown.size() != blended.size()) return false;
+        wrong = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb was = blended.pixel(x, y);
+                const QRgb now = shown.pixel(x, y);
+                const bool inkEdge =
+                    x < 1920 && !toolbarArea.contains(x, y) && was != kBelowColour && inkRed(now);
+                wrong += now != was && !inkEdge;
+            }
+        }
+        return wrong == 0;
+    });
+    std::cout << "[screen] " << desktop() << ", compositor stopped with " << kPagesOfStrokes
+              << " strokes: " << wrong << " pixels wrong" << std::endl;
     ASSERT_TRUE(rig->setCompositor(true));
     EXPECT_TRUE(stopped) << output();
-    EXPECT_TRUE(shownWithout);
-    EXPECT_TRUE(strokeWithout);
+    EXPECT_TRUE(shownWithout) << wrong << " pixels wrong";
     EXPECT_TRUE(app->waitForOutput(kCompositorStarted)) << output();
     EXPECT_TRUE(showsTheDesktop("compositor started again"));
     EXPECT_TRUE(strokeShows());

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace e2e {
@@ -87,6 +88,36 @@ inline QStringList dragArguments(const std::vector<QPoint>& path) {
     }
     arguments << "mouseup"
               << "1";
+    return arguments;
+}
+
+// xdotool's arguments for `count` short strokes of seven moves each over the area,
+// as a hand writes them, none starting within 40 pixels of `clear`, handed over
+// without waiting between events; the pointer then rests at `rest`. The same
+// strokes on every run.
+inline QStringList handwritingArguments(int count, const QRect& area, const QRect& clear,
+                                        QPoint rest) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> across(area.left() + 10, area.right() - 60);
+    std::uniform_int_distribution<int> down(area.top() + 30, area.bottom() - 30);
+    std::uniform_int_distribution<int> step(-4, 4);
+    const QRect kept = clear.adjusted(-40, -40, 40, 40);
+    QStringList arguments;
+    for (int stroke = 0; stroke < count;) {
+        QPoint at(across(random), down(random));
+        if (kept.contains(at)) continue;
+        arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y())
+                  << "mousedown"
+                  << "1";
+        for (int move = 0; move < 7; ++move) {
+            at += QPoint(step(random) + 4, step(random));
+            arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+        }
+        arguments << "mouseup"
+                  << "1";
+        ++stroke;
+    }
+    arguments << "mousemove" << QString::number(rest.x()) << QString::number(rest.y());
     return arguments;
 }
 

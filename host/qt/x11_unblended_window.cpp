@@ -1,0 +1,98 @@
+#include "host/qt/x11_unblended_window.h"
+
+#include <QBackingStore>
+#include <QDebug>
+#include <QWindow>
+#include <vector>
+
+#include "engine/host_contract.h"
+#include "host/host_log.h"
+#include "host/qt/straight_colours.h"
+
+namespace quorvel::host {
+
+namespace {
+
+const LogTag log("[WindowManager]");
+
+std::vector<QRect> toDevicePixels(const QRegion& logical, qreal ratio) {
+    std::vector<QRect> device;
+    for (const QRect& rect : logical) {
+        device.push_back(
+            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+                .toAlignedRect());
+    }
+    return device;
+}
+
+// The backing store's pixels while the window paints, or why they cannot be shaped.
+QImage* pixelsOf(QWidget& topLevel, std::string& whyNot) {
+    QBackingStore* store = topLevel.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        whyNot = "its backing store is not an image";
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied) {
+        QString format;
+        QDebug(&format).nospace() << image->format();
+        whyNot = "its backing store is " + format.toStdString() + " (" +
+                 std::to_string(image->depth()) + " bits a pixel), not ARGB32 premultiplied";
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
+X11UnblendedWindow::X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* connection)
+    : _topLevel(topLevel), _connection(connection), _shape(connection) {}
+
+X11UnblendedWindow::~X11UnblendedWindow() {
+    delete _probe;
+}
+
+xcb_window_t X11UnblendedWindow::_window() const {
+    if (!_topLevel || _topLevel->windowHandle() == nullptr ||
+        _topLevel->windowHandle()->handle() == nullptr) {
+        return XCB_NONE;
+    }
+    return static_cast<xcb_window_t>(_topLevel->windowHandle()->winId());
+}
+
+void X11UnblendedWindow::setUnblended(bool unblended) {
+    if (!_topLevel || unblended == _unblended) return;
+    _unblended = unblended;
+    contract::publishUnblended(*_topLevel, unblended);
+    if (unblended) {
+        _probe = new FrameEndProbe(_topLevel, [this](const QRegion& area) { _onFrame(area); });
+    } else {
+        delete _probe;
+        if (const xcb_window_t window = _window(); window != XCB_NONE) _shape.unshape(window);
+    }
+    // The whole window is painted for the other way of showing it: shaped anew
+    // from every pixel, or stored for blending again.
+    _topLevel->update();
+}
+
+void X11UnblendedWindow::_onFrame(const QRegion& area) {
+    const xcb_window_t window = _window();
+    if (window == XCB_NONE) return;
+    std::string whyNot;
+    QImage* pixels = pixelsOf(*_topLevel, whyNot);
+    if (pixels == nullptr) {
+        if (!_toldUnshapeable) {
+            _toldUnshapeable = true;
+            log.error("Cannot shape \"" + _topLevel->windowTitle().toStdString() +
+                      "\" to what it paints without a compositing manager: " + whyNot +
+                      "; it shows whole");
+        }
+        return;
+    }
+    const std::vector<QRect> repainted = toDevicePixels(area, pixels->devicePixelRatio());
+    for (const QRect& rect : repainted) storeStraightColours(*pixels, rect);
+    _shape.reshape(window, *pixels, repainted);
+}
+
+}  // namespace quorvel::host
