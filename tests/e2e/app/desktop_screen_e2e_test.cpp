@@ -184,7 +184,7 @@ TEST_F(DesktopScreen, CtrlAltShift2DimsTheDesktopAndLeavingTheModeGivesItBackLiv
              QString::number(belowPoint().y())});
     const QPoint besidePointer = belowPoint() + QPoint(100, 0);
     EXPECT_TRUE(eventually([&] {
-        const QImage shown = screens();
+        const QImage shown = wholeScreen();
         return !shown.isNull() && near(shown.pixel(besidePointer), kBelowColour) &&
                near(shown.pixel(bareDesktopPoint()), dimmed(bareDesktop));
     })) << "the window under the pointer highlighted";
@@ -205,19 +205,19 @@ TEST_F(DesktopScreen, PagesOfHandwritingClearedGiveBackTheDesktopExactly) {
     clickClearAll();
     QImage before;
     ASSERT_TRUE(eventually([&] {
-        before = screens();
+        before = wholeScreen();
         return !before.isNull() && !redNear(before, strokeMiddle());
     }));
     ASSERT_TRUE(writesStrokes(kPagesOfStrokes)) << output();
     ASSERT_TRUE(eventually([] {
-        return pixelsIn(screens(), QRect(0, 0, 1920, 1080), inkRed) > kPagesOfStrokes * 20;
+        return pixelsIn(wholeScreen(), QRect(0, 0, 1920, 1080), inkRed) > kPagesOfStrokes * 20;
     })) << "the strokes did not show";
     clickClearAll();
     int left = -1;
     QImage after;
     EXPECT_TRUE(eventually(
         [&] {
-            after = screens();
+            after = wholeScreen();
             left = differingPixels(after, before);
             return left == 0;
         },
@@ -244,7 +244,7 @@ TEST_F(DesktopScreen, TheCompositorStoppedAndStartedMidSessionKeepsTheDesktopAnd
     // Blended, once the last strokes show.
     QImage blended;
     ASSERT_TRUE(eventually([&] {
-        const QImage shown = screens();
+        const QImage shown = wholeScreen();
         const bool settled = !blended.isNull() && differingPixels(shown, blended) == 0;
         blended = shown;
         return settled;
@@ -255,7 +255,7 @@ TEST_F(DesktopScreen, TheCompositorStoppedAndStartedMidSessionKeepsTheDesktopAnd
     // edges show the pen's colour rather than a blend of it.
     int wrong = -1;
     const bool shownWithout = eventually([&] {
-        const QImage shown = screens();
+        const QImage shown = wholeScreen();
         if (shown.size() != blended.size()) return false;
         wrong = 0;
         for (int y = 0; y < shown.height(); ++y) {
