@@ -15,6 +15,7 @@
 #include <string>
 
 #include "desktop_session.h"
+#include "desktop_wallpaper.h"
 
 namespace desktop_e2e {
 namespace {
@@ -25,6 +26,7 @@ const std::string kRegionSaved = "[ToolbarWindow] Multi-display screenshot saved
 const std::string kFrozenSaved = "[ToolbarWindow] Cropped screenshot saved: ";
 constexpr unsigned long kFramedColour = 0x20c040;
 constexpr unsigned long kShapedColour = 0xc0c020;
+constexpr unsigned long kWallpaperColour = 0x5a3c78;
 // Within this much per channel a pixel counts as alike (a compositor's rounding).
 constexpr int kAlike = 24;
 
@@ -53,19 +55,37 @@ double shareAlike(const QImage& a, const QImage& b, const QRect& area, const QRe
 class DesktopCapture : public DesktopSession {
   protected:
     static void SetUpTestSuite() {
+        // The desktop as the user had it before Quorvel started, wallpaper and all:
+        // what every capture must show where Quorvel's own windows stand.
+        beforeQuorvelStarts = [] {
+            wallpaper =
+                std::make_unique<DesktopWallpaper>(rig->display().toStdString(), kWallpaperColour);
+            framed = std::make_unique<DesktopClient>(rig->display().toStdString(),
+                                                     DesktopClient::Area{2150, 120, 400, 200},
+                                                     kFramedColour);
+            shaped = std::make_unique<DesktopClient>(rig->display().toStdString(),
+                                                     DesktopClient::Area{2150, 420, 200, 200},
+                                                     kShapedColour);
+            // A cross: its corners are the desktop.
+            shaped->shapeTo({{60, 0, 80, 200}, {0, 60, 200, 80}});
+            rig->run("xdotool", {"mousemove", "40", "1040"});
+            const auto shown = [] {
+                if (!framed->shownArea() || !shaped->shownArea()) return false;
+                const QImage screen = wholeScreen();
+                const DesktopClient::Area s = shaped->shownArea().value();
+                return !screen.isNull() &&
+                       (screen.pixel(s.x + 100, s.y + 100) & 0xFFFFFF) == kShapedColour;
+            };
+            if (eventually(shown)) beforeQuorvel = wholeScreen();
+        };
         DesktopSession::SetUpTestSuite();
-        if (!rig || !rig->started()) return;
-        framed = std::make_unique<DesktopClient>(
-            rig->display().toStdString(), DesktopClient::Area{2150, 120, 400, 200}, kFramedColour);
-        shaped = std::make_unique<DesktopClient>(
-            rig->display().toStdString(), DesktopClient::Area{2150, 420, 200, 200}, kShapedColour);
-        // A cross: its corners are the desktop.
-        shaped->shapeTo({{60, 0, 80, 200}, {0, 60, 200, 80}});
+        beforeQuorvelStarts = nullptr;
     }
     static void TearDownTestSuite() {
         framed.reset();
         shaped.reset();
         DesktopSession::TearDownTestSuite();
+        wallpaper.reset();
     }
 
     void SetUp() override {
@@ -167,21 +187,27 @@ class DesktopCapture : public DesktopSession {
         return {bar.x, bar.y, bar.width, bar.height};
     }
 
+    static inline std::unique_ptr<DesktopWallpaper> wallpaper;
+    static inline QImage beforeQuorvel;
     static inline std::unique_ptr<DesktopClient> framed;
     static inline std::unique_ptr<DesktopClient> shaped;
     static inline bool overlaysHideTheDesktop = false;
 };
 
-TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShows) {
-    const QImage before = wholeScreen();
+// Under the toolbar too: the desktop as it showed before Quorvel started.
+TEST_F(DesktopCapture, FullScreenshotIsTheScreenAsItShowedWithoutQuorvel) {
+    const QImage& before = beforeQuorvel;
     ASSERT_FALSE(before.isNull());
     const QImage shot = screenshot().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull()) << output();
     const QRect area = QRect(QPoint(0, 0), before.size()).intersected(shot.rect());
-    const double share = shareAlike(shot, before, area, toolbarArea());
+    const double share = shareAlike(shot, before, area);
+    const double underToolbar = shareAlike(shot, before, toolbarArea());
+
     std::cout << "[ MEASURED ] " << desktop() << ": full screenshot alike " << share * 100
-              << " %\n";
+              << " %, under the toolbar " << underToolbar * 100 << " %\n";
     EXPECT_GE(share, 0.99);
+    EXPECT_GE(underToolbar, 0.99);
     // The shaped window's corners are the desktop as it shows there.
     const QRect cross(shaped->shownArea()->x, shaped->shownArea()->y, 200, 200);
     EXPECT_GE(shareAlike(shot, before, cross), 0.99);
