@@ -433,7 +433,8 @@ XserverRegion frameShape(Display* display, const WindowPicture& picture, int lef
 }  // namespace
 
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays, const std::set<Window>& own) {
+                   const std::vector<Window>& overlays, const std::set<Window>& own,
+                   Surroundings surroundings) {
     const auto frame = windowFrame(connection, window);
     if (!frame) return false;
     Display* display = connection.display();
@@ -443,7 +444,9 @@ bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window wi
     // is, without the window itself and without this process's windows.
     std::set<Window> behind = own;
     behind.insert(topLevel);
-    if (!compose(connection, canvas, *frame, behind, redirected)) {
+    if (surroundings == Surroundings::grabbed && compositingManagerRuns(display)) {
+        grabLeftOut(connection, canvas.picture(), *frame, own);
+    } else if (!compose(connection, canvas, *frame, behind, redirected)) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());
         return false;
@@ -493,7 +496,7 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
     if (!canvas.valid()) return nullptr;
     const std::set<Window> own =
         excludedTopLevels(connection, windowsOfThisProcess(connection.display()));
-    if (!composeWindow(connection, canvas, window, {}, own)) return nullptr;
+    if (!composeWindow(connection, canvas, window, {}, own, Surroundings::grabbed)) return nullptr;
     return canvas.finish();
 }
 

@@ -52,11 +52,17 @@ bool compositingManagerRuns(Display* display);
 // Where the window shows (root coordinates, without a client-drawn shadow); nothing
 // when it is gone or hidden (the thread's error text says why).
 std::optional<Rect> windowFrame(XConnection& connection, Window window);
+// What shows around a window and through its translucent edges: composed from the
+// windows behind it, or for one picture under a compositing manager, grabbed from
+// the screen with the `own` windows left out (only the manager knows what it
+// paints there: its background, a frame around a shaped client).
+enum class Surroundings { composed, grabbed };
 // The window's own contents with its visible frame's top-left at the canvas's,
 // over the screen as it shows around and behind it without the `own` top-level
 // windows, and the `overlays` (top-level windows) over it where they cover it;
 // false when the window closed or was hidden (the thread's error text says why).
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays, const std::set<Window>& own);
+                   const std::vector<Window>& overlays, const std::set<Window>& own,
+                   Surroundings surroundings = Surroundings::composed);
 
 }  // namespace screengrab
