@@ -22,24 +22,33 @@ class Backdrop {
                                         XRenderFindStandardFormat(_display, PictStandardARGB32), 0,
                                         nullptr)) {
         if (compositingManagerRuns(_display)) {
-            grabLeftOut(connection, _picture, region, excluded);
+            if (!grabLeftOut(connection, _picture, region, excluded)) release();
             return;
         }
         const RootBackground root(connection, region);
-        if (root.picture() == None) return;
+        if (root.picture() == None) {
+            release();
+            return;
+        }
         XRenderComposite(_display, PictOpSrc, root.picture(), None, _picture, 0, 0, 0, 0, 0, 0,
                          region.width, region.height);
     }
-    ~Backdrop() {
-        XRenderFreePicture(_display, _picture);
-        XFreePixmap(_display, _pixmap);
-    }
+    ~Backdrop() { release(); }
     Backdrop(const Backdrop&) = delete;
     Backdrop& operator=(const Backdrop&) = delete;
 
+    // None when the desktop could not be taken: frames are composed over what the
+    // server knows of it.
     Picture picture() const { return _picture; }
 
   private:
+    void release() {
+        if (_picture) XRenderFreePicture(_display, _picture);
+        if (_pixmap) XFreePixmap(_display, _pixmap);
+        _picture = None;
+        _pixmap = None;
+    }
+
     Display* _display;
     Pixmap _pixmap;
     Picture _picture;

@@ -293,7 +293,7 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
     }
 }
 
-void grabLeftOut(XConnection& connection, Picture target, const Rect& area,
+bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded) {
     Display* display = connection.display();
     CompositorFrame frame(connection);
@@ -310,12 +310,12 @@ void grabLeftOut(XConnection& connection, Picture target, const Rect& area,
         XFixesDestroyRegion(display, part);
         shown.insert(id);
     }
+    bool painted = true;
     if (!shown.empty()) {
         const WindowsLeftOut leftOut(connection, shown);
-        // Past the safety bound the screen is taken as it shows. It is copied before
-        // they show again: the server keeps the order of requests.
-        frame.waitUntilPainted(hidden);
-        copyScreen(display, target, area);
+        painted = frame.waitUntilPainted(hidden);
+        // Copied before they show again: the server keeps the order of requests.
+        if (painted) copyScreen(display, target, area);
     } else {
         copyScreen(display, target, area);
     }
@@ -323,6 +323,7 @@ void grabLeftOut(XConnection& connection, Picture target, const Rect& area,
     // A window that closed meanwhile took only its own part with it.
     connection.sync();
     connection.forgetFailure();
+    return painted;
 }
 
 bool composingPossible(XConnection& connection) {
@@ -375,8 +376,10 @@ CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& 
     FrameCanvas canvas(connection, screen.width, screen.height);
     if (!canvas.valid()) return nullptr;
     // Only the compositing manager knows what it paints under the excluded windows.
-    if (!excludedWindows.empty() && compositingManagerRuns(display)) {
-        grabLeftOut(connection, canvas.picture(), screen, excludedWindows);
+    // A manager that does not paint them left out within the safety bound leaves
+    // composing as the server knows the desktop.
+    if (!excludedWindows.empty() && compositingManagerRuns(display) &&
+        grabLeftOut(connection, canvas.picture(), screen, excludedWindows)) {
         return canvas.finish();
     }
     if (!compose(connection, canvas, screen, excludedWindows, redirected)) {
@@ -444,9 +447,9 @@ bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window wi
     // is, without the window itself and without this process's windows.
     std::set<Window> behind = own;
     behind.insert(topLevel);
-    if (surroundings == Surroundings::grabbed && compositingManagerRuns(display)) {
-        grabLeftOut(connection, canvas.picture(), *frame, own);
-    } else if (!compose(connection, canvas, *frame, behind, redirected)) {
+    const bool grabbed = surroundings == Surroundings::grabbed && compositingManagerRuns(display) &&
+                         grabLeftOut(connection, canvas.picture(), *frame, own);
+    if (!grabbed && !compose(connection, canvas, *frame, behind, redirected)) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());
         return false;

@@ -44,8 +44,9 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& are
 // Under a compositing manager: the screen's `area` copied into `target` (top-left
 // at 0,0) as it shows with the excluded top-level windows taken off it for this
 // one grab, once the manager has painted what lies below them (they show again at
-// its next frame).
-void grabLeftOut(XConnection& connection, Picture target, const Rect& area,
+// its next frame); false, with nothing copied, when it did not paint there within
+// the safety bound.
+bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded);
 // True when a compositing manager paints the screen.
 bool compositingManagerRuns(Display* display);
