@@ -86,8 +86,9 @@ class DesktopCapture : public DesktopSession {
     static void TearDownTestSuite() {
         framed.reset();
         shaped.reset();
-        DesktopSession::TearDownTestSuite();
+        // While the rig's server is still there.
         wallpaper.reset();
+        DesktopSession::TearDownTestSuite();
     }
 
     void SetUp() override {
