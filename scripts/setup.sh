@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format pkg-config
   # libraries of the Linux build
   qt6-base-dev qt6-qpa-plugins libqt6opengl6 qcoro-qt6-dev
-  libx11-dev libxcb1-dev libxrandr-dev libxi-dev libxtst-dev libxcomposite-dev libxfixes-dev libxext-dev
+  libx11-dev libxcb1-dev libxrandr-dev libxi-dev libxtst-dev libxcomposite-dev libxfixes-dev libxext-dev libxdamage-dev
   libxrender-dev libglib2.0-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev
   libspng-dev
   # tests and benchmarks

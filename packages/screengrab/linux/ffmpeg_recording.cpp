@@ -238,7 +238,9 @@ class Recording {
         }
         // A stop that came with the end of the server (the program quits because
         // of it) still says why the recording ended.
-        if (serverGone(connection.display())) endBecause(kDisplayLost);
+        const bool gone = serverGone(connection.display());
+        if (gone) endBecause(kDisplayLost);
+        _frames->release(gone);
         _composedFrames = index;
         _queue.close();
     }

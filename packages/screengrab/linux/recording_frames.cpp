@@ -3,11 +3,56 @@
 #include <algorithm>
 #include <optional>
 
+#include "root_background.h"
 #include "screen_composer.h"
 #include "thread_error.h"
 
 namespace screengrab {
 namespace {
+
+// The desktop under the recording's excluded windows, taken once at its start:
+// windows cannot be taken off the screen at the frame rate. Under a compositing
+// manager the region grabbed with them left out, else the root's background.
+class Backdrop {
+  public:
+    Backdrop(XConnection& connection, const Rect& region, const std::set<Window>& excluded)
+        : _display(connection.display()),
+          _pixmap(XCreatePixmap(_display, connection.root(), region.width, region.height, 32)),
+          _picture(XRenderCreatePicture(_display, _pixmap,
+                                        XRenderFindStandardFormat(_display, PictStandardARGB32), 0,
+                                        nullptr)) {
+        if (compositingManagerRuns(_display)) {
+            if (!grabLeftOut(connection, _picture, region, excluded)) release();
+            return;
+        }
+        const RootBackground root(connection, region);
+        if (root.picture() == None) {
+            release();
+            return;
+        }
+        XRenderComposite(_display, PictOpSrc, root.picture(), None, _picture, 0, 0, 0, 0, 0, 0,
+                         region.width, region.height);
+    }
+    ~Backdrop() { release(); }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+    // None when the desktop could not be taken: frames are composed over what the
+    // server knows of it.
+    Picture picture() const { return _picture; }
+
+  private:
+    void release() {
+        if (_picture) XRenderFreePicture(_display, _picture);
+        if (_pixmap) XFreePixmap(_display, _pixmap);
+        _picture = None;
+        _pixmap = None;
+    }
+
+    Display* _display;
+    Pixmap _pixmap;
+    Picture _picture;
+};
 
 class RegionFrames : public RecordingFrames {
   public:
@@ -21,11 +66,21 @@ class RegionFrames : public RecordingFrames {
         Display* display = connection.display();
         if (!_excluded) _excluded = excludedTopLevels(connection, _listed);
         if (!onScreen(display)) return end("The recorded region is no longer on the screen");
-        if (screengrab::compose(connection, canvas, _region, *_excluded, true)) {
+        if (!_backdrop && !_excluded->empty()) {
+            _backdrop = std::make_unique<Backdrop>(connection, _region, *_excluded);
+        }
+        const Picture backdrop = _backdrop ? _backdrop->picture() : None;
+        if (screengrab::compose(connection, canvas, _region, *_excluded, true, backdrop)) {
             return Outcome::composed;
         }
         connection.forgetFailure();
         return Outcome::unchanged;
+    }
+
+    void release(bool serverGone) override {
+        // Freeing on a connection whose server is gone would end the process.
+        if (serverGone) static_cast<void>(_backdrop.release());
+        _backdrop.reset();
     }
 
   private:
@@ -49,6 +104,7 @@ class RegionFrames : public RecordingFrames {
     Rect _region;
     std::vector<Window> _listed;
     std::optional<std::set<Window>> _excluded;
+    std::unique_ptr<Backdrop> _backdrop;
 };
 
 // The drawing over the recorded window: this process's windows that cover a

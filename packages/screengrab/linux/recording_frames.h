@@ -28,6 +28,9 @@ class RecordingFrames {
     // last frame stays (nothing could be composed this time); `ended`: what is
     // recorded is gone, and endReason() says why.
     virtual Outcome compose(XConnection& connection, const FrameCanvas& canvas) = 0;
+    // Gives back what it keeps on the server, on the connection it composed with;
+    // when that server went away, only forgets it.
+    virtual void release(bool serverGone) { (void)serverGone; }
     const std::string& endReason() const { return _endReason; }
 
   protected:

@@ -12,9 +12,12 @@
 #include <set>
 #include <string>
 
+#include "compositor_frame.h"
 #include "frame_canvas.h"
+#include "root_background.h"
 #include "thread_error.h"
 #include "window_picture.h"
+#include "windows_left_out.h"
 
 namespace screengrab {
 namespace {
@@ -63,10 +66,14 @@ std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
     return pixmap;
 }
 
+}  // namespace
+
 bool compositingManagerRuns(Display* display) {
     const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
+
+namespace {
 
 // The colour of the bare desktop as the screen shows it at a point of `bare`
 // (canvas coordinates, already copied from the screen); black when no desktop
@@ -91,11 +98,19 @@ XRenderColor desktopColour(XConnection& connection, const FrameCanvas& canvas, X
     return {channel(16), channel(8), channel(0), 0xffff};
 }
 
-// The desktop as it shows where no window is (within `open`): the wallpaper that
-// desktops and compositing managers publish on the root, else the colour the
+// Draws `source` (with the area's top-left at 0,0) into the canvas within `clip`.
+void drawClipped(Display* display, const FrameCanvas& canvas, Picture source, XserverRegion clip) {
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, clip);
+    XRenderComposite(display, PictOpSrc, source, None, canvas.picture(), 0, 0, 0, 0, 0, 0,
+                     canvas.width(), canvas.height());
+    XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
+}
+
+// The desktop as a compositing manager paints it where no window is (within
+// `open`): the wallpaper that desktops publish on the root, else the colour the
 // screen shows at a point of `bare`.
-void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-                     XserverRegion open, XserverRegion bare) {
+void paintPublishedBackground(XConnection& connection, const FrameCanvas& canvas,
+                              const Rect& screen, XserverRegion open, XserverRegion bare) {
     Display* display = connection.display();
     XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, open);
     for (const char* property : {"_XROOTPMAP_ID", "_XSETROOT_ID"}) {
@@ -125,17 +140,36 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
     XFixesSetPictureClipRegion(display, canvas.picture(), 0, 0, None);
 }
 
+// The desktop where no window is (within `open`): the `backdrop` when there is one,
+// without a compositing manager the root's background as the server paints it.
+void paintBackground(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
+                     XserverRegion open, XserverRegion bare, Picture backdrop) {
+    Display* display = connection.display();
+    if (backdrop != None) {
+        drawClipped(display, canvas, backdrop, open);
+        return;
+    }
+    if (!compositingManagerRuns(display)) {
+        const RootBackground root(connection, screen);
+        if (root.picture() != None) {
+            drawClipped(display, canvas, root.picture(), open);
+            return;
+        }
+    }
+    paintPublishedBackground(connection, canvas, screen, open, bare);
+}
+
 // The screen's `area` as it shows now, copied into the canvas: under a compositing
 // manager the picture it presented.
-void copyScreen(Display* display, const FrameCanvas& canvas, const Rect& area) {
+void copyScreen(Display* display, Picture target, const Rect& area) {
     XRenderPictureAttributes attributes{};
     attributes.subwindow_mode = IncludeInferiors;
     const Picture root = XRenderCreatePicture(
         display, DefaultRootWindow(display),
         XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display))),
         CPSubwindowMode, &attributes);
-    XRenderComposite(display, PictOpSrc, root, None, canvas.picture(), area.x, area.y, 0, 0, 0, 0,
-                     area.width, area.height);
+    XRenderComposite(display, PictOpSrc, root, None, target, area.x, area.y, 0, 0, 0, 0, area.width,
+                     area.height);
     XRenderFreePicture(display, root);
 }
 
@@ -176,9 +210,9 @@ namespace {
 // it is looked at is left out; only a window drawn from itself (without
 // redirection) can still fail the drawing when it closes after that.
 bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-                 const std::set<Window>& excluded, bool redirected) {
+                 const std::set<Window>& excluded, bool redirected, Picture backdrop) {
     Display* display = connection.display();
-    copyScreen(display, canvas, screen);
+    copyScreen(display, canvas.picture(), screen);
     if (excluded.empty()) return connection.sync();
     struct Layer {
         std::unique_ptr<WindowPicture> picture;
@@ -234,7 +268,7 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
     }
     const XserverRegion open = XFixesCreateRegion(display, nullptr, 0);
     XFixesSubtractRegion(display, open, replaced, covered);
-    paintBackground(connection, canvas, screen, open, bare);
+    paintBackground(connection, canvas, screen, open, bare, backdrop);
     for (const Layer& layer : layers) {
         layer.picture->drawOnto(canvas, layer.left, layer.top, layer.area, layer.clip);
         XFixesDestroyRegion(display, layer.clip);
@@ -248,15 +282,48 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
 }  // namespace
 
 bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& screen,
-             const std::set<Window>& excluded, bool redirected) {
+             const std::set<Window>& excluded, bool redirected, Picture backdrop) {
     // Without redirection a window that closes takes its picture with it; the next
     // attempt no longer finds it.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        if (composeOnce(connection, canvas, screen, excluded, redirected)) return true;
+        if (composeOnce(connection, canvas, screen, excluded, redirected, backdrop)) return true;
         if (attempt == kAttempts) return false;
         connection.forgetFailure();
     }
+}
+
+bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
+                 const std::set<Window>& excluded) {
+    Display* display = connection.display();
+    CompositorFrame frame(connection);
+    std::set<Window> shown;
+    const XserverRegion hidden = XFixesCreateRegion(display, nullptr, 0);  // root coordinates
+    for (const Window id : excluded) {
+        const auto window = windowState(display, id);
+        if (!window) connection.forgetFailure();  // closed since it was listed
+        if (!window || !window->viewable) continue;
+        const Rect visible = window->outer.intersected(area);
+        if (visible.empty()) continue;
+        const XserverRegion part = rectRegion(display, visible);
+        XFixesUnionRegion(display, hidden, hidden, part);
+        XFixesDestroyRegion(display, part);
+        shown.insert(id);
+    }
+    bool painted = true;
+    if (!shown.empty()) {
+        const WindowsLeftOut leftOut(connection, shown);
+        painted = frame.waitUntilPainted(hidden);
+        // Copied before they show again: the server keeps the order of requests.
+        if (painted) copyScreen(display, target, area);
+    } else {
+        copyScreen(display, target, area);
+    }
+    XFixesDestroyRegion(display, hidden);
+    // A window that closed meanwhile took only its own part with it.
+    connection.sync();
+    connection.forgetFailure();
+    return painted;
 }
 
 bool composingPossible(XConnection& connection) {
@@ -308,6 +375,13 @@ CaptureFrame* captureScreen(XConnection& connection, const std::vector<Window>& 
     const std::set<Window> excludedWindows = excludedTopLevels(connection, excluded);
     FrameCanvas canvas(connection, screen.width, screen.height);
     if (!canvas.valid()) return nullptr;
+    // Only the compositing manager knows what it paints under the excluded windows.
+    // A manager that does not paint them left out within the safety bound leaves
+    // composing as the server knows the desktop.
+    if (!excludedWindows.empty() && compositingManagerRuns(display) &&
+        grabLeftOut(connection, canvas.picture(), screen, excludedWindows)) {
+        return canvas.finish();
+    }
     if (!compose(connection, canvas, screen, excludedWindows, redirected)) {
         setError("The screen could not be composed: " + connection.failure());
         return nullptr;
@@ -335,13 +409,14 @@ std::optional<Rect> windowFrame(XConnection& connection, Window window) {
 namespace {
 
 // Where the top-level shows, with its outer top-left at (left, top) of the canvas:
-// its shape, and where its client lies only the client's shape (a compositing
-// manager shows a frame around a shaped client so).
+// its shape, and under a compositing manager, where its client lies only the
+// client's shape (such a manager shows a frame around a shaped client so; the
+// server alone shows the frame's own pixels there).
 XserverRegion frameShape(Display* display, const WindowPicture& picture, int left, int top,
                          const Rect& outer, Window client) {
     const XserverRegion shape = picture.shapeAt(left, top);
     const auto inside = insideOnRoot(display, client);
-    if (!inside) return shape;
+    if (!inside || !compositingManagerRuns(display)) return shape;
     const int x = inside->x + left - outer.x;
     const int y = inside->y + top - outer.y;
     const XserverRegion clientShape =
@@ -361,7 +436,8 @@ XserverRegion frameShape(Display* display, const WindowPicture& picture, int lef
 }  // namespace
 
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays, const std::set<Window>& own) {
+                   const std::vector<Window>& overlays, const std::set<Window>& own,
+                   Surroundings surroundings) {
     const auto frame = windowFrame(connection, window);
     if (!frame) return false;
     Display* display = connection.display();
@@ -371,7 +447,9 @@ bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window wi
     // is, without the window itself and without this process's windows.
     std::set<Window> behind = own;
     behind.insert(topLevel);
-    if (!compose(connection, canvas, *frame, behind, redirected)) {
+    const bool grabbed = surroundings == Surroundings::grabbed && compositingManagerRuns(display) &&
+                         grabLeftOut(connection, canvas.picture(), *frame, own);
+    if (!grabbed && !compose(connection, canvas, *frame, behind, redirected)) {
         setError("The window " + handleText(window) +
                  " could not be captured: " + connection.failure());
         return false;
@@ -421,7 +499,7 @@ CaptureFrame* captureWindow(XConnection& connection, Window window) {
     if (!canvas.valid()) return nullptr;
     const std::set<Window> own =
         excludedTopLevels(connection, windowsOfThisProcess(connection.display()));
-    if (!composeWindow(connection, canvas, window, {}, own)) return nullptr;
+    if (!composeWindow(connection, canvas, window, {}, own, Surroundings::grabbed)) return nullptr;
     return canvas.finish();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrender.h>
 
 #include <optional>
 #include <set>
@@ -35,17 +36,34 @@ bool composingPossible(XConnection& connection);
 // The top-level windows that hold the listed ones; gone ones are left out.
 std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Window>& excluded);
 // The screen's `area` (root coordinates, the canvas's size) without the excluded
-// top-level windows; false when it could not be composed (the connection says why).
+// top-level windows, over `backdrop` (the area's desktop, top-left at 0,0) where
+// no window is, else over the desktop's background as far as the server knows it;
+// false when it could not be composed (the connection says why).
 bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& area,
-             const std::set<Window>& excluded, bool redirected);
+             const std::set<Window>& excluded, bool redirected, Picture backdrop = None);
+// Under a compositing manager: the screen's `area` copied into `target` (top-left
+// at 0,0) as it shows with the excluded top-level windows taken off it for this
+// one grab, once the manager has painted what lies below them (they show again at
+// its next frame); false, with nothing copied, when it did not paint there within
+// the safety bound.
+bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
+                 const std::set<Window>& excluded);
+// True when a compositing manager paints the screen.
+bool compositingManagerRuns(Display* display);
 // Where the window shows (root coordinates, without a client-drawn shadow); nothing
 // when it is gone or hidden (the thread's error text says why).
 std::optional<Rect> windowFrame(XConnection& connection, Window window);
+// What shows around a window and through its translucent edges: composed from the
+// windows behind it, or for one picture under a compositing manager, grabbed from
+// the screen with the `own` windows left out (only the manager knows what it
+// paints there: its background, a frame around a shaped client).
+enum class Surroundings { composed, grabbed };
 // The window's own contents with its visible frame's top-left at the canvas's,
 // over the screen as it shows around and behind it without the `own` top-level
 // windows, and the `overlays` (top-level windows) over it where they cover it;
 // false when the window closed or was hidden (the thread's error text says why).
 bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window window,
-                   const std::vector<Window>& overlays, const std::set<Window>& own);
+                   const std::vector<Window>& overlays, const std::set<Window>& own,
+                   Surroundings surroundings = Surroundings::composed);
 
 }  // namespace screengrab

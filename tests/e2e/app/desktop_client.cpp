@@ -9,7 +9,7 @@
 #include <X11/extensions/shape.h>
 
 DesktopClient::DesktopClient(const std::string& display, Area wanted, unsigned long colour,
-                             bool fullScreen)
+                             bool fullScreen, const std::vector<Area>& shape)
     : _display(XOpenDisplay(display.c_str())) {
     if (!_display) return;
     XSetWindowAttributes attributes{};
@@ -37,24 +37,22 @@ DesktopClient::DesktopClient(const std::string& display, Area wanted, unsigned l
         XChangeProperty(_display, _window, XInternAtom(_display, "_NET_WM_STATE", False), XA_ATOM,
                         32, PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
     }
+    if (!shape.empty()) {
+        std::vector<XRectangle> rectangles;
+        for (const Area& area : shape) {
+            rectangles.push_back({static_cast<short>(area.x), static_cast<short>(area.y),
+                                  static_cast<unsigned short>(area.width),
+                                  static_cast<unsigned short>(area.height)});
+        }
+        XShapeCombineRectangles(_display, _window, ShapeBounding, 0, 0, rectangles.data(),
+                                static_cast<int>(rectangles.size()), ShapeSet, Unsorted);
+    }
     XMapWindow(_display, _window);
     XFlush(_display);
 }
 
 DesktopClient::~DesktopClient() {
     if (_display) XCloseDisplay(_display);
-}
-
-void DesktopClient::shapeTo(const std::vector<Area>& shape) {
-    std::vector<XRectangle> rectangles;
-    for (const Area& area : shape) {
-        rectangles.push_back({static_cast<short>(area.x), static_cast<short>(area.y),
-                              static_cast<unsigned short>(area.width),
-                              static_cast<unsigned short>(area.height)});
-    }
-    XShapeCombineRectangles(_display, _window, ShapeBounding, 0, 0, rectangles.data(),
-                            static_cast<int>(rectangles.size()), ShapeSet, Unsorted);
-    XFlush(_display);
 }
 
 std::optional<DesktopClient::Area> DesktopClient::shownArea() {

@@ -18,18 +18,17 @@ class DesktopClient {
     };
 
     // `colour` is 0xRRGGBB; a full-screen window asks the manager for the whole
-    // display it is on.
+    // display it is on. A `shape` makes the window only those rectangles of it
+    // (window coordinates) from the start, as a shaped program (a clock, a pair of
+    // eyes) is.
     DesktopClient(const std::string& display, Area wanted, unsigned long colour,
-                  bool fullScreen = false);
+                  bool fullScreen = false, const std::vector<Area>& shape = {});
     ~DesktopClient();
     DesktopClient(const DesktopClient&) = delete;
     DesktopClient& operator=(const DesktopClient&) = delete;
 
     bool valid() const { return _display != nullptr; }
     unsigned long id() const { return _window; }
-    // Makes the window only those rectangles of it (window coordinates), as a
-    // shaped program (a clock, a pair of eyes) is.
-    void shapeTo(const std::vector<Area>& shape);
     // Where the window is on the root, once it is shown; empty before.
     std::optional<Area> shownArea();
     // The presses and typed keys that reached the window since the last call.

@@ -220,6 +220,54 @@ TEST_F(RecordingEndToEnd, TheModeChosenLastTakesTheDrag) {
     expectNothingDimmedAndTheDrawToolBack();
 }
 
+// Nothing under the overlays: the toolbar stands on the bare desktop, which the
+// compositing manager paints its own way (the root a plain colour).
+class BareDesktopRecordingEndToEnd : public RecordingEndToEnd {
+  protected:
+    static void SetUpTestSuite() {
+        startSession({});
+        if (app) {
+            ASSERT_TRUE(app->waitForOutput(kOverlayShown, kOverlays)) << output();
+        }
+    }
+};
+
+// Every frame of a region that holds the toolbar shows the desktop where it stands,
+// as the screen shows the desktop beside it.
+TEST_F(BareDesktopRecordingEndToEnd, TheToolbarsPlaceShowsTheDesktopInEveryFrame) {
+    if (runTool("ffmpeg", {"-version"}).empty()) GTEST_SKIP() << "no ffmpeg here";
+    const auto bar = rig->geometry(rig->windowsNamed(e2e::kToolbar).front());
+    ASSERT_TRUE(bar);
+    const QRgb desktop = grabScreen().pixel(2900, 700);
+    enterRecordingChoice();
+    const std::size_t started = occurrences(output(), kStarted);
+    const QPoint from(bar->x - 40, bar->y - 40);
+    dragThrough(from, {bar->x + bar->width + 40, bar->y + bar->height + 40});
+    ASSERT_FALSE(waitForSave(kStarted, started).empty()) << output();
+    const std::string path = stopWith({"ctrl+alt+shift+3"});
+    ASSERT_FALSE(path.empty()) << output();
+
+    QDir(home->path()).mkpath("frames");
+    runTool("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(path),
+                       home->filePath("frames/%03d.png")});
+    const QFileInfoList frames = QDir(home->filePath("frames")).entryInfoList({"*.png"});
+    ASSERT_FALSE(frames.isEmpty());
+    const QRect toolbar(bar->x - from.x(), bar->y - from.y(), bar->width, bar->height);
+    for (const QFileInfo& file : frames) {
+        const QImage frame(file.filePath());
+        long alike = 0;
+        for (int y = toolbar.top(); y <= toolbar.bottom(); ++y) {
+            for (int x = toolbar.left(); x <= toolbar.right(); ++x) {
+                alike += near(frame.pixel(x, y), desktop);
+            }
+        }
+        EXPECT_GE(alike, toolbar.width() * toolbar.height() * 99 / 100)
+            << file.fileName().toStdString() << ": " << std::hex << frame.pixel(toolbar.center())
+            << " where the "
+            << "desktop is " << desktop;
+    }
+}
+
 // A window of its own colour lies under the overlays, on the desktop's.
 class WindowRecordingEndToEnd : public RecordingEndToEnd {
   protected:

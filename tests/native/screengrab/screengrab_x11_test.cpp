@@ -207,29 +207,33 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     scene().solid(100, 100, 900, 500, 0x3366cc);
     scene().solid(1700, 300, 500, 300, 0x22aa44);  // across both displays
     const Window above = scene().solid(1500, 520, 300, 200, 0xcc8800);
-    const std::vector<unsigned long> before =
-        screenShowing({{200, 200, 0x3366cc}, {2100, 400, 0x22aa44}, {1600, 600, 0xcc8800}});
-
     const Window opaque = scene().solid(600, 400, 1000, 400, 0xee1122);
     const Window translucent = scene().translucent(1400, 150, 900, 700, 0x80402000);
     ASSERT_NE(translucent, None) << "the server has no 32-bit visual";
     scene().raise(above);
     ASSERT_TRUE(screenShows(700, 450, 0xee1122));
 
-    // Left out, they are gone; put in, they are there.
-    int64_t handles[] = {static_cast<int64_t>(opaque), static_cast<int64_t>(translucent)};
-    const ExcludeList exclude{handles, 2};
-    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
-    ASSERT_NE(frame, nullptr) << lastError();
-    EXPECT_TRUE(allOpaque(*frame));
-    EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u);
-
+    // Put in, they are there; left out, they are gone.
     const ExcludeList none{};
-    frame = capture_frame_ex(&none, 0);
+    const CaptureFrame* frame = capture_frame_ex(&none, 0);
     ASSERT_NE(frame, nullptr) << lastError();
     EXPECT_EQ(pixelAt(*frame, 700, 450).rgb, 0xee1122u);
     EXPECT_NE(pixelAt(*frame, 1450, 200).rgb, 0x3366ccu);
     EXPECT_EQ(pixelAt(*frame, 1600, 600).rgb, 0xcc8800u);
+
+    int64_t handles[] = {static_cast<int64_t>(opaque), static_cast<int64_t>(translucent)};
+    const ExcludeList exclude{handles, 2};
+    frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_TRUE(allOpaque(*frame));
+    const std::vector<unsigned long> captured = displayPixels(*frame);
+    // The screen once they are gone: the window behind them, the desktop, the window
+    // above them.
+    scene().destroy(opaque);
+    scene().destroy(translucent);
+    screenShowing({{200, 200, 0x3366cc}, {2100, 400, 0x22aa44}, {1600, 600, 0xcc8800}});
+    ASSERT_TRUE(eventually([&] { return scene().screenPixel(700, 450) != 0xee1122; }));
+    EXPECT_EQ(differingPixels(captured, screenPixels(scene().display())), 0u);
 }
 
 // With a compositing manager the screen itself blends a translucent window; the
@@ -572,9 +576,9 @@ TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameWithInvisibleBordersIsTheVisibleF
               (std::vector<int>{410, 310, 650, 490}));
 }
 
-// Where the client's shape leaves its frame open, what lies behind shows, as a
-// compositing manager shows it.
-TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameAroundAShapedClientHasTheClientsShape) {
+// Where the client's shape leaves its frame open, what the screen shows there: the
+// frame's own pixels or what lies behind, as whoever shows the screen paints it.
+TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameAroundAShapedClientIsAsTheScreenShowsIt) {
     scene().solid(300, 250, 600, 400, 0x22aa44);
     const Window client = framedClient(scene().display(), {400, 300, 240, 180}, 0,
                                        {0, 30, 240, 150}, {{0, 0, 120, 150}});
@@ -586,7 +590,7 @@ TEST_P(ScreengrabX11Test, WindowCaptureOfAFrameAroundAShapedClientHasTheClientsS
     ASSERT_EQ(frame->height, 180);
     EXPECT_EQ(pixelAt(*frame, 120, 10).rgb, kFrameColour);
     EXPECT_EQ(pixelAt(*frame, 60, 100).rgb, kClientColour);
-    EXPECT_EQ(pixelAt(*frame, 180, 100).rgb, 0x22aa44u);
+    EXPECT_EQ(pixelAt(*frame, 180, 100).rgb, scene().screenPixel(400 + 180, 300 + 100));
 }
 
 // The root's background colour, without a wallpaper property; black again when
@@ -633,6 +637,59 @@ TEST_P(ScreengrabX11Test, TheBareDesktopShowsUnderAnExcludedOverlayAsTheScreenSh
     EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u)
         << std::hex << "the desktop " << before[1080 * 1920 / 2] << ", captured "
         << pixelAt(*frame, 500, 300).rgb;
+}
+
+// A pattern set on the root alone (as `xsetroot -mod` sets one): no property
+// publishes it.
+class RootPattern {
+  public:
+    RootPattern(Display* display, unsigned long left, unsigned long right)
+        : _display(display),
+          _tile(XCreatePixmap(display, DefaultRootWindow(display), 16, 16,
+                              DefaultDepth(display, DefaultScreen(display)))) {
+        const GC gc = XCreateGC(display, _tile, 0, nullptr);
+        XSetForeground(display, gc, left);
+        XFillRectangle(display, _tile, gc, 0, 0, 8, 16);
+        XSetForeground(display, gc, right);
+        XFillRectangle(display, _tile, gc, 8, 0, 8, 16);
+        XFreeGC(display, gc);
+        XSetWindowBackgroundPixmap(display, DefaultRootWindow(display), _tile);
+        XClearWindow(display, DefaultRootWindow(display));
+        XSync(display, False);
+    }
+    ~RootPattern() {
+        XSetWindowBackground(_display, DefaultRootWindow(_display),
+                             BlackPixel(_display, DefaultScreen(_display)));
+        XClearWindow(_display, DefaultRootWindow(_display));
+        XFreePixmap(_display, _tile);
+        XSync(_display, False);
+    }
+    RootPattern(const RootPattern&) = delete;
+    RootPattern& operator=(const RootPattern&) = delete;
+
+  private:
+    Display* _display;
+    Pixmap _tile;
+};
+
+// Without a compositing manager the server paints the root's own background where
+// no window is; under an excluded window it is that background, however it was set.
+TEST_P(ScreengrabX11Test, RootPatternWithoutPropertyShowsUnderExcludedWindows) {
+    if (GetParam() != Compositor::absent) {
+        GTEST_SKIP() << "a compositing manager paints the desktop as it likes";
+    }
+    const RootPattern pattern(scene().display(), 0x336699, 0x996633);
+    const std::vector<unsigned long> before =
+        screenShowing({{3, 3, 0x336699}, {1915, 1075, 0x996633}, {2000, 700, 0x336699}});
+    const Window cover = scene().solid(0, 0, 2944, 1080, 0xee1122);
+    ASSERT_TRUE(screenShows(700, 450, 0xee1122));
+    int64_t handles[] = {static_cast<int64_t>(cover)};
+    const ExcludeList exclude{handles, 1};
+    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u)
+        << std::hex << "captured " << pixelAt(*frame, 3, 3).rgb << " and "
+        << pixelAt(*frame, 11, 3).rgb;
 }
 
 // A capture on a worker overlaps window-list calls on another thread.
