@@ -9,8 +9,9 @@
 //   - the program's memory before and after its screenshots.
 // The desktop is a still picture of random full-colour pixels over both displays,
 // shown by ffplay. Prints each run and the medians; budgets: the shot at most half
-// scrot's time with any of the amounts of ink, start-up under 300 ms, memory back within 20 MB
-// after the screenshots. A measurement, not a test: it exits 0 whatever the figures.
+// scrot's time with any of the amounts of ink, start-up under 300 ms, memory back
+// within 20 MB after the shots without ink. A measurement, not a test: it exits 0
+// whatever the figures.
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
