@@ -203,8 +203,8 @@ class PendingPng {
     ~PendingPng() {
         if (_descriptor >= 0) ::close(_descriptor);
         if (!_temporaryName.isEmpty() && !removeName(_calls, _temporaryName)) {
-            log.line("Temporary file left behind: " + _temporaryName.toStdString() + ": " +
-                     lastError());
+            const std::string why = lastError();
+            log.line("Temporary file left behind: " + _temporaryName.toStdString() + ": " + why);
         }
     }
     PendingPng(const PendingPng&) = delete;
