@@ -369,9 +369,19 @@ class Bench {
         }
         if (drawn == 0) return false;
         for (int index = drawn; index < total; ++index) _probe.drag(handwriting.stroke(index));
-        const auto deadline = _in(600);
-        while (_strokesStarted() < total && Clock::now() < deadline) QThread::msleep(100);
+        // Until all have started, or none has for a while (a press the program
+        // never saw).
+        auto lastStart = Clock::now();
+        for (int started = _strokesStarted();
+             started < total && Clock::now() - lastStart < std::chrono::seconds(10);) {
+            QThread::msleep(100);
+            if (const int now = _strokesStarted(); now > started) {
+                started = now;
+                lastStart = Clock::now();
+            }
+        }
         // The last strokes filed and shown: the program idle again.
+        const auto deadline = _in(120);
         for (double before = cpuSeconds(pid);;) {
             QThread::msleep(500);
             const double now = cpuSeconds(pid);
@@ -404,7 +414,8 @@ class Bench {
         session.firstShot = _quorvelShot(pid).seconds;
         for (const int strokes : kStrokeLevels) {
             if (strokes > 0 && !(toolbar && _drawUpTo(strokes, *toolbar, pid))) {
-                std::fprintf(stderr, "screenshot_bench: could not draw %d strokes\n", strokes);
+                std::fprintf(stderr, "screenshot_bench: %d of %d strokes drawn\n",
+                             _strokesStarted(), strokes);
             }
             session.levels.push_back(_shots(pid));
             if (strokes == 0) {
