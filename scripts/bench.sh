@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
 # The screenshot benchmark compares with the X11 tools a user would pick instead
-# (scrot, maim) and the start-up with gromit-mpx's; ffplay shows its desktop.
+# (scrot, maim), with 0, 500 and 2,000 strokes on screen, and the start-up with
+# gromit-mpx's; ffplay shows its desktop.
 for tool in scrot:scrot maim:maim gromit-mpx:gromit-mpx ffplay:ffmpeg; do
   if ! command -v "${tool%%:*}" >/dev/null; then
     sudo_cmd=()

@@ -480,28 +480,49 @@ QImage DrawingWindow::captureDrawingToImage() {
     return _annotationLayer->renderToImage(devicePixelRatioF());
 }
 
+const FiledStrokeLayer* DrawingWindow::shownStrokes() {
+    return _annotationLayer->isVisible() ? _annotationLayer->currentFiledStrokes() : nullptr;
+}
+
 void DrawingWindow::_handleDrawingCaptureRequest() {
     const auto request = _annotationState.drawingCaptureRequest();
     if (!request) return;
-    // Nothing drawn: no frame to wait for (a whole overlay's repaint) and no picture.
+    // Nothing drawn: no picture, at once.
     if (!DrawingCapture::showsDrawing(_annotationState)) {
-        if (!request->isCompleted()) request->complete(QImage());
-        _annotationState.drawingCaptureRequest = nullptr;
+        _answerDrawingCapture(request, false);
         return;
     }
-    update();
-    _frameCallbacks.book([this, request] {
-        if (!request->isCompleted()) {
-            try {
-                request->complete(DrawingCapture::compose(_annotationState));
-            } catch (...) {
-                request->fail(std::current_exception());
-            }
+    // From the event loop, so that whoever asked starts capturing the screen first.
+    // Strokes alone that their caches show as they are need no frame (a whole
+    // overlay's repaint) and no painting.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request] {
+            if (_answerDrawingCapture(request, false)) return;
+            update();
+            _frameCallbacks.book([this, request] { _answerDrawingCapture(request, true); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool DrawingWindow::_answerDrawingCapture(const std::shared_ptr<DrawingCaptureRequest>& request,
+                                          bool mayRender) {
+    if (!request->isCompleted()) {
+        try {
+            std::optional<QImage> drawing = DrawingCapture::showsDrawing(_annotationState)
+                                                ? DrawingCapture::composeShown(_annotationState)
+                                                : QImage();
+            if (!drawing && !mayRender) return false;
+            request->complete(drawing ? std::move(*drawing)
+                                      : DrawingCapture::compose(_annotationState));
+        } catch (...) {
+            request->fail(std::current_exception());
         }
-        if (_annotationState.drawingCaptureRequest() == request) {
-            _annotationState.drawingCaptureRequest = nullptr;
-        }
-    });
+    }
+    if (_annotationState.drawingCaptureRequest() == request) {
+        _annotationState.drawingCaptureRequest = nullptr;
+    }
+    return true;
 }
 
 RecordingIndicator* DrawingWindow::recordingIndicator() const {

@@ -114,7 +114,12 @@ const FileNamingCalls& systemFileNamingCalls() {
         [](const char* folder) { return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); },
         [](const char* from, const char* to) {
             return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-        }};
+        },
+        [](const char* path) {
+            return ::open(path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        },
+        [](const char* from, const char* to) { return ::link(from, to); },
+        [](const char* path) { return ::unlink(path); }};
     return calls;
 }
 
@@ -163,6 +168,16 @@ std::string lastError() {
     return std::strerror(errno);
 }
 
+// Removes a name, again when a signal cut the call short; false with errno set
+// when it stays.
+bool removeName(const FileNamingCalls& calls, const QByteArray& path) {
+    int result = 0;
+    do {
+        result = calls.unlink(path.constData());
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 // Written beside the target, and given its final name only when complete, so that
 // no half-written .png is ever seen. Without a name of its own where the file
 // system allows it (nothing is left behind by a crash), else under a hidden one.
@@ -176,16 +191,21 @@ class PendingPng {
             return;
         }
         static std::atomic<unsigned> made{0};
+        QByteArray name;
         do {
-            _temporaryName = QFile::encodeName(QDir(folder).filePath(
+            name = QFile::encodeName(QDir(folder).filePath(
                 QString(".quorvel_screenshot_%1_%2.part").arg(::getpid()).arg(made++)));
-            _descriptor =
-                ::open(_temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            _descriptor = calls.createNew(name.constData());
         } while (_descriptor < 0 && errno == EEXIST);
+        // Only a name this file holds is ever removed.
+        if (_descriptor >= 0) _temporaryName = name;
     }
     ~PendingPng() {
         if (_descriptor >= 0) ::close(_descriptor);
-        if (!_temporaryName.isEmpty()) ::unlink(_temporaryName.constData());
+        if (!_temporaryName.isEmpty() && !removeName(_calls, _temporaryName)) {
+            const std::string why = lastError();
+            log.line("Temporary file left behind: " + _temporaryName.toStdString() + ": " + why);
+        }
     }
     PendingPng(const PendingPng&) = delete;
     PendingPng& operator=(const PendingPng&) = delete;
@@ -211,6 +231,10 @@ class PendingPng {
         }
     }
 
+    // Whether publish() failed because the file system has no hard links: the
+    // file can get its name only by being written under it.
+    bool lacksHardLinks() const { return _lacksHardLinks; }
+
   private:
     // Fails with EEXIST when the name is taken.
     bool _name(const QByteArray& path) {
@@ -222,10 +246,14 @@ class PendingPng {
         if (_calls.renameNoReplace(_temporaryName.constData(), path.constData()) != 0) {
             // Where the file system cannot rename without replacing (FUSE answers
             // EINVAL), a second link to the file takes the name, which never
-            // replaces either; the temporary name goes after.
+            // replaces either; the temporary name goes after, or at the latest when
+            // this file goes.
             if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-            if (::link(_temporaryName.constData(), path.constData()) != 0) return false;
-            ::unlink(_temporaryName.constData());
+            if (_calls.link(_temporaryName.constData(), path.constData()) != 0) {
+                _lacksHardLinks = errno == EPERM || errno == ENOSYS;
+                return false;
+            }
+            if (!removeName(_calls, _temporaryName)) return true;
         }
         _temporaryName.clear();
         return true;
@@ -235,7 +263,34 @@ class PendingPng {
     int _descriptor;
     // Only while a named temporary file exists.
     QByteArray _temporaryName;
+    bool _lacksHardLinks = false;
 };
+
+// Where files cannot be linked: the first free numbered name made exclusively, so
+// that no file is replaced, and written; removed again when the write fails. The
+// path, or the failure's text.
+std::variant<QString, std::string> writeUnderFinalName(const std::vector<QByteArray>& png,
+                                                       const QString& folder,
+                                                       const QString& fileName,
+                                                       const FileNamingCalls& calls) {
+    for (int number = 1;; ++number) {
+        const QString path = QDir(folder).filePath(numberedName(fileName, number));
+        const QByteArray encoded = QFile::encodeName(path);
+        const int descriptor = calls.createNew(encoded.constData());
+        if (descriptor < 0) {
+            if (errno == EEXIST) continue;
+            return lastError();
+        }
+        auto failure = writeAll(descriptor, png);
+        // Errors of the sync mean only that the file system cannot; a network file
+        // system may report a lost write only at the close.
+        if (!failure) ::fdatasync(descriptor);
+        if (::close(descriptor) != 0 && !failure && errno != EINTR) failure = lastError();
+        if (!failure) return path;
+        removeName(calls, encoded);
+        return *failure;
+    }
+}
 
 // Writes the file in `folder`; its path, or the failure's text when it cannot.
 std::variant<QString, std::string> tryWrite(const std::vector<QByteArray>& png,
@@ -248,6 +303,7 @@ std::variant<QString, std::string> tryWrite(const std::vector<QByteArray>& png,
         return "Cannot write " + intended.toStdString() + ": " + *failure;
     }
     auto published = file.publish(folder, fileName);
+    if (file.lacksHardLinks()) published = writeUnderFinalName(png, folder, fileName, calls);
     if (auto* failure = std::get_if<std::string>(&published)) {
         return "Cannot write " + intended.toStdString() + ": " + *failure;
     }

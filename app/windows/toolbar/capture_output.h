@@ -29,13 +29,20 @@ std::vector<QString> screenshotFolders();
 // /tmp.
 QString temporaryFolder();
 
-// The calls that give a finished file its name, which not every file system offers
-// (FUSE ones such as sshfs answer EINVAL to both); tests stand in for them.
+// The calls that make a file and give it its name, which not every file system
+// offers (FUSE ones such as sshfs answer EINVAL to the first two, some have no hard
+// links); tests stand in for them.
 struct FileNamingCalls {
     // open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
     int (*openUnnamed)(const char* folder);
     // renameat2(from, to, RENAME_NOREPLACE)
     int (*renameNoReplace)(const char* from, const char* to);
+    // open(path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666)
+    int (*createNew)(const char* path);
+    // link(from, to)
+    int (*link)(const char* from, const char* to);
+    // unlink(path)
+    int (*unlink)(const char* path);
 };
 const FileNamingCalls& systemFileNamingCalls();
 
@@ -51,8 +58,10 @@ std::string writePngToDisk(const QByteArray& png, const std::vector<QString>& fo
 // passed over is logged with the reason.
 std::string writePngToDisk(const std::vector<QByteArray>& pieces,
                            const std::vector<QString>& folders, const std::string& fileName);
-// The same through other naming calls. Without both of them the file is written
-// under a hidden temporary name and linked to its final one.
+// The same through other naming calls. Without the first two the file is written
+// under a hidden temporary name and linked to its final one; without hard links it
+// is written under its final name, made exclusively and removed when the write
+// fails.
 std::string writePngToDisk(const std::vector<QByteArray>& pieces,
                            const std::vector<QString>& folders, const std::string& fileName,
                            const FileNamingCalls& calls);

@@ -67,6 +67,17 @@ void DesktopProbe::click(int x, int y) {
     XFlush(_display);
 }
 
+void DesktopProbe::drag(const std::vector<std::pair<int, int>>& points) {
+    if (points.empty()) return;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        XTestFakeMotionEvent(_display, -1, points[i].first, points[i].second, CurrentTime);
+        if (i == 0) XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+        XSync(_display, False);
+    }
+    XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+    XSync(_display, False);
+}
+
 void DesktopProbe::pressHotkey(char character) {
     const KeySym modifiers[] = {XK_Control_L, XK_Alt_L, XK_Shift_L};
     for (KeySym key : modifiers) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What a user's desktop sees of the programs under test, from a client of its
 // own: windows being mapped, and keys pressed with XTest. Kept apart because
@@ -31,6 +33,9 @@ class DesktopProbe {
                                                 Clock::time_point deadline);
     // Moves the pointer there and clicks the left button with XTest.
     void click(int x, int y);
+    // Presses the left button at the first point, moves through the others and
+    // releases at the last one, each event delivered before the next is sent.
+    void drag(const std::vector<std::pair<int, int>>& points);
     // Presses and releases Ctrl+Alt+Shift and the key of `character` with XTest.
     void pressHotkey(char character);
 

@@ -19,7 +19,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -142,29 +144,55 @@ TEST(PngWriteTest, UnderAFileSizeLimitTheFileIsWholeOrAnErrorSaysWhyAndLeavesNon
 
 // A file system as FUSE ones (sshfs) are: neither unnamed files nor renames that
 // refuse to replace.
-const FileNamingCalls kFuseLikeCalls{[](const char*) {
-                                         errno = EINVAL;
-                                         return -1;
-                                     },
-                                     [](const char*, const char*) {
-                                         errno = EINVAL;
-                                         return -1;
-                                     }};
+FileNamingCalls fuseLikeCalls() {
+    FileNamingCalls calls = systemFileNamingCalls();
+    calls.openUnnamed = [](const char*) {
+        errno = EINVAL;
+        return -1;
+    };
+    calls.renameNoReplace = [](const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+    };
+    return calls;
+}
+
+// One as those of them without hard links are, `error` being link's answer.
+template <int error>
+FileNamingCalls withoutHardLinks() {
+    FileNamingCalls calls = fuseLikeCalls();
+    calls.link = [](const char*, const char*) {
+        errno = error;
+        return -1;
+    };
+    return calls;
+}
+
+bool isHidden(const char* path) {
+    return QFileInfo(QFile::decodeName(path)).fileName().startsWith('.');
+}
 
 // Shots within the same instant: each keeps its own file, none replaces another;
-// also where the file system names files only by linking them.
+// also where the file system names files only by linking them, or has no links.
 TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
-    for (const FileNamingCalls* calls : {&systemFileNamingCalls(), &kFuseLikeCalls}) {
-        SCOPED_TRACE(calls == &kFuseLikeCalls ? "FUSE-like" : "system");
+    const struct {
+        const char* what;
+        FileNamingCalls calls;
+    } table[] = {{"system", systemFileNamingCalls()},
+                 {"FUSE-like", fuseLikeCalls()},
+                 {"no hard links (EPERM)", withoutHardLinks<EPERM>()},
+                 {"no hard links (ENOSYS)", withoutHardLinks<ENOSYS>()}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
         QTemporaryDir folder;
         QFile earlier(folder.filePath("shot.png"));
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
         earlier.close();
 
-        EXPECT_EQ(writePngToDisk({"sec", "ond"}, {folder.path()}, "shot.png", *calls),
+        EXPECT_EQ(writePngToDisk({"sec", "ond"}, {folder.path()}, "shot.png", row.calls),
                   folder.filePath("shot_2.png").toStdString());
-        EXPECT_EQ(writePngToDisk({"third"}, {folder.path()}, "shot.png", *calls),
+        EXPECT_EQ(writePngToDisk({"third"}, {folder.path()}, "shot.png", row.calls),
                   folder.filePath("shot_3.png").toStdString());
         const auto contents = [&](const char* name) {
             QFile file(folder.filePath(name));
@@ -178,6 +206,66 @@ TEST(PngWriteTest, ATakenNameGetsTheNextNumberAndNoFileIsReplaced) {
         // Readable as any new file of the user is, not only by its owner.
         EXPECT_EQ(QFileInfo(folder.filePath("shot_2.png")).permissions(),
                   QFileInfo(folder.filePath("shot.png")).permissions());
+    }
+}
+
+// The hidden file's way, where it goes wrong: what the folder holds afterwards.
+TEST(PngWriteTest, WhereTheHiddenFileFailsNothingOfItStaysAndNothingElseGoes) {
+    const auto written = [](const QString& folder, const FileNamingCalls& calls) {
+        try {
+            return writePngToDisk({"png"}, {folder}, "shot.png", calls);
+        } catch (const std::exception& error) {
+            return errorText(error);
+        }
+    };
+    {
+        SCOPED_TRACE("the hidden name cannot be opened: a file of another stands there");
+        FileNamingCalls calls = fuseLikeCalls();
+        calls.createNew = [](const char* path) {
+            QFile other(QFile::decodeName(path));
+            if (other.open(QIODevice::WriteOnly)) other.write("another's");
+            errno = EACCES;
+            return -1;
+        };
+        QTemporaryDir folder;
+        EXPECT_NE(written(folder.path(), calls).find("Permission denied"), std::string::npos);
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(left.size(), 1) << "the other's file stays";
+        QFile other(folder.filePath(left.front()));
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), "another's");
+    }
+    {
+        SCOPED_TRACE("the hidden name cannot be removed at the first try after the link");
+        FileNamingCalls calls = fuseLikeCalls();
+        calls.unlink = [](const char* path) {
+            static bool refused = false;
+            if (isHidden(path) && !std::exchange(refused, true)) {
+                errno = EBUSY;
+                return -1;
+            }
+            return ::unlink(path);
+        };
+        QTemporaryDir folder;
+        EXPECT_EQ(written(folder.path(), calls), folder.filePath("shot.png").toStdString());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"shot.png"})
+            << "no second, hidden link to it";
+    }
+    {
+        SCOPED_TRACE("without hard links, the write under the final name fails");
+        FileNamingCalls calls = withoutHardLinks<EPERM>();
+        // The final name is made, and its writes find the disk full.
+        calls.createNew = [](const char* path) {
+            const int made = ::open(path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (made < 0 || isHidden(path)) return made;
+            ::close(made);
+            return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        };
+        QTemporaryDir folder;
+        EXPECT_NE(written(folder.path(), calls).find("No space left on device"), std::string::npos);
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "neither the cut-off file nor the hidden one";
     }
 }
 
