@@ -48,6 +48,18 @@ bool CompositorFrame::covers(XserverRegion area) const {
     return count == 0;
 }
 
+bool CompositorFrame::paintedWithin(XserverRegion area) const {
+    if (_damage == None) return false;
+    const XserverRegion inside = XFixesCreateRegion(_display, nullptr, 0);
+    XFixesIntersectRegion(_display, inside, area, _painted);
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* rects = XFixesFetchRegionAndBounds(_display, inside, &count, &bounds);
+    if (rects) XFree(rects);
+    XFixesDestroyRegion(_display, inside);
+    return count > 0;
+}
+
 // Takes the damage reported so far into what was painted; false when none came
 // within the time.
 bool CompositorFrame::nextDamage(int timeoutMs) {

@@ -25,6 +25,8 @@ class CompositorFrame {
     // coordinates); false when a compositor that never paints it let the safety
     // bound pass.
     bool waitUntilPainted(XserverRegion area);
+    // Whether anything was drawn onto the screen inside `area` since the start.
+    bool paintedWithin(XserverRegion area) const;
 
   private:
     bool covers(XserverRegion area) const;

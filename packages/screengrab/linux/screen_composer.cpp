@@ -7,6 +7,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -68,9 +69,23 @@ std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
 
 }  // namespace
 
-bool compositingManagerRuns(Display* display) {
+namespace {
+
+Window compositingManager(Display* display) {
     const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+}
+
+// A compositing manager that let the safety bound pass without painting anything
+// where the left-out windows stood does not honour their opacity (xfwm4 with
+// windows it does not manage): it is not waited on again, so that every later
+// capture does not wait out the bound for nothing.
+std::atomic<Window> managerIgnoringOpacity{None};
+
+}  // namespace
+
+bool compositingManagerRuns(Display* display) {
+    return compositingManager(display) != None;
 }
 
 namespace {
@@ -296,6 +311,8 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
 bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded) {
     Display* display = connection.display();
+    const Window manager = compositingManager(display);
+    if (manager == managerIgnoringOpacity.load()) return false;
     CompositorFrame frame(connection);
     std::set<Window> shown;
     const XserverRegion hidden = XFixesCreateRegion(display, nullptr, 0);  // root coordinates
@@ -305,7 +322,12 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
         if (!window || !window->viewable) continue;
         const Rect visible = window->outer.intersected(area);
         if (visible.empty()) continue;
-        const XserverRegion part = rectRegion(display, visible);
+        // Only where it shows: a manager repaints no more than what changes on the
+        // screen (xfwm4 leaves what lies under a window's transparent pixels alone).
+        const WindowPicture picture(connection, *window, windowsRedirected(display));
+        const XserverRegion part =
+            picture.valid() ? picture.shownAt(window->outer.x, window->outer.y, visible, true)
+                            : rectRegion(display, visible);
         XFixesUnionRegion(display, hidden, hidden, part);
         XFixesDestroyRegion(display, part);
         shown.insert(id);
@@ -314,6 +336,7 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
     if (!shown.empty()) {
         const WindowsLeftOut leftOut(connection, shown);
         painted = frame.waitUntilPainted(hidden);
+        if (!painted && !frame.paintedWithin(hidden)) managerIgnoringOpacity = manager;
         // Copied before they show again: the server keeps the order of requests.
         if (painted) copyScreen(display, target, area);
     } else {
