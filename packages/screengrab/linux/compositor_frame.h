@@ -19,6 +19,10 @@ class CompositorFrame {
     CompositorFrame(const CompositorFrame&) = delete;
     CompositorFrame& operator=(const CompositorFrame&) = delete;
 
+    // Forgets what was painted so far, once the server has done every request sent
+    // before: a frame the manager was painting when the screen was changed does not
+    // count as one painted after the change.
+    void restart();
     // False when the server cannot report damage.
     bool valid() const { return _damage != None; }
     // Waits until what was drawn onto the screen since the start covers `area` (root
@@ -29,6 +33,7 @@ class CompositorFrame {
     bool paintedWithin(XserverRegion area) const;
 
   private:
+    void forgetDamage();
     bool covers(XserverRegion area) const;
     bool nextDamage(int timeoutMs);
 

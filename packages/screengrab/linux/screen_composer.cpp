@@ -335,6 +335,7 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
     bool painted = true;
     if (!shown.empty()) {
         const WindowsLeftOut leftOut(connection, shown);
+        frame.restart();
         painted = frame.waitUntilPainted(hidden);
         if (!painted && !frame.paintedWithin(hidden)) managerIgnoringOpacity = manager;
         // Copied before they show again: the server keeps the order of requests.

@@ -5,8 +5,6 @@
 #include <xcb/xfixes.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QWindow>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "eventually.h"
 #include "private_x_server.h"
+#include "process_events_until.h"
 
 extern quorvel::testing::PrivateXServer* gRig;
 
@@ -60,7 +59,7 @@ class X11InputTwinsTest : public ::testing::Test {
         _overlay.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         _overlay.setGeometry(100, 100, 400, 300);
         _overlay.show();
-        ASSERT_TRUE(whileQtRuns([this] { return _overlay.isExposed(); }));
+        ASSERT_TRUE(testing::processEventsUntil([this] { return _overlay.isExposed(); }));
         _twins.setEnabled(true);
         _twins.setTakesMouse(&_overlay, true);
         const std::optional<xcb_window_t> twin =
@@ -71,17 +70,6 @@ class X11InputTwinsTest : public ::testing::Test {
     }
     void TearDown() override {
         if (_user != nullptr) xcb_disconnect(_user);
-    }
-
-    // Waits for the condition while Qt reads and handles events.
-    static bool whileQtRuns(const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(5000);
-        while (!condition()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        return true;
     }
 
     bool viewable(xcb_window_t window) {
@@ -131,7 +119,7 @@ TEST_F(X11InputTwinsTest, TheTwinShowsTheOverlaysCursorAsSoonAsItChanges) {
     EventCount moves(QEvent::MouseMove);
     _overlay.installEventFilter(&moves);
     movePointerTo(301, 251);
-    ASSERT_TRUE(whileQtRuns([&] { return moves.count > 0; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return moves.count > 0; }));
     EXPECT_EQ(shownCursor(), changed);
 }
 

@@ -4,8 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "eventually.h"
 #include "private_x_server.h"
+#include "process_events_until.h"
 
 extern quorvel::testing::PrivateXServer* gRig;
 
@@ -32,7 +31,7 @@ class X11KeyboardFocusTest : public ::testing::Test {
         _ours.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         _ours.setGeometry(100, 100, 300, 200);
         _ours.show();
-        ASSERT_TRUE(whileQtRuns([this] { return _ours.isExposed(); }));
+        ASSERT_TRUE(testing::processEventsUntil([this] { return _ours.isExposed(); }));
         _previous = mappedWindow();
         _asked = mappedWindow();
         xcb_set_input_focus(_other, XCB_INPUT_FOCUS_POINTER_ROOT, _previous, XCB_CURRENT_TIME);
@@ -40,16 +39,6 @@ class X11KeyboardFocusTest : public ::testing::Test {
     }
     void TearDown() override {
         if (_other != nullptr) xcb_disconnect(_other);
-    }
-
-    static bool whileQtRuns(const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(5000);
-        while (!condition()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        return true;
     }
 
     xcb_window_t mappedWindow() {

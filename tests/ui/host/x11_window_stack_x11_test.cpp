@@ -4,8 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "private_x_server.h"
+#include "process_events_until.h"
 
 extern quorvel::testing::PrivateXServer* gRig;
 
@@ -68,16 +67,6 @@ class X11WindowStackTest : public ::testing::Test {
                std::equal(windows.begin(), windows.end(), listed.end() - windows.size());
     }
 
-    static bool waitFor(const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(5000);
-        while (!condition()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        return true;
-    }
-
     void raise(xcb_window_t window) {
         const std::uint32_t top = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &top);
@@ -98,12 +87,16 @@ TEST_F(X11WindowStackTest, AnInputOnlyWindowInTheOrderStaysJustAboveItsOverlay) 
         return std::vector<xcb_window_t>{overlay, twin, toolbar};
     });
     stack.restack();
-    EXPECT_TRUE(waitFor([&] { return onTopInOrder({overlay, twin, toolbar}); }));
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return onTopInOrder({overlay, twin, toolbar});
+    }));
 
     // Another client's window, mapped and raised above them all.
     const xcb_window_t other = mappedWindowOf(_otherProgram, false, XCB_WINDOW_CLASS_INPUT_OUTPUT);
     raise(other);
-    EXPECT_TRUE(waitFor([&] { return onTopInOrder({other, overlay, twin, toolbar}); }));
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return onTopInOrder({other, overlay, twin, toolbar});
+    }));
 }
 
 // A window may close between the read of the stack and the restack that names it:
