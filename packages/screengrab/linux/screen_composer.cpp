@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,6 +75,38 @@ namespace {
 Window compositingManager(Display* display) {
     const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+}
+
+// The window manager's name as it publishes it (_NET_SUPPORTING_WM_CHECK); empty
+// when none does.
+std::string windowManagerName(Display* display) {
+    const auto property = [display](Window window, const char* name, Atom type, long length) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        std::string bytes;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
+                               type, &actual, &format, &items, &remaining, &data) == Success &&
+            data && actual == type) {
+            bytes.assign(reinterpret_cast<const char*>(data), items * (format / 8));
+        }
+        if (data) XFree(data);
+        return bytes;
+    };
+    const std::string check =
+        property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (check.size() != sizeof(long)) return {};
+    Window manager = None;
+    std::memcpy(&manager, check.data(), sizeof(long));
+    return property(manager, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 64);
+}
+
+// xfwm4 damages the screen where a window it does not manage turned transparent,
+// yet now and then shows it as it was in that frame: it is never waited on.
+bool managerPaintsLeftOutWindows(Display* display) {
+    return windowManagerName(display) != "Xfwm4";
 }
 
 // A compositing manager that let the safety bound pass without painting anything
@@ -312,7 +345,9 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded) {
     Display* display = connection.display();
     const Window manager = compositingManager(display);
-    if (manager == managerIgnoringOpacity.load()) return false;
+    if (manager == managerIgnoringOpacity.load() || !managerPaintsLeftOutWindows(display)) {
+        return false;
+    }
     CompositorFrame frame(connection);
     std::set<Window> shown;
     const XserverRegion hidden = XFixesCreateRegion(display, nullptr, 0);  // root coordinates

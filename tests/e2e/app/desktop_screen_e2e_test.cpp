@@ -129,6 +129,14 @@ class DesktopScreen : public DesktopSession {
                  QString::number(bar.y + bar.height / 2), "click", "1", "mousemove",
                  QString::number(restPoint().x()), QString::number(restPoint().y())});
     }
+    // The screen once the hand rests after Clear All: the tool's cursor drawn at rest and
+    // the button's tooltip gone, which a busy program shows a while after the click.
+    static bool restsAfterClearing(const QImage& shown) {
+        const XRig::Geometry bar = toolbar();
+        const QRect tooltip(bar.x + 8 + kClearAllButton - 60, bar.y + bar.height, 120, 40);
+        return !shown.isNull() && redNear(shown, restPoint()) &&
+               pixelsIn(shown, tooltip, e2e::isWhite) == 0;
+    }
     static int differingPixels(const QImage& shown, const QImage& expected) {
         if (shown.size() != expected.size()) return -1;
         int differing = 0;
@@ -206,7 +214,7 @@ TEST_F(DesktopScreen, PagesOfHandwritingClearedGiveBackTheDesktopExactly) {
     QImage before;
     ASSERT_TRUE(eventually([&] {
         before = wholeScreen();
-        return !before.isNull() && !redNear(before, strokeMiddle());
+        return restsAfterClearing(before) && !redNear(before, strokeMiddle());
     }));
     ASSERT_TRUE(writesStrokes(kPagesOfStrokes)) << output();
     ASSERT_TRUE(eventually([] {
