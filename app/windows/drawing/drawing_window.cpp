@@ -480,49 +480,28 @@ QImage DrawingWindow::captureDrawingToImage() {
     return _annotationLayer->renderToImage(devicePixelRatioF());
 }
 
-const FiledStrokeLayer* DrawingWindow::shownStrokes() {
-    return _annotationLayer->isVisible() ? _annotationLayer->currentFiledStrokes() : nullptr;
-}
-
 void DrawingWindow::_handleDrawingCaptureRequest() {
     const auto request = _annotationState.drawingCaptureRequest();
     if (!request) return;
-    // Nothing drawn: no picture, at once.
+    // Nothing drawn: no frame to wait for (a whole overlay's repaint) and no picture.
     if (!DrawingCapture::showsDrawing(_annotationState)) {
-        _answerDrawingCapture(request, false);
+        if (!request->isCompleted()) request->complete(QImage());
+        _annotationState.drawingCaptureRequest = nullptr;
         return;
     }
-    // From the event loop, so that whoever asked starts capturing the screen first.
-    // Strokes alone that their caches show as they are need no frame (a whole
-    // overlay's repaint) and no painting.
-    QMetaObject::invokeMethod(
-        this,
-        [this, request] {
-            if (_answerDrawingCapture(request, false)) return;
-            update();
-            _frameCallbacks.book([this, request] { _answerDrawingCapture(request, true); });
-        },
-        Qt::QueuedConnection);
-}
-
-bool DrawingWindow::_answerDrawingCapture(const std::shared_ptr<DrawingCaptureRequest>& request,
-                                          bool mayRender) {
-    if (!request->isCompleted()) {
-        try {
-            std::optional<QImage> drawing = DrawingCapture::showsDrawing(_annotationState)
-                                                ? DrawingCapture::composeShown(_annotationState)
-                                                : QImage();
-            if (!drawing && !mayRender) return false;
-            request->complete(drawing ? std::move(*drawing)
-                                      : DrawingCapture::compose(_annotationState));
-        } catch (...) {
-            request->fail(std::current_exception());
+    update();
+    _frameCallbacks.book([this, request] {
+        if (!request->isCompleted()) {
+            try {
+                request->complete(DrawingCapture::compose(_annotationState));
+            } catch (...) {
+                request->fail(std::current_exception());
+            }
         }
-    }
-    if (_annotationState.drawingCaptureRequest() == request) {
-        _annotationState.drawingCaptureRequest = nullptr;
-    }
-    return true;
+        if (_annotationState.drawingCaptureRequest() == request) {
+            _annotationState.drawingCaptureRequest = nullptr;
+        }
+    });
 }
 
 RecordingIndicator* DrawingWindow::recordingIndicator() const {

@@ -40,7 +40,6 @@ class QWindow;
 namespace quorvel {
 
 class CaptureOverlayLayer;
-class DrawingCaptureRequest;
 class RecordingIndicator;
 class AnnotationState;
 class DrawingDialog;
@@ -130,9 +129,6 @@ class DrawingWindow : public QWidget,
     // The annotation layer alone, in physical pixels of this overlay's display.
     // Raises StateError when the layer is not mounted.
     QImage captureDrawingToImage();
-    // The filed strokes as the last frame showed them (device pixels), when that is
-    // what a frame would show now; null otherwise.
-    const FiledStrokeLayer* shownStrokes();
 
     // The DPI reaction: the toolbar's notifyDpiChanged and this window's own screen
     // changes both end here.
@@ -214,11 +210,6 @@ class DrawingWindow : public QWidget,
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _setDevicePixelRatio(double ratio);
     void _handleDrawingCaptureRequest();
-    // Answers the request with no picture when nothing is drawn, else with what the
-    // overlays show, else, when `mayRender`, by rendering their layers. False when
-    // it could not answer without rendering.
-    bool _answerDrawingCapture(const std::shared_ptr<DrawingCaptureRequest>& request,
-                               bool mayRender);
     void _updateRecordingIndicator();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;
