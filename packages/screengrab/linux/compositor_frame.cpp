@@ -11,14 +11,6 @@ namespace {
 // milliseconds, even on a busy machine far sooner than this.
 constexpr std::chrono::milliseconds kSafetyBound{1000};
 
-bool isEmpty(Display* display, XserverRegion region) {
-    int count = 0;
-    XRectangle bounds{};
-    XRectangle* rects = XFixesFetchRegionAndBounds(display, region, &count, &bounds);
-    if (rects) XFree(rects);
-    return count == 0;
-}
-
 }  // namespace
 
 CompositorFrame::CompositorFrame(XConnection& connection) : _display(connection.display()) {
@@ -27,16 +19,6 @@ CompositorFrame::CompositorFrame(XConnection& connection) : _display(connection.
     _damage = XDamageCreate(_display, connection.root(), XDamageReportNonEmpty);
     _painted = XFixesCreateRegion(_display, nullptr, 0);
     // Damage counts from here: a new damage starts with the whole root.
-    forgetDamage();
-}
-
-void CompositorFrame::restart() {
-    if (_damage == None) return;
-    XFixesSetRegion(_display, _painted, nullptr, 0);
-    forgetDamage();
-}
-
-void CompositorFrame::forgetDamage() {
     XDamageSubtract(_display, _damage, None, None);
     XSync(_display, False);
     XEvent event;
@@ -58,18 +40,12 @@ CompositorFrame::~CompositorFrame() {
 bool CompositorFrame::covers(XserverRegion area) const {
     const XserverRegion rest = XFixesCreateRegion(_display, nullptr, 0);
     XFixesSubtractRegion(_display, rest, area, _painted);
-    const bool covered = isEmpty(_display, rest);
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* rects = XFixesFetchRegionAndBounds(_display, rest, &count, &bounds);
+    if (rects) XFree(rects);
     XFixesDestroyRegion(_display, rest);
-    return covered;
-}
-
-bool CompositorFrame::paintedWithin(XserverRegion area) const {
-    if (_damage == None) return false;
-    const XserverRegion inside = XFixesCreateRegion(_display, nullptr, 0);
-    XFixesIntersectRegion(_display, inside, area, _painted);
-    const bool painted = !isEmpty(_display, inside);
-    XFixesDestroyRegion(_display, inside);
-    return painted;
+    return count == 0;
 }
 
 // Takes the damage reported so far into what was painted; false when none came

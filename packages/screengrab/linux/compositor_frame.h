@@ -19,21 +19,14 @@ class CompositorFrame {
     CompositorFrame(const CompositorFrame&) = delete;
     CompositorFrame& operator=(const CompositorFrame&) = delete;
 
-    // Forgets what was painted so far, once the server has done every request sent
-    // before: a frame the manager was painting when the screen was changed does not
-    // count as one painted after the change.
-    void restart();
     // False when the server cannot report damage.
     bool valid() const { return _damage != None; }
     // Waits until what was drawn onto the screen since the start covers `area` (root
     // coordinates); false when a compositor that never paints it let the safety
     // bound pass.
     bool waitUntilPainted(XserverRegion area);
-    // Whether anything was drawn onto the screen inside `area` since the start.
-    bool paintedWithin(XserverRegion area) const;
 
   private:
-    void forgetDamage();
     bool covers(XserverRegion area) const;
     bool nextDamage(int timeoutMs);
 

@@ -7,8 +7,6 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,55 +68,9 @@ std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
 
 }  // namespace
 
-namespace {
-
-Window compositingManager(Display* display) {
-    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
-}
-
-// The window manager's name as it publishes it (_NET_SUPPORTING_WM_CHECK); empty
-// when none does.
-std::string windowManagerName(Display* display) {
-    const auto property = [display](Window window, const char* name, Atom type, long length) {
-        Atom actual = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        std::string bytes;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
-                               type, &actual, &format, &items, &remaining, &data) == Success &&
-            data && actual == type) {
-            bytes.assign(reinterpret_cast<const char*>(data), items * (format / 8));
-        }
-        if (data) XFree(data);
-        return bytes;
-    };
-    const std::string check =
-        property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-    if (check.size() != sizeof(long)) return {};
-    Window manager = None;
-    std::memcpy(&manager, check.data(), sizeof(long));
-    return property(manager, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 64);
-}
-
-// xfwm4 damages the screen where a window it does not manage turned transparent,
-// yet now and then shows it as it was in that frame: it is never waited on.
-bool managerPaintsLeftOutWindows(Display* display) {
-    return windowManagerName(display) != "Xfwm4";
-}
-
-// A compositing manager that let the safety bound pass without painting anything
-// where the left-out windows stood does not honour their opacity (xfwm4 with
-// windows it does not manage): it is not waited on again, so that every later
-// capture does not wait out the bound for nothing.
-std::atomic<Window> managerIgnoringOpacity{None};
-
-}  // namespace
-
 bool compositingManagerRuns(Display* display) {
-    return compositingManager(display) != None;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
 namespace {
@@ -344,10 +296,6 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
 bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded) {
     Display* display = connection.display();
-    const Window manager = compositingManager(display);
-    if (manager == managerIgnoringOpacity.load() || !managerPaintsLeftOutWindows(display)) {
-        return false;
-    }
     CompositorFrame frame(connection);
     std::set<Window> shown;
     const XserverRegion hidden = XFixesCreateRegion(display, nullptr, 0);  // root coordinates
@@ -357,12 +305,7 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
         if (!window || !window->viewable) continue;
         const Rect visible = window->outer.intersected(area);
         if (visible.empty()) continue;
-        // Only where it shows: a manager repaints no more than what changes on the
-        // screen (xfwm4 leaves what lies under a window's transparent pixels alone).
-        const WindowPicture picture(connection, *window, windowsRedirected(display));
-        const XserverRegion part =
-            picture.valid() ? picture.shownAt(window->outer.x, window->outer.y, visible, true)
-                            : rectRegion(display, visible);
+        const XserverRegion part = rectRegion(display, visible);
         XFixesUnionRegion(display, hidden, hidden, part);
         XFixesDestroyRegion(display, part);
         shown.insert(id);
@@ -370,9 +313,7 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
     bool painted = true;
     if (!shown.empty()) {
         const WindowsLeftOut leftOut(connection, shown);
-        frame.restart();
         painted = frame.waitUntilPainted(hidden);
-        if (!painted && !frame.paintedWithin(hidden)) managerIgnoringOpacity = manager;
         // Copied before they show again: the server keeps the order of requests.
         if (painted) copyScreen(display, target, area);
     } else {

@@ -256,8 +256,8 @@ TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
 // without the drawing, as the desktop showed before Quorvel started.
 TEST_F(DesktopCapture, ChosenRegionsAreTheScreenAsItShowed) {
     if (desktop() == "xfwm4") {
-        GTEST_SKIP() << "open fault: under xfwm4 the region keeps a trace of the stroke, "
-                        "which its frame still showed when it had damaged the stroke's area";
+        GTEST_SKIP() << "open fault: xfwm4's frames do not damage the root, so the capture is "
+                        "composed, which leaves a trace of the stroke's edge";
     }
     // The shaped window and the bare desktop beside it.
     const DesktopClient::Area cross = shaped->shownArea().value();
