@@ -74,6 +74,14 @@ long pidOf(Display* display, Window window) {
     return pid;
 }
 
+// A window that closes between the event naming it and a look at it is no reason to
+// stop, as for any program watching the root.
+int ignoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    std::fprintf(stderr, "stacking_client: X error %d\n", error->error_code);
+    std::exit(1);
+}
+
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stacking_client: no X display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreVanishedWindows);
     client.root = DefaultRootWindow(client.display);
     XWindowAttributes rootAttributes{};
     XGetWindowAttributes(client.display, client.root, &rootAttributes);
