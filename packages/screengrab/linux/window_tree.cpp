@@ -58,6 +58,8 @@ std::optional<std::array<long, 4>> margins(Display* display, Window client, cons
     return extents;
 }
 
+}  // namespace
+
 std::optional<unsigned long> cardinal(Display* display, Window window, Atom name) {
     Atom type = None;
     int format = 0;
@@ -73,8 +75,6 @@ std::optional<unsigned long> cardinal(Display* display, Window window, Atom name
     if (data) XFree(data);
     return value;
 }
-
-}  // namespace
 
 std::optional<Rect> insideOnRoot(Display* display, Window window) {
     XWindowAttributes attributes{};

@@ -50,6 +50,8 @@ std::optional<Rect> insideOnRoot(Display* display, Window window);
 // client grown by the frame the window manager declares, or less the margins a
 // client that draws its own shadow declares; all of it when neither is declared.
 Rect visibleFrame(Display* display, Window client, const WindowState& topLevel);
+// A window's 32-bit CARDINAL property; nothing when it has none.
+std::optional<unsigned long> cardinal(Display* display, Window window, Atom name);
 // The top-level windows whose client is this process's (_NET_WM_PID), bottom to
 // top.
 std::vector<Window> windowsOfThisProcess(Display* display);

@@ -96,7 +96,8 @@ TEST_F(DesktopStacking, AScreenLockerStaysAboveTheWindowsQuorvelMapsAfterIt) {
                 .match(QString::fromStdString(locker.output().substr(logged)));
         message = mapped.captured(1);
         return mapped.hasMatch();
-    })) << locker.output() << output();
+    })) << locker.output()
+        << output();
     // What the locker saw until the message went: on top while it showed.
     const std::string unmapped = "unmap " + message.toStdString() + "\n";
     ASSERT_TRUE(eventually([&] { return locker.output().find(unmapped) != std::string::npos; }))
