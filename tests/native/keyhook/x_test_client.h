@@ -2,6 +2,7 @@
 // and grabs keys as another program would.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -55,6 +56,24 @@ class OtherClient {
         std::this_thread::sleep_for(hold);
         key(symbol, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) key(*it, false);
+        // A release and a press at the same server time are the server's own
+        // auto-repeat: the next chord comes once the server's clock has moved on.
+        const Time released = serverTime();
+        while (serverTime() == released) {
+        }
+    }
+
+    // The server's time now, from the notice of an empty change to a root property.
+    Time serverTime() {
+        const Window root = DefaultRootWindow(_display);
+        XSelectInput(_display, root, PropertyChangeMask);
+        const Atom clock = XInternAtom(_display, "QUORVEL_TEST_CLOCK", False);
+        XChangeProperty(_display, root, clock, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        XEvent event;
+        do {
+            XWindowEvent(_display, root, PropertyChangeMask, &event);
+        } while (event.xproperty.atom != clock);
+        return event.xproperty.time;
     }
 
     // Presses the chord until the condition holds: a registration takes effect
