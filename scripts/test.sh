@@ -36,11 +36,13 @@ trap 'scripts/x-rig stop "$rig_env" >/dev/null 2>&1; rm -f "$rig_env"; rm -rf "$
 suite_logs=$(mktemp -d)
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" "${@:2}"; }
 run_ctest() { ctest --preset "$1" -j "$jobs" "${@:2}" 2>&1 | tee "$suite_logs/$1.log"; }
-# The status line and the last lines of output of every test that did not
-# pass, then ctest's own list of them.
+# The status line, each failed check with the lines after it, and the last
+# lines of output of every test that did not pass, then ctest's own list of them.
 failed_tests() {
-  awk -v keep=40 '
+  awk -v keep=40 -v checks=80 '
     function flush() {
+      for (i = 0; i < nc; i++) print check[i]
+      nc = 0
       if (n > keep) print "  ... (" n - keep " lines left out)"
       for (i = (n > keep ? n - keep : 0); i < n; i++) print tail[i % keep]
       n = 0
@@ -49,6 +51,8 @@ failed_tests() {
     / tests passed, / { flush(); show = 0 }
     /^ +Start +[0-9]+: / { next }
     /The following tests FAILED:/ { listing = 1 }
+    show && /: Failure$/ { after = 8 }
+    show && after > 0 { if (nc < checks) check[nc++] = $0; after-- }
     show { tail[n++ % keep] = $0 }
     listing { print }
   ' "$1"
