@@ -52,8 +52,7 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
         strokePainter.paintActive(layer, stroke);
     };
     if (layerApplies && _filedLayer) {
-        const FiledStrokeLook look{_displayBounds, _options.start, _options.end, fallbacks};
-        _filedLayer->draw(canvas, size, _strokes, look, strokePainter, rects);
+        _filedLayer->draw(canvas, size, _strokes, _filedLook(), strokePainter, rects);
     } else {
         _paintFiled(canvas, strokePainter);
     }
@@ -76,6 +75,23 @@ void AnnotationPainter::paint(QPainter& canvas, QSizeF size, const QRegion& regi
     _toDocument(canvas);
     TextAnnotationPainter(_annotationState.texts, _displayBounds, _scale).paint(canvas);
     canvas.restore();
+}
+
+FiledStrokeLook AnnotationPainter::_filedLook() const {
+    return {_displayBounds, _options.start, _options.end,
+            StrokeFallbacks::from(_annotationState.toolOptions())};
+}
+
+bool AnnotationPainter::filedLayerCurrent(QSizeF size, qreal devicePixelRatio) const {
+    if (!_filedLayer) return false;
+    // A canvas of the layer's pixels, as the captures render it: the cache holds
+    // what they need only where the frames map the document onto the device the
+    // same way.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(devicePixelRatio);
+    QPainter canvas(&device);
+    _toDocument(canvas);
+    return _filedLayer->shows(canvas, size, _strokes, _filedLook());
 }
 
 // The overlay builds a painter for every frame, so one that replaces another

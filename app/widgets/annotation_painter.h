@@ -10,13 +10,13 @@
 #include "models/geometry.h"
 #include "services/annotation_state.h"
 #include "utils/inkline/stroke_options.h"
+#include "widgets/filed_stroke_layer.h"
 
 class QPainter;
 
 namespace quorvel {
 
 class ActiveStrokeLayer;
-class FiledStrokeLayer;
 class StrokePainter;
 
 // Paints an overlay's drawing: every filed stroke whose bounds meet the
@@ -41,9 +41,14 @@ class AnnotationPainter {
     void paint(QPainter& canvas, QSizeF size, const QRegion& region = QRegion(),
                const std::function<void(QPainter&)>& paintPictures = {}) const;
     bool shouldRepaint(const AnnotationPainter& old) const;
+    // Whether the filed layer holds this painter's strokes as it would paint them
+    // now on a canvas of logical `size` at `devicePixelRatio`, so that its image is
+    // the frame's strokes without painting one.
+    bool filedLayerCurrent(QSizeF size, qreal devicePixelRatio) const;
 
   private:
     void _toDocument(QPainter& canvas) const;
+    FiledStrokeLook _filedLook() const;
     bool _meetsDisplay(const Stroke& stroke) const;
     void _paintFiled(QPainter& canvas, const StrokePainter& strokePainter) const;
 

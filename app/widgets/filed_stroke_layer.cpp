@@ -147,6 +147,15 @@ void FiledStrokeLayer::draw(QPainter& canvas, QSizeF size, const StrokeList& str
                                                          : QPainter::CompositionMode_SourceOver);
 }
 
+bool FiledStrokeLayer::shows(const QPainter& canvas, QSizeF size, const StrokeList& strokes,
+                             const FiledStrokeLook& look) const {
+    const bool sameList = !_synced.owner_before(strokes) && !strokes.owner_before(_synced);
+    return _hasSurface && _surfaceOf(canvas, size) == _surface && sameList && look == _look &&
+           _gone.empty() && std::all_of(_entries.begin(), _entries.end(), [](const Entry& entry) {
+               return entry.painted;
+           });
+}
+
 // The stroke's areas are filled with opaque white, one at a time, on a scratch
 // image of the device pixels it can touch, band by band, in device pixels
 // (ratio 1) with the canvas's whole mapping shifted by whole pixels: the numbers

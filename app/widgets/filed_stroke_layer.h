@@ -72,6 +72,15 @@ class FiledStrokeLayer {
     void draw(QPainter& canvas, QSizeF size, const StrokeList& strokes, const FiledStrokeLook& look,
               const StrokePainter& strokePainter, const std::vector<QRect>& rects);
 
+    // Whether the image is what draw() onto `canvas` (of logical `size`) would
+    // make of `strokes` with `look`, as the last draw left it: the same surface and
+    // nothing filed, removed or changed since, so a capture can take it as it is.
+    bool shows(const QPainter& canvas, QSizeF size, const StrokeList& strokes,
+               const FiledStrokeLook& look) const;
+    // The device pixels of the filed strokes; null while none shows. Shared, not
+    // copied: the next change detaches it from whoever holds it.
+    const QImage& image() const { return _image; }
+
     // What the last draw had to do, for callers that count work.
     enum class Work { none, appended, repaired, rebuilt };
     Work lastWork() const { return _lastWork; }

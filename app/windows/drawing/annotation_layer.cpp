@@ -45,6 +45,11 @@ QImage AnnotationLayer::renderToImage(qreal devicePixelRatio) {
     return image;
 }
 
+const FiledStrokeLayer* AnnotationLayer::currentFiledStrokes() {
+    return _makePainter().filedLayerCurrent(QSizeF(size()), devicePixelRatioF()) ? &_filedStrokes
+                                                                                 : nullptr;
+}
+
 void AnnotationLayer::paintEvent(QPaintEvent* event) {
     try {
         QPainter canvas(this);

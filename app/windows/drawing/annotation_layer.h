@@ -49,6 +49,10 @@ class AnnotationLayer : public QWidget {
     // image's own ratio is 1), transparent where nothing is drawn.
     QImage renderToImage(qreal devicePixelRatio);
 
+    // The cache of the filed strokes when it shows them as a frame would paint them
+    // now; null when it lags behind the strokes or their look.
+    const FiledStrokeLayer* currentFiledStrokes();
+
     // Paints the pictures over the strokes and under the texts, in every frame.
     void setPicturePainter(std::function<void(QPainter&)> paintPictures) {
         _paintPictures = std::move(paintPictures);

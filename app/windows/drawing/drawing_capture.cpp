@@ -95,6 +95,23 @@ QImage paintedOverEachOther(const std::vector<PlacedLayer>& layers, const QRect&
     return composed;
 }
 
+QPoint placeOf(DrawingWindow& window) {
+    const Point place = window.displayBounds().topLeft();
+    return {static_cast<int>(std::lround(place.x)), static_cast<int>(std::lround(place.y))};
+}
+
+// One picture of the layers' inked parts, its offset the top-left of their union;
+// null without any.
+QImage placedTogether(const std::vector<PlacedLayer>& layers) {
+    if (layers.empty()) return {};
+    QRect covered;
+    for (const auto& layer : layers) covered |= layer.placedInk();
+    QImage composed = disjoint(layers) ? placedSideBySide(layers, covered)
+                                       : paintedOverEachOther(layers, covered);
+    composed.setOffset(covered.topLeft());
+    return composed;
+}
+
 }  // namespace
 
 std::vector<DrawingCapture::Entry>& DrawingCapture::_entries() {
@@ -102,16 +119,20 @@ std::vector<DrawingCapture::Entry>& DrawingCapture::_entries() {
     return entries;
 }
 
+std::vector<DrawingWindow*> DrawingCapture::_windowsOf(const AnnotationState& state) {
+    std::vector<DrawingWindow*> windows;
+    for (const auto& entry : _entries()) {
+        if (entry.state == &state) windows.push_back(entry.window);
+    }
+    return windows;
+}
+
 void DrawingCapture::add(const AnnotationState& state, DrawingWindow& window) {
     _entries().push_back({&state, &window});
 }
 
 bool DrawingCapture::showsDrawing(const AnnotationState& state) {
-    std::vector<DrawingWindow*> windows;
-    for (const auto& entry : _entries()) {
-        if (entry.state == &state) windows.push_back(entry.window);
-    }
-    return somethingDrawn(state, windows);
+    return somethingDrawn(state, _windowsOf(state));
 }
 
 void DrawingCapture::remove(DrawingWindow& window) {
@@ -119,31 +140,24 @@ void DrawingCapture::remove(DrawingWindow& window) {
 }
 
 QImage DrawingCapture::compose(const AnnotationState& state) {
-    std::vector<DrawingWindow*> windows;
-    for (const auto& entry : _entries()) {
-        if (entry.state == &state) windows.push_back(entry.window);
-    }
+    const std::vector<DrawingWindow*> windows = _windowsOf(state);
     if (windows.empty()) throw StateError("No drawing overlay is open");
     if (!somethingDrawn(state, windows)) return {};
 
     std::vector<PlacedLayer> layers;
     std::exception_ptr firstError;
     bool rendered = false;
-    QRect covered;
     for (DrawingWindow* window : windows) {
         try {
-            const Point place = window->displayBounds().topLeft();
             PlacedLayer layer{window->captureDrawingToImage().convertToFormat(
                                   QImage::Format_ARGB32_Premultiplied),
-                              QPoint(static_cast<int>(std::lround(place.x)),
-                                     static_cast<int>(std::lround(place.y))),
+                              placeOf(*window),
                               {}};
             rendered = true;
             // Physical pixels from here on, whatever the display's scale.
             layer.image.setDevicePixelRatio(1.0);
             layer.ink = inkBounds(layer.image);
             if (layer.ink.isEmpty()) continue;
-            covered |= layer.placedInk();
             layers.push_back(std::move(layer));
         } catch (...) {
             // An overlay that cannot render leaves its display empty in the picture.
@@ -151,12 +165,26 @@ QImage DrawingCapture::compose(const AnnotationState& state) {
         }
     }
     if (!rendered) std::rethrow_exception(firstError);
-    if (layers.empty()) return {};
+    return placedTogether(layers);
+}
 
-    QImage composed = disjoint(layers) ? placedSideBySide(layers, covered)
-                                       : paintedOverEachOther(layers, covered);
-    composed.setOffset(covered.topLeft());
-    return composed;
+std::optional<QImage> DrawingCapture::composeShown(const AnnotationState& state) {
+    const std::vector<DrawingWindow*> windows = _windowsOf(state);
+    if (windows.empty() || state.activeStroke || !state.images.empty() || !state.texts.empty()) {
+        return std::nullopt;
+    }
+    std::vector<PlacedLayer> layers;
+    for (DrawingWindow* window : windows) {
+        const FiledStrokeLayer* strokes = window->shownStrokes();
+        if (!strokes || window->text().inputOpen() ||
+            window->images().pendingImagePath().has_value()) {
+            return std::nullopt;
+        }
+        // Shared with the cache, not copied: only the inked parts are copied below.
+        PlacedLayer layer{strokes->image(), placeOf(*window), inkBounds(strokes->image())};
+        if (!layer.ink.isEmpty()) layers.push_back(std::move(layer));
+    }
+    return placedTogether(layers);
 }
 
 QRect DrawingCapture::inkBounds(const QImage& layer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -22,6 +23,11 @@ class DrawingCapture {
 
     // Raises StateError when a layer cannot be rendered.
     static QImage compose(const AnnotationState& state);
+    // The same picture taken from what the overlays show already, painting
+    // nothing: when the drawing is filed strokes alone and each overlay's cache of
+    // them is as a frame would paint it now. None otherwise (a stroke being drawn,
+    // pictures, texts, a cache behind), and compose() must render.
+    static std::optional<QImage> composeShown(const AnnotationState& state);
     // Whether any overlay of the state paints something on its layer: strokes,
     // pictures (also one waiting for its place), texts or an open text field.
     // Without, a request is answered at once with no picture and no frame.
@@ -36,6 +42,7 @@ class DrawingCapture {
         DrawingWindow* window;
     };
     static std::vector<Entry>& _entries();
+    static std::vector<DrawingWindow*> _windowsOf(const AnnotationState& state);
 };
 
 }  // namespace quorvel

@@ -480,28 +480,42 @@ QImage DrawingWindow::captureDrawingToImage() {
     return _annotationLayer->renderToImage(devicePixelRatioF());
 }
 
+const FiledStrokeLayer* DrawingWindow::shownStrokes() {
+    return _annotationLayer->isVisible() ? _annotationLayer->currentFiledStrokes() : nullptr;
+}
+
 void DrawingWindow::_handleDrawingCaptureRequest() {
     const auto request = _annotationState.drawingCaptureRequest();
     if (!request) return;
-    // Nothing drawn: no frame to wait for (a whole overlay's repaint) and no picture.
+    // Nothing drawn: no picture, at once.
     if (!DrawingCapture::showsDrawing(_annotationState)) {
-        if (!request->isCompleted()) request->complete(QImage());
-        _annotationState.drawingCaptureRequest = nullptr;
+        _answerDrawingCapture(request);
         return;
     }
-    update();
-    _frameCallbacks.book([this, request] {
-        if (!request->isCompleted()) {
-            try {
-                request->complete(DrawingCapture::compose(_annotationState));
-            } catch (...) {
-                request->fail(std::current_exception());
-            }
+    // From the event loop, so that whoever asked starts capturing the screen first.
+    QMetaObject::invokeMethod(
+        this, [this, request] { _answerDrawingCapture(request); }, Qt::QueuedConnection);
+}
+
+// Never by repainting the overlays: an overlay's frame while the screen is grabbed
+// has the compositing manager paint its whole area, which the grab could take for
+// the frame that leaves Quorvel's windows out. Strokes alone that their caches show
+// as they are need no painting at all; anything else is rendered off screen.
+void DrawingWindow::_answerDrawingCapture(const std::shared_ptr<DrawingCaptureRequest>& request) {
+    if (!request->isCompleted()) {
+        try {
+            std::optional<QImage> drawing = DrawingCapture::showsDrawing(_annotationState)
+                                                ? DrawingCapture::composeShown(_annotationState)
+                                                : QImage();
+            request->complete(drawing ? std::move(*drawing)
+                                      : DrawingCapture::compose(_annotationState));
+        } catch (...) {
+            request->fail(std::current_exception());
         }
-        if (_annotationState.drawingCaptureRequest() == request) {
-            _annotationState.drawingCaptureRequest = nullptr;
-        }
-    });
+    }
+    if (_annotationState.drawingCaptureRequest() == request) {
+        _annotationState.drawingCaptureRequest = nullptr;
+    }
 }
 
 RecordingIndicator* DrawingWindow::recordingIndicator() const {

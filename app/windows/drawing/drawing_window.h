@@ -40,6 +40,7 @@ class QWindow;
 namespace quorvel {
 
 class CaptureOverlayLayer;
+class DrawingCaptureRequest;
 class RecordingIndicator;
 class AnnotationState;
 class DrawingDialog;
@@ -129,6 +130,9 @@ class DrawingWindow : public QWidget,
     // The annotation layer alone, in physical pixels of this overlay's display.
     // Raises StateError when the layer is not mounted.
     QImage captureDrawingToImage();
+    // The filed strokes as the last frame showed them (device pixels), when that is
+    // what a frame would show now; null otherwise.
+    const FiledStrokeLayer* shownStrokes();
 
     // The DPI reaction: the toolbar's notifyDpiChanged and this window's own screen
     // changes both end here.
@@ -210,6 +214,9 @@ class DrawingWindow : public QWidget,
     QCoro::Task<> _applyHostPassthrough(std::int64_t hwnd);
     void _setDevicePixelRatio(double ratio);
     void _handleDrawingCaptureRequest();
+    // Answers the request with no picture when nothing is drawn, else with what the
+    // overlays' caches show, else by rendering their layers off screen.
+    void _answerDrawingCapture(const std::shared_ptr<DrawingCaptureRequest>& request);
     void _updateRecordingIndicator();
     QCoro::Task<> _resizeDrawingWindowForDpi();
     QScreen* _displayScreen() const;

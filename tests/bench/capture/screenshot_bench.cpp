@@ -397,7 +397,10 @@ class Bench {
         _probe.forgetMaps();
         QProcess quorvel;
         quorvel.setProcessEnvironment(_environment());
-        // A file, not a pipe: nobody reads the log while the benchmark runs.
+        // A file, not a pipe, for both streams: nobody reads them while the
+        // benchmark runs, and a full pipe (a line of stderr per stroke) would stop
+        // the program.
+        quorvel.setProcessChannelMode(QProcess::MergedChannels);
         quorvel.setStandardOutputFile(log());
         const auto start = Clock::now();
         quorvel.start(QString(QUORVEL_BUNDLE_DIR) + "/Quorvel", {});

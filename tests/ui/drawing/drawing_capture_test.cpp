@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QPainter>
+#include <functional>
 #include <memory>
 
 #include "base/errors.h"
@@ -25,7 +26,8 @@ class DrawingCaptureTest : public ::testing::Test {
     QImage awaitCapture(const QFuture<QImage>& future) {
         processEventsUntil([&future] { return future.isFinished(); }, 6000);
         EXPECT_TRUE(future.isFinished());
-        return future.result();
+        // An answer that never comes fails the test rather than hanging it.
+        return future.isFinished() ? future.result() : QImage();
     }
 
     // What the annotation painter alone paints for a display, at its pixel ratio.
@@ -166,6 +168,75 @@ TEST_F(DrawingCaptureTest, SeveralDisplaysEachDrawingAtItsPlace) {
     EXPECT_EQ(
         image.copy(leftInk.right() + 1 - image.offset().x(), 0, between.width(), between.height()),
         between);
+}
+
+// The test platform's windows at a pixel ratio other than 1 map the document onto
+// their pixels unlike an image does, so only the left display's overlay answers
+// from its cache here.
+TEST_F(DrawingCaptureTest, ShownStrokesAreAnsweredFromTheOverlaysCacheWithoutAFrame) {
+    const auto left = rig.makeOverlay(0, leftDisplay());
+    rig.showAndPaint(*left);
+    rig.state.strokeStore.addStroke(testing::dotAt({300, 300}));
+    // Translucent, and beyond the display's right edge.
+    rig.state.strokeStore.addStroke(Stroke{.tool = Tools::line,
+                                           .color = Color(0x802040FF),
+                                           .strokeWidth = 9,
+                                           .points = {{1700, 900}, {2300, 700}}});
+    // The frame that shows them.
+    ASSERT_TRUE(processEventsUntil([&] { return left->shownStrokes() != nullptr; }));
+    const QImage rendered = DrawingCapture::compose(rig.state);
+
+    // No frame comes any more: only an answer that waits for none arrives.
+    left->setUpdatesEnabled(false);
+    const QImage image = awaitCapture(rig.state.requestDrawingCapture());
+    EXPECT_EQ(image, rendered) << "the same pixels as the layers rendered";
+    EXPECT_EQ(image.offset(), rendered.offset());
+    EXPECT_EQ(rig.state.drawingCaptureRequest(), nullptr);
+}
+
+// Whatever the caches do not show as it is now is rendered off screen, and the
+// answer holds it. No frame of the overlay is asked for: one while the screen is
+// grabbed has the compositing manager paint the overlay's whole area, which the
+// grab could take for the frame that leaves Quorvel's windows out.
+TEST_F(DrawingCaptureTest, DrawingTheCachesDoNotShowIsRenderedWithoutAFrame) {
+    const struct {
+        const char* what;
+        std::function<void(AnnotationState&)> change;
+    } table[] = {
+        {"a stroke filed since the last frame",
+         [](AnnotationState& state) {
+             state.strokeStore.addStroke(testing::dotAt({700, 500}));
+         }},
+        {"a stroke being drawn",
+         [](AnnotationState& state) {
+             state.activeStroke = std::make_shared<Stroke>(testing::dotAt({700, 500}));
+         }},
+        {"a placed text",
+         [](AnnotationState& state) {
+             state.texts.push_back(TextAnnotation{.text = "Note",
+                                                  .position = {690, 490},
+                                                  .fontSize = 16,
+                                                  .textColor = Color(0xFFFFFFFF),
+                                                  .backgroundColor = Color(0xCC000000),
+                                                  .size = {120, 40}});
+             state.notifyAnnotationsChanged();
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        testing::OverlayRig freshRig;
+        const auto overlay = freshRig.makeOverlay(0, leftDisplay());
+        freshRig.showAndPaint(*overlay);
+        freshRig.state.strokeStore.addStroke(testing::dotAt({300, 300}));
+        ASSERT_TRUE(processEventsUntil([&] { return overlay->shownStrokes() != nullptr; }));
+
+        row.change(freshRig.state);
+        EXPECT_FALSE(DrawingCapture::composeShown(freshRig.state).has_value());
+        overlay->setUpdatesEnabled(false);
+        const QImage image = awaitCapture(freshRig.state.requestDrawingCapture());
+        EXPECT_GT(qAlpha(image.pixel(QPoint(300, 300) - image.offset())), 0);
+        EXPECT_GT(qAlpha(image.pixel(QPoint(700, 500) - image.offset())), 0) << "the change shows";
+    }
 }
 
 TEST_F(DrawingCaptureTest, LayerThatIsNotMountedFails) {
