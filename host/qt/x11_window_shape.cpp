@@ -2,9 +2,29 @@
 
 #include <xcb/shape.h>
 
+#include <QGuiApplication>
+
 #include "host/qt/shape_requests.h"
 
 namespace quorvel::host {
+
+X11WindowShape::~X11WindowShape() {
+    // Once the application is gone, its connection and the draft on it are too.
+    if (_draft == XCB_NONE || qGuiApp == nullptr) return;
+    xcb_destroy_window(_connection, _draft);
+    xcb_flush(_connection);
+}
+
+xcb_window_t X11WindowShape::_draftWindow() {
+    if (_draft == XCB_NONE) {
+        _draft = xcb_generate_id(_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+        // Never mapped: its shape costs the server no revalidation.
+        xcb_create_window(_connection, XCB_COPY_FROM_PARENT, _draft, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    return _draft;
+}
 
 void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
                              const std::vector<QRect>& repainted) {
@@ -23,19 +43,20 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
         change.added.insert(change.added.end(), part.added.begin(), part.added.end());
         change.removed.insert(change.removed.end(), part.removed.begin(), part.removed.end());
     }
+    const bool changed = !change.added.empty() || !change.removed.empty();
+    if (!changed && addition != XCB_SHAPE_SO_SET) return;
     // The parts of several areas are banded each, not together.
     const std::uint8_t ordering =
         areas.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
-    // Only what changes goes to the server: a part taken out and put back would be
-    // exposed, and Qt repaints what is exposed.
-    if (!change.removed.empty()) _send(window, XCB_SHAPE_SO_SUBTRACT, change.removed, ordering);
+    const xcb_window_t draft = _draftWindow();
+    if (!change.removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change.removed, ordering);
     if (!change.added.empty() || addition == XCB_SHAPE_SO_SET) {
-        _send(window, addition, change.added, ordering);
+        _send(draft, addition, change.added, ordering);
     }
+    xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
+                      window, 0, 0, draft);
     // Before Qt sends the frame: its pixels then land inside the new shape.
-    if (!change.added.empty() || !change.removed.empty() || addition == XCB_SHAPE_SO_SET) {
-        xcb_flush(_connection);
-    }
+    xcb_flush(_connection);
 }
 
 void X11WindowShape::unshape(xcb_window_t window) {

@@ -16,9 +16,20 @@ namespace quorvel::host {
 // frame's repainted area is shaped anew from its pixels and only what changed
 // there goes to the server, so a frame costs what it repaints, not what the
 // window holds.
+//
+// The server revalidates a mapped window's clip, and every window's below it,
+// on each change of its shape, at a cost that follows the whole shape (for a
+// page of handwriting, tens of thousands of rectangles). So a frame's change is
+// made on a draft: an unmapped window of the program's own, whose shape the
+// server changes without revalidating anything, and the window then takes the
+// draft's shape in one request: one revalidation a frame, whatever the frame
+// adds and takes away.
 class X11WindowShape {
   public:
     explicit X11WindowShape(xcb_connection_t* connection) : _connection(connection) {}
+    ~X11WindowShape();
+    X11WindowShape(const X11WindowShape&) = delete;
+    X11WindowShape& operator=(const X11WindowShape&) = delete;
 
     // Called with each frame before Qt sends it: `repainted` in the device pixels
     // of `pixels`, the window's backing store. A window not shaped before, or
@@ -28,6 +39,7 @@ class X11WindowShape {
     void unshape(xcb_window_t window);
 
   private:
+    xcb_window_t _draftWindow();
     void _send(xcb_window_t window, std::uint8_t operation, const std::vector<QRect>& rects,
                std::uint8_t ordering);
 
@@ -35,6 +47,8 @@ class X11WindowShape {
     // The native window the coverage is of: a new one starts unshaped.
     xcb_window_t _shapedWindow = XCB_NONE;
     ShapeCoverage _coverage;
+    // Holds the shape the window takes next; made on first use.
+    xcb_window_t _draft = XCB_NONE;
 };
 
 }  // namespace quorvel::host
