@@ -26,13 +26,13 @@ xcb_window_t X11WindowShape::_draftWindow() {
     return _draft;
 }
 
-void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
-                             const std::vector<QRect>& repainted) {
+bool X11WindowShape::follow(xcb_window_t window, const QImage& pixels,
+                            const std::vector<QRect>& repainted) {
     std::uint8_t addition = XCB_SHAPE_SO_UNION;
     std::vector<QRect> areas = repainted;
-    if (window != _shapedWindow || pixels.size() != _coverage.size()) {
+    if (window != _followedWindow || pixels.size() != _coverage.size()) {
         // Nothing but what is painted from now on: the first change sets the shape.
-        _shapedWindow = window;
+        _followedWindow = window;
         _coverage.reset(pixels.size());
         addition = XCB_SHAPE_SO_SET;
         areas = {pixels.rect()};
@@ -43,8 +43,9 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
         change.added.insert(change.added.end(), part.added.begin(), part.added.end());
         change.removed.insert(change.removed.end(), part.removed.begin(), part.removed.end());
     }
-    const bool changed = !change.added.empty() || !change.removed.empty();
-    if (!changed && addition != XCB_SHAPE_SO_SET) return;
+    if (change.added.empty() && change.removed.empty() && addition != XCB_SHAPE_SO_SET) {
+        return false;
+    }
     // The parts of several areas are banded each, not together.
     const std::uint8_t ordering =
         areas.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
@@ -53,8 +54,13 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
     if (!change.added.empty() || addition == XCB_SHAPE_SO_SET) {
         _send(draft, addition, change.added, ordering);
     }
+    return true;
+}
+
+void X11WindowShape::apply(xcb_window_t window) {
+    if (window != _followedWindow) return;
     xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
-                      window, 0, 0, draft);
+                      window, 0, 0, _draftWindow());
     // Before Qt sends the frame: its pixels then land inside the new shape.
     xcb_flush(_connection);
 }
@@ -62,7 +68,6 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
 void X11WindowShape::unshape(xcb_window_t window) {
     xcb_shape_mask(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
     xcb_flush(_connection);
-    _shapedWindow = XCB_NONE;
 }
 
 void X11WindowShape::_send(xcb_window_t window, std::uint8_t operation,

@@ -19,11 +19,12 @@ namespace quorvel::host {
 //
 // The server revalidates a mapped window's clip, and every window's below it,
 // on each change of its shape, at a cost that follows the whole shape (for a
-// page of handwriting, tens of thousands of rectangles). So a frame's change is
-// made on a draft: an unmapped window of the program's own, whose shape the
-// server changes without revalidating anything, and the window then takes the
-// draft's shape in one request: one revalidation a frame, whatever the frame
-// adds and takes away.
+// page of handwriting, tens of thousands of rectangles). So the changes are made
+// on a draft: an unmapped window of the program's own, whose shape the server
+// changes without revalidating anything, and the window takes the draft's shape
+// in one request: one revalidation a frame, whatever the frame adds and takes
+// away. The draft can follow the window's frames while it is shown whole, so
+// that it takes its shape at once when a compositing manager stops.
 class X11WindowShape {
   public:
     explicit X11WindowShape(xcb_connection_t* connection) : _connection(connection) {}
@@ -32,9 +33,12 @@ class X11WindowShape {
     X11WindowShape& operator=(const X11WindowShape&) = delete;
 
     // Called with each frame before Qt sends it: `repainted` in the device pixels
-    // of `pixels`, the window's backing store. A window not shaped before, or
-    // whose pixels changed size, is shaped from all of them.
-    void reshape(xcb_window_t window, const QImage& pixels, const std::vector<QRect>& repainted);
+    // of `pixels`, the window's backing store. The draft of a window not followed
+    // before, or whose pixels changed size, is made from all of them. Returns
+    // whether the draft changed.
+    bool follow(xcb_window_t window, const QImage& pixels, const std::vector<QRect>& repainted);
+    // The window takes the draft's shape, when the draft follows it.
+    void apply(xcb_window_t window);
     // The window whole again.
     void unshape(xcb_window_t window);
 
@@ -44,8 +48,8 @@ class X11WindowShape {
                std::uint8_t ordering);
 
     xcb_connection_t* _connection;
-    // The native window the coverage is of: a new one starts unshaped.
-    xcb_window_t _shapedWindow = XCB_NONE;
+    // The native window the coverage and the draft are of.
+    xcb_window_t _followedWindow = XCB_NONE;
     ShapeCoverage _coverage;
     // Holds the shape the window takes next; made on first use.
     xcb_window_t _draft = XCB_NONE;
