@@ -72,7 +72,7 @@ void X11UnblendedWindow::setUnblended(bool unblended) {
         // The shape followed the frames while the window was blended: the desktop
         // shows around the drawing at once, not after the repaint below.
         if (unblended) {
-            _shape.apply(window);
+            _shape.show(window);
         } else {
             _shape.unshape(window);
         }
@@ -102,7 +102,7 @@ void X11UnblendedWindow::_onFrame(const QRegion& area) {
         return;
     }
     for (const QRect& rect : repainted) storeStraightColours(*pixels, rect);
-    if (_shape.follow(window, *pixels, repainted)) _shape.apply(window);
+    _shape.reshape(window, *pixels, repainted);
 }
 
 }  // namespace quorvel::host

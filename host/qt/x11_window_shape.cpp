@@ -26,42 +26,60 @@ xcb_window_t X11WindowShape::_draftWindow() {
     return _draft;
 }
 
-bool X11WindowShape::follow(xcb_window_t window, const QImage& pixels,
-                            const std::vector<QRect>& repainted) {
-    std::uint8_t addition = XCB_SHAPE_SO_UNION;
-    std::vector<QRect> areas = repainted;
+std::optional<ShapeChange> X11WindowShape::_cover(xcb_window_t window, const QImage& pixels,
+                                                  const std::vector<QRect>& repainted) {
     if (window != _followedWindow || pixels.size() != _coverage.size()) {
-        // Nothing but what is painted from now on: the first change sets the shape.
         _followedWindow = window;
         _coverage.reset(pixels.size());
-        addition = XCB_SHAPE_SO_SET;
-        areas = {pixels.rect()};
+        _coverage.update(pixels, pixels.rect());
+        _draftCurrent = false;
+        return std::nullopt;
     }
     ShapeChange change;
-    for (const QRect& area : areas) {
+    for (const QRect& area : repainted) {
         ShapeChange part = _coverage.update(pixels, area);
         change.added.insert(change.added.end(), part.added.begin(), part.added.end());
         change.removed.insert(change.removed.end(), part.removed.begin(), part.removed.end());
     }
-    if (change.added.empty() && change.removed.empty() && addition != XCB_SHAPE_SO_SET) {
-        return false;
-    }
-    // The parts of several areas are banded each, not together.
-    const std::uint8_t ordering =
-        areas.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
-    const xcb_window_t draft = _draftWindow();
-    if (!change.removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change.removed, ordering);
-    if (!change.added.empty() || addition == XCB_SHAPE_SO_SET) {
-        _send(draft, addition, change.added, ordering);
-    }
-    return true;
+    return change;
 }
 
-void X11WindowShape::apply(xcb_window_t window) {
-    if (window != _followedWindow) return;
+void X11WindowShape::follow(xcb_window_t window, const QImage& pixels,
+                            const std::vector<QRect>& repainted) {
+    const std::optional<ShapeChange> change = _cover(window, pixels, repainted);
+    if (!change || !change->added.empty() || !change->removed.empty()) _draftCurrent = false;
+}
+
+void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
+                             const std::vector<QRect>& repainted) {
+    const std::optional<ShapeChange> change = _cover(window, pixels, repainted);
+    if (!_draftCurrent) {
+        show(window);
+        return;
+    }
+    if (change->added.empty() && change->removed.empty()) return;
+    // The parts of several areas are banded each, not together.
+    const std::uint8_t ordering =
+        repainted.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
+    const xcb_window_t draft = _draftWindow();
+    if (!change->removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change->removed, ordering);
+    if (!change->added.empty()) _send(draft, XCB_SHAPE_SO_UNION, change->added, ordering);
     xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
-                      window, 0, 0, _draftWindow());
+                      window, 0, 0, draft);
     // Before Qt sends the frame: its pixels then land inside the new shape.
+    xcb_flush(_connection);
+}
+
+void X11WindowShape::show(xcb_window_t window) {
+    if (window != _followedWindow) return;
+    const xcb_window_t draft = _draftWindow();
+    if (!_draftCurrent) {
+        // Nothing but what is painted: an empty set empties the shape.
+        _send(draft, XCB_SHAPE_SO_SET, _coverage.covered(), XCB_CLIP_ORDERING_YX_BANDED);
+        _draftCurrent = true;
+    }
+    xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
+                      window, 0, 0, draft);
     xcb_flush(_connection);
 }
 
