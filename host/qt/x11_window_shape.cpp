@@ -64,22 +64,23 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
     const xcb_window_t draft = _draftWindow();
     if (!change->removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change->removed, ordering);
     if (!change->added.empty()) _send(draft, XCB_SHAPE_SO_UNION, change->added, ordering);
-    xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
-                      window, 0, 0, draft);
-    // Before Qt sends the frame: its pixels then land inside the new shape.
-    xcb_flush(_connection);
+    _takeDraft(window);
 }
 
 void X11WindowShape::show(xcb_window_t window) {
     if (window != _followedWindow) return;
-    const xcb_window_t draft = _draftWindow();
     if (!_draftCurrent) {
         // Nothing but what is painted: an empty set empties the shape.
-        _send(draft, XCB_SHAPE_SO_SET, _coverage.covered(), XCB_CLIP_ORDERING_YX_BANDED);
+        _send(_draftWindow(), XCB_SHAPE_SO_SET, _coverage.covered(), XCB_CLIP_ORDERING_YX_BANDED);
         _draftCurrent = true;
     }
+    _takeDraft(window);
+}
+
+void X11WindowShape::_takeDraft(xcb_window_t window) {
     xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
-                      window, 0, 0, draft);
+                      window, 0, 0, _draftWindow());
+    // Before Qt sends the frame: its pixels then land inside the new shape.
     xcb_flush(_connection);
 }
 

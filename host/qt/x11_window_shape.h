@@ -53,6 +53,8 @@ class X11WindowShape {
     std::optional<ShapeChange> _cover(xcb_window_t window, const QImage& pixels,
                                       const std::vector<QRect>& repainted);
     xcb_window_t _draftWindow();
+    // The window takes the draft's shape in one request.
+    void _takeDraft(xcb_window_t window);
     void _send(xcb_window_t window, std::uint8_t operation, const std::vector<QRect>& rects,
                std::uint8_t ordering);
 
