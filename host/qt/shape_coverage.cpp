@@ -108,4 +108,22 @@ ShapeChange ShapeCoverage::update(const QImage& image, const QRect& area) {
     return {added.take(), removed.take()};
 }
 
+std::vector<QRect> ShapeCoverage::covered() const {
+    BandedRects bands;
+    std::vector<Run> runs;
+    for (int y = 0; y < _size.height(); ++y) {
+        const std::uint8_t* row = _covered.data() + static_cast<std::size_t>(y) * _size.width();
+        const std::uint8_t* end = row + _size.width();
+        // Run by run rather than pixel by pixel: the search skips empty stretches fast.
+        for (const std::uint8_t* left = std::find(row, end, 1); left != end;) {
+            const std::uint8_t* right = std::find(left, end, 0);
+            runs.push_back({static_cast<int>(left - row), static_cast<int>(right - row)});
+            left = std::find(right, end, 1);
+        }
+        bands.addRow(y, runs);
+        runs.clear();
+    }
+    return bands.take();
+}
+
 }  // namespace quorvel::host

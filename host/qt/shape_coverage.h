@@ -29,6 +29,8 @@ class ShapeCoverage {
     // returns what that changed. `area` is cut to the coverage; the image is 32-bit
     // with alpha and of the coverage's size.
     ShapeChange update(const QImage& image, const QRect& area);
+    // All the pixels covered, YX-banded.
+    std::vector<QRect> covered() const;
 
   private:
     QSize _size;

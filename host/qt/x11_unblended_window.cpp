@@ -47,7 +47,10 @@ QImage* pixelsOf(QWidget& topLevel, std::string& whyNot) {
 }  // namespace
 
 X11UnblendedWindow::X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* connection)
-    : _topLevel(topLevel), _connection(connection), _shape(connection) {}
+    : _topLevel(topLevel),
+      _connection(connection),
+      _probe(new FrameEndProbe(topLevel, [this](const QRegion& area) { _onFrame(area); })),
+      _shape(connection) {}
 
 X11UnblendedWindow::~X11UnblendedWindow() {
     delete _probe;
@@ -65,11 +68,14 @@ void X11UnblendedWindow::setUnblended(bool unblended) {
     if (!_topLevel || unblended == _unblended) return;
     _unblended = unblended;
     contract::publishUnblended(*_topLevel, unblended);
-    if (unblended) {
-        _probe = new FrameEndProbe(_topLevel, [this](const QRegion& area) { _onFrame(area); });
-    } else {
-        delete _probe;
-        if (const xcb_window_t window = _window(); window != XCB_NONE) _shape.unshape(window);
+    if (const xcb_window_t window = _window(); window != XCB_NONE) {
+        // The shape followed the frames while the window was blended: the desktop
+        // shows around the drawing at once, not after the repaint below.
+        if (unblended) {
+            _shape.show(window);
+        } else {
+            _shape.unshape(window);
+        }
     }
     // The whole window is painted for the other way of showing it: shaped anew
     // from every pixel, or stored for blending again.
@@ -82,7 +88,7 @@ void X11UnblendedWindow::_onFrame(const QRegion& area) {
     std::string whyNot;
     QImage* pixels = pixelsOf(*_topLevel, whyNot);
     if (pixels == nullptr) {
-        if (!_toldUnshapeable) {
+        if (_unblended && !_toldUnshapeable) {
             _toldUnshapeable = true;
             log.error("Cannot shape \"" + _topLevel->windowTitle().toStdString() +
                       "\" to what it paints without a compositing manager: " + whyNot +
@@ -91,6 +97,10 @@ void X11UnblendedWindow::_onFrame(const QRegion& area) {
         return;
     }
     const std::vector<QRect> repainted = toDevicePixels(area, pixels->devicePixelRatio());
+    if (!_unblended) {
+        _shape.follow(window, *pixels, repainted);
+        return;
+    }
     for (const QRect& rect : repainted) storeStraightColours(*pixels, rect);
     _shape.reshape(window, *pixels, repainted);
 }

@@ -15,7 +15,8 @@ namespace quorvel::host {
 // without a compositing manager), each frame's pixels are stored at their own
 // colour and the window is shaped to them before the frame goes to the server,
 // and the application is told through the host's contract; blended, the window is
-// whole and stored as Qt stores it.
+// whole and stored as Qt stores it, and its shape is kept ready for a stop of the
+// compositing manager.
 class X11UnblendedWindow {
   public:
     X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* connection);

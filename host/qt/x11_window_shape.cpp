@@ -2,46 +2,91 @@
 
 #include <xcb/shape.h>
 
+#include <QGuiApplication>
+
 #include "host/qt/shape_requests.h"
 
 namespace quorvel::host {
 
-void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
-                             const std::vector<QRect>& repainted) {
-    std::uint8_t addition = XCB_SHAPE_SO_UNION;
-    std::vector<QRect> areas = repainted;
-    if (window != _shapedWindow || pixels.size() != _coverage.size()) {
-        // Nothing but what is painted from now on: the first change sets the shape.
-        _shapedWindow = window;
+X11WindowShape::~X11WindowShape() {
+    // Once the application is gone, its connection and the draft on it are too.
+    if (_draft == XCB_NONE || qGuiApp == nullptr) return;
+    xcb_destroy_window(_connection, _draft);
+    xcb_flush(_connection);
+}
+
+xcb_window_t X11WindowShape::_draftWindow() {
+    if (_draft == XCB_NONE) {
+        _draft = xcb_generate_id(_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+        // Never mapped: its shape costs the server no revalidation.
+        xcb_create_window(_connection, XCB_COPY_FROM_PARENT, _draft, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    return _draft;
+}
+
+std::optional<ShapeChange> X11WindowShape::_cover(xcb_window_t window, const QImage& pixels,
+                                                  const std::vector<QRect>& repainted) {
+    if (window != _followedWindow || pixels.size() != _coverage.size()) {
+        _followedWindow = window;
         _coverage.reset(pixels.size());
-        addition = XCB_SHAPE_SO_SET;
-        areas = {pixels.rect()};
+        _coverage.update(pixels, pixels.rect());
+        _draftCurrent = false;
+        return std::nullopt;
     }
     ShapeChange change;
-    for (const QRect& area : areas) {
+    for (const QRect& area : repainted) {
         ShapeChange part = _coverage.update(pixels, area);
         change.added.insert(change.added.end(), part.added.begin(), part.added.end());
         change.removed.insert(change.removed.end(), part.removed.begin(), part.removed.end());
     }
+    return change;
+}
+
+void X11WindowShape::follow(xcb_window_t window, const QImage& pixels,
+                            const std::vector<QRect>& repainted) {
+    const std::optional<ShapeChange> change = _cover(window, pixels, repainted);
+    if (!change || !change->added.empty() || !change->removed.empty()) _draftCurrent = false;
+}
+
+void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
+                             const std::vector<QRect>& repainted) {
+    const std::optional<ShapeChange> change = _cover(window, pixels, repainted);
+    if (!_draftCurrent) {
+        show(window);
+        return;
+    }
+    if (change->added.empty() && change->removed.empty()) return;
     // The parts of several areas are banded each, not together.
     const std::uint8_t ordering =
-        areas.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
-    // Only what changes goes to the server: a part taken out and put back would be
-    // exposed, and Qt repaints what is exposed.
-    if (!change.removed.empty()) _send(window, XCB_SHAPE_SO_SUBTRACT, change.removed, ordering);
-    if (!change.added.empty() || addition == XCB_SHAPE_SO_SET) {
-        _send(window, addition, change.added, ordering);
+        repainted.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
+    const xcb_window_t draft = _draftWindow();
+    if (!change->removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change->removed, ordering);
+    if (!change->added.empty()) _send(draft, XCB_SHAPE_SO_UNION, change->added, ordering);
+    _takeDraft(window);
+}
+
+void X11WindowShape::show(xcb_window_t window) {
+    if (window != _followedWindow) return;
+    if (!_draftCurrent) {
+        // Nothing but what is painted: an empty set empties the shape.
+        _send(_draftWindow(), XCB_SHAPE_SO_SET, _coverage.covered(), XCB_CLIP_ORDERING_YX_BANDED);
+        _draftCurrent = true;
     }
+    _takeDraft(window);
+}
+
+void X11WindowShape::_takeDraft(xcb_window_t window) {
+    xcb_shape_combine(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
+                      window, 0, 0, _draftWindow());
     // Before Qt sends the frame: its pixels then land inside the new shape.
-    if (!change.added.empty() || !change.removed.empty() || addition == XCB_SHAPE_SO_SET) {
-        xcb_flush(_connection);
-    }
+    xcb_flush(_connection);
 }
 
 void X11WindowShape::unshape(xcb_window_t window) {
     xcb_shape_mask(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
     xcb_flush(_connection);
-    _shapedWindow = XCB_NONE;
 }
 
 void X11WindowShape::_send(xcb_window_t window, std::uint8_t operation,

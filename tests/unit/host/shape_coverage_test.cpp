@@ -1,5 +1,6 @@
 // A translucent window's bounding shape kept in step with what it paints: the
-// change each repaint sends, and the requests that carry a large one.
+// change each repaint sends, the whole shape, and the requests that carry a
+// large one.
 
 #include <xcb/shape.h>
 
@@ -125,6 +126,10 @@ TEST(ShapeCoverage, EachRepaintSendsOnlyWhatChangedInItsAreaAndTheShapeStaysExac
             << "a change outside the repainted area";
         server.apply(change);
         expectPaintedPixels(server.region, image);
+        // What a window is shaped from after frames seen while it was whole.
+        const std::vector<QRect> covered = coverage.covered();
+        expectYXBanded(covered);
+        EXPECT_EQ(regionOf(covered), server.region);
     }
 }
 
