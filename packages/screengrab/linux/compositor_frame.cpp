@@ -13,17 +13,17 @@ constexpr std::chrono::milliseconds kSafetyBound{1000};
 
 }  // namespace
 
-CompositorFrame::CompositorFrame(XConnection& connection) : _display(connection.display()) {
+CompositorFrame::CompositorFrame(XConnection& connection)
+    : _display(connection.display()), _deadline(std::chrono::steady_clock::now() + kSafetyBound) {
     int errorBase = 0;
     if (!XDamageQueryExtension(_display, &_eventBase, &errorBase)) return;
     _damage = XDamageCreate(_display, connection.root(), XDamageReportNonEmpty);
     _painted = XFixesCreateRegion(_display, nullptr, 0);
-    // Damage counts from here: a new damage starts with the whole root.
+    // Damage counts from here: a new damage starts with the whole root. A report
+    // of what came before may still arrive; what is taken then is the damage
+    // itself, gathered since. Dropping reports instead could drop the one of a
+    // frame painted right after this, and none would come again.
     XDamageSubtract(_display, _damage, None, None);
-    XSync(_display, False);
-    XEvent event;
-    while (XCheckTypedEvent(_display, _eventBase + XDamageNotify, &event)) {
-    }
 }
 
 CompositorFrame::~CompositorFrame() {
@@ -67,13 +67,18 @@ bool CompositorFrame::nextDamage(int timeoutMs) {
 
 bool CompositorFrame::waitUntilPainted(XserverRegion area) {
     if (_damage == None) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kSafetyBound;
     while (!covers(area)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+            _deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !nextDamage(static_cast<int>(left.count()))) return false;
     }
     return true;
+}
+
+bool CompositorFrame::waitUntilRepainted(XserverRegion area) {
+    if (_damage == None) return false;
+    XFixesSetRegion(_display, _painted, nullptr, 0);
+    return waitUntilPainted(area);
 }
 
 }  // namespace screengrab

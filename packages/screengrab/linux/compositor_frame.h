@@ -7,6 +7,8 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <chrono>
+
 #include "x_connection.h"
 
 namespace screengrab {
@@ -23,8 +25,11 @@ class CompositorFrame {
     bool valid() const { return _damage != None; }
     // Waits until what was drawn onto the screen since the start covers `area` (root
     // coordinates); false when a compositor that never paints it let the safety
-    // bound pass.
+    // bound pass, which counts from the start.
     bool waitUntilPainted(XserverRegion area);
+    // The same for what is drawn from now on: the frame painted last was not the
+    // one waited for.
+    bool waitUntilRepainted(XserverRegion area);
 
   private:
     bool covers(XserverRegion area) const;
@@ -34,6 +39,7 @@ class CompositorFrame {
     int _eventBase = 0;
     Damage _damage = None;
     XserverRegion _painted = None;
+    std::chrono::steady_clock::time_point _deadline;
 };
 
 }  // namespace screengrab

@@ -14,6 +14,7 @@
 
 #include "compositor_frame.h"
 #include "frame_canvas.h"
+#include "left_out_witness.h"
 #include "root_background.h"
 #include "thread_error.h"
 #include "window_picture.h"
@@ -159,8 +160,8 @@ void paintBackground(XConnection& connection, const FrameCanvas& canvas, const R
     paintPublishedBackground(connection, canvas, screen, open, bare);
 }
 
-// The screen's `area` as it shows now, copied into the canvas: under a compositing
-// manager the picture it presented.
+}  // namespace
+
 void copyScreen(Display* display, Picture target, const Rect& area) {
     XRenderPictureAttributes attributes{};
     attributes.subwindow_mode = IncludeInferiors;
@@ -172,6 +173,8 @@ void copyScreen(Display* display, Picture target, const Rect& area) {
                      area.height);
     XRenderFreePicture(display, root);
 }
+
+namespace {
 
 XserverRegion rectRegion(Display* display, const Rect& rect) {
     XRectangle box{static_cast<short>(rect.x), static_cast<short>(rect.y),
@@ -270,7 +273,7 @@ bool composeOnce(XConnection& connection, const FrameCanvas& canvas, const Rect&
     XFixesSubtractRegion(display, open, replaced, covered);
     paintBackground(connection, canvas, screen, open, bare, backdrop);
     for (const Layer& layer : layers) {
-        layer.picture->drawOnto(canvas, layer.left, layer.top, layer.area, layer.clip);
+        layer.picture->drawOnto(canvas.picture(), layer.left, layer.top, layer.area, layer.clip);
         XFixesDestroyRegion(display, layer.clip);
     }
     for (const XserverRegion region : {open, bare, covered, replaced}) {
@@ -296,8 +299,10 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& scr
 bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded) {
     Display* display = connection.display();
-    CompositorFrame frame(connection);
     std::set<Window> shown;
+    // The one to tell frames apart by: the smallest, the fewest pixels to read.
+    std::optional<std::pair<WindowState, Rect>> smallest;
+    const auto pixels = [](const Rect& rect) { return long{rect.width} * rect.height; };
     const XserverRegion hidden = XFixesCreateRegion(display, nullptr, 0);  // root coordinates
     for (const Window id : excluded) {
         const auto window = windowState(display, id);
@@ -309,11 +314,23 @@ bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
         XFixesUnionRegion(display, hidden, hidden, part);
         XFixesDestroyRegion(display, part);
         shown.insert(id);
+        if (!smallest || pixels(visible) < pixels(smallest->second)) {
+            smallest = std::pair(*window, visible);
+        }
     }
     bool painted = true;
     if (!shown.empty()) {
+        const LeftOutWitness witness(connection, smallest->first, smallest->second);
+        // Damage counts from before they turn transparent: the manager's answer to
+        // that is never missed.
+        CompositorFrame frame(connection);
         const WindowsLeftOut leftOut(connection, shown);
         painted = frame.waitUntilPainted(hidden);
+        // A frame the manager was painting when they turned transparent still shows
+        // them (and the drawing as it was then): the next one counts.
+        while (painted && witness.stillShown()) {
+            painted = frame.waitUntilRepainted(hidden);
+        }
         // Copied before they show again: the server keeps the order of requests.
         if (painted) copyScreen(display, target, area);
     } else {
@@ -480,7 +497,7 @@ bool composeWindow(XConnection& connection, const FrameCanvas& canvas, Window wi
         const XserverRegion clip = itself ? frameShape(display, picture, left, top, state->outer,
                                                        clientOf(display, topLevel))
                                           : picture.shapeAt(left, top);
-        picture.drawOnto(canvas, left, top, area, clip);
+        picture.drawOnto(canvas.picture(), left, top, area, clip);
         XFixesDestroyRegion(display, clip);
     }
     if (!connection.sync()) {

@@ -43,11 +43,14 @@ bool compose(XConnection& connection, const FrameCanvas& canvas, const Rect& are
              const std::set<Window>& excluded, bool redirected, Picture backdrop = None);
 // Under a compositing manager: the screen's `area` copied into `target` (top-left
 // at 0,0) as it shows with the excluded top-level windows taken off it for this
-// one grab, once the manager has painted what lies below them (they show again at
-// its next frame); false, with nothing copied, when it did not paint there within
-// the safety bound.
+// one grab, once the manager has painted what lies below them in a frame that no
+// longer shows them (they show again at its next frame); false, with nothing
+// copied, when it did not paint so within the safety bound.
 bool grabLeftOut(XConnection& connection, Picture target, const Rect& area,
                  const std::set<Window>& excluded);
+// The screen's `area` as it shows now, copied into `target` (top-left at 0,0):
+// under a compositing manager the picture it presented.
+void copyScreen(Display* display, Picture target, const Rect& area);
 // True when a compositing manager paints the screen.
 bool compositingManagerRuns(Display* display);
 // Where the window shows (root coordinates, without a client-drawn shadow); nothing

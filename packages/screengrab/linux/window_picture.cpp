@@ -96,14 +96,14 @@ XserverRegion WindowPicture::nonTransparentAt(int left, int top, const Rect& vis
     return region;
 }
 
-void WindowPicture::drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,
+void WindowPicture::drawOnto(Picture target, int left, int top, const Rect& visible,
                              XserverRegion clip) const {
     const XserverRegion shape = clip ? None : shapeAt(left, top);
-    XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, clip ? clip : shape);
-    XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None,
-                     canvas.picture(), visible.x - left + _origin, visible.y - top + _origin, 0, 0,
-                     visible.x, visible.y, visible.width, visible.height);
-    XFixesSetPictureClipRegion(_display, canvas.picture(), 0, 0, None);
+    XFixesSetPictureClipRegion(_display, target, 0, 0, clip ? clip : shape);
+    XRenderComposite(_display, _translucent ? PictOpOver : PictOpSrc, _picture, None, target,
+                     visible.x - left + _origin, visible.y - top + _origin, 0, 0, visible.x,
+                     visible.y, visible.width, visible.height);
+    XFixesSetPictureClipRegion(_display, target, 0, 0, None);
     if (shape) XFixesDestroyRegion(_display, shape);
 }
 

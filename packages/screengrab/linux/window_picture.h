@@ -4,8 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
 
-#include "frame_canvas.h"
 #include "window_tree.h"
 #include "x_connection.h"
 
@@ -35,9 +35,9 @@ class WindowPicture {
     // (`blended`), only its pixels that are not wholly transparent. The caller
     // destroys it.
     XserverRegion shownAt(int left, int top, const Rect& visible, bool blended) const;
-    // Draws the window with its outer top-left at (left, top) of the canvas, only
-    // within `visible` (canvas coordinates) and within `clip` (its shape when None).
-    void drawOnto(const FrameCanvas& canvas, int left, int top, const Rect& visible,
+    // Draws the window with its outer top-left at (left, top) of the target, only
+    // within `visible` (target coordinates) and within `clip` (its shape when None).
+    void drawOnto(Picture target, int left, int top, const Rect& visible,
                   XserverRegion clip = None) const;
 
   private:

@@ -255,10 +255,6 @@ TEST_F(DesktopCapture, WindowScreenshotIsTheVisibleFrameWithoutBands) {
 // frozen desktop (Ctrl+Alt+Shift+5), over a stroke on the bare desktop: saved
 // without the drawing, as the desktop showed before Quorvel started.
 TEST_F(DesktopCapture, ChosenRegionsAreTheScreenAsItShowed) {
-    if (desktop() == "xfwm4") {
-        GTEST_SKIP() << "open fault: xfwm4's frames do not damage the root, so the capture is "
-                        "composed, which leaves a trace of the stroke's edge";
-    }
     // The shaped window and the bare desktop beside it.
     const DesktopClient::Area cross = shaped->shownArea().value();
     const QRect region(cross.x - 60, cross.y, 500, 200);

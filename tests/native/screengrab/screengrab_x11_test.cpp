@@ -24,7 +24,9 @@
 #include <tuple>
 #include <vector>
 
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/shape.h>
+#include <poll.h>
 #include "private_x_server.h"
 
 #include "screengrab.h"
@@ -690,6 +692,104 @@ TEST_P(ScreengrabX11Test, RootPatternWithoutPropertyShowsUnderExcludedWindows) {
     EXPECT_EQ(differingPixels(displayPixels(*frame), before), 0u)
         << std::hex << "captured " << pixelAt(*frame, 3, 3).rgb << " and "
         << pixelAt(*frame, 11, 3).rgb;
+}
+
+// A compositing manager of the test's own that shows one window, and that is a frame
+// behind: when the window turns transparent it still presents the frame it was
+// painting (the window in it), then frames of the desktop's colour until the window
+// has its opacity again.
+class LaggingManager {
+  public:
+    LaggingManager(Window window, const Region& area, unsigned long windowColour,
+                   unsigned long desktopColour)
+        : _display(XOpenDisplay(nullptr)),
+          _window(window),
+          _area(area),
+          _windowColour(windowColour),
+          _desktopColour(desktopColour) {
+        const Window root = DefaultRootWindow(_display);
+        _owner = XCreateSimpleWindow(_display, root, -1, -1, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(_display, XInternAtom(_display, "_NET_WM_CM_S0", False), _owner,
+                           CurrentTime);
+        XCompositeRedirectWindow(_display, _window, CompositeRedirectManual);
+        XSelectInput(_display, _window, PropertyChangeMask);
+        XGCValues values{};
+        values.subwindow_mode = IncludeInferiors;
+        _gc = XCreateGC(_display, root, GCSubwindowMode, &values);
+        present(_windowColour);
+        // It hears of every change made from here on.
+        XSync(_display, False);
+        _thread = std::thread([this] { run(); });
+    }
+    ~LaggingManager() {
+        _stop = true;
+        _thread.join();
+        XCompositeUnredirectWindow(_display, _window, CompositeRedirectManual);
+        XFreeGC(_display, _gc);
+        XDestroyWindow(_display, _owner);
+        XClearWindow(_display, DefaultRootWindow(_display));
+        XCloseDisplay(_display);
+    }
+    LaggingManager(const LaggingManager&) = delete;
+    LaggingManager& operator=(const LaggingManager&) = delete;
+
+  private:
+    void present(unsigned long rgb) {
+        XSetForeground(_display, _gc, rgb);
+        XFillRectangle(_display, DefaultRootWindow(_display), _gc, _area.x, _area.y,
+                       static_cast<unsigned>(_area.width), static_cast<unsigned>(_area.height));
+        XFlush(_display);
+    }
+    void run() {
+        const Atom opacity = XInternAtom(_display, "_NET_WM_WINDOW_OPACITY", False);
+        bool transparent = false;
+        while (!_stop) {
+            while (XPending(_display) > 0) {
+                XEvent event;
+                XNextEvent(_display, &event);
+                if (event.type != PropertyNotify || event.xproperty.atom != opacity) continue;
+                transparent = event.xproperty.state == PropertyNewValue;
+                // The frame in flight: the window as it showed.
+                present(_windowColour);
+            }
+            pollfd descriptor{ConnectionNumber(_display), POLLIN, 0};
+            // The manager's frame rate: the next frame of what it knows now.
+            if (poll(&descriptor, 1, 20) == 0 && transparent) present(_desktopColour);
+        }
+    }
+
+    Display* _display;
+    Window _window;
+    Window _owner = None;
+    GC _gc = nullptr;
+    Region _area;
+    unsigned long _windowColour;
+    unsigned long _desktopColour;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+// The frame a compositing manager was painting when the excluded windows turned
+// transparent still shows them; the capture is of a frame painted after, with what
+// lies below them.
+TEST_P(ScreengrabX11Test, FrameInFlightWhenWindowsAreLeftOutIsNotTaken) {
+    if (GetParam() != Compositor::absent) GTEST_SKIP() << "the rig's own manager paints";
+    const Region area{300, 200, 400, 300};
+    const Window window = scene().solid(area.x, area.y, area.width, area.height, 0xee1122);
+    const LaggingManager manager(window, area, 0xee1122, 0x336699);
+    ASSERT_TRUE(screenShows(area.x + 10, area.y + 10, 0xee1122));
+    int64_t handles[] = {static_cast<int64_t>(window)};
+    const ExcludeList exclude{handles, 1};
+    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+    ASSERT_NE(frame, nullptr) << lastError();
+    std::size_t desktop = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            desktop += pixelAt(*frame, x, y).rgb == 0x336699;
+        }
+    }
+    EXPECT_EQ(desktop, static_cast<std::size_t>(area.width) * area.height)
+        << std::hex << "captured " << pixelAt(*frame, area.x, area.y).rgb;
 }
 
 // A capture on a worker overlaps window-list calls on another thread.
