@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -131,6 +132,9 @@ void MultipleWindowApp::_onDisplayChanged(const DisplayChangedEvent& event) {
 QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
     if (_isUpdatingWindows) {
         mainLog.line("Display update already in progress, skipping");
+        // The running update may have read the displays before this change: one
+        // more follows it, or a display plugged back in quickly stays without overlay.
+        _displaysChangedDuringUpdate = true;
         co_return;
     }
     QPointer<MultipleWindowApp> self(this);
@@ -149,6 +153,7 @@ QCoro::Task<> MultipleWindowApp::_refreshDisplays() {
         mainLog.line("Display update failed: " + errorText(error));
     }
     _isUpdatingWindows = false;
+    if (std::exchange(_displaysChangedDuringUpdate, false)) _displayChangeDebounce.start();
 }
 
 void MultipleWindowApp::_updateWindowsForDisplays(std::vector<DisplayInfo> displays) {

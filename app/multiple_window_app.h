@@ -132,6 +132,7 @@ class MultipleWindowApp : public QObject {
     Subscription _displayChangeSubscription;
     QTimer _displayChangeDebounce;
     bool _isUpdatingWindows = false;
+    bool _displaysChangedDuringUpdate = false;
 };
 
 }  // namespace quorvel

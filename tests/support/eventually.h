@@ -9,9 +9,10 @@ namespace quorvel::testing {
 
 // Polls until the condition holds; false when the time runs out first. A
 // condition that costs much (a look at the screen, a process list) is polled less
-// often.
+// often. The default bound is long because a busy machine's X server can answer no
+// client for seconds: a single look can outlast a short bound.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20),
                        std::chrono::milliseconds pollEvery = std::chrono::milliseconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

@@ -147,11 +147,11 @@ class DesktopCapture : public DesktopSession {
             "Parent window id: (0x[0-9a-f]+)( \\(the root window\\))?");
         for (;;) {
             const QRegularExpressionMatch parent =
-                parentLine.match(rig->run("xwininfo", {"-tree", "-id", window}).value_or(""));
+                parentLine.match(rig->windowInfo(window, {"-tree"}).value_or(""));
             if (!parent.hasMatch() || parent.hasCaptured(2)) break;
             window = parent.captured(1);
         }
-        const QString info = rig->run("xwininfo", {"-id", window}).value_or("");
+        const QString info = rig->windowInfo(window).value_or("");
         const auto value = [&info](const char* name) {
             return QRegularExpression(QString(name) + ":\\s+(-?\\d+)")
                 .match(info)

@@ -37,8 +37,7 @@ TEST_F(DesktopEndToEnd, EachOverlayCoversItsDisplayOutsideTheWindowManager) {
     const QString clients = rig->run("xprop", {"-root", "_NET_CLIENT_LIST"}).value_or("");
     for (const QString& title : {kFirstOverlay, kSecondOverlay, kToolbar}) {
         SCOPED_TRACE(title.toStdString());
-        const QString tree =
-            rig->run("xwininfo", {"-tree", "-id", windowNamed(title)}).value_or("");
+        const QString tree = rig->windowInfo(windowNamed(title), {"-tree"}).value_or("");
         EXPECT_TRUE(tree.contains(QRegularExpression("Parent window id: 0x[0-9a-f]+ \\(the root")))
             << tree.toStdString();
         EXPECT_FALSE(clients.contains("0x" + QString::number(idOf(title), 16)))
@@ -50,9 +49,7 @@ TEST_F(DesktopEndToEnd, EachOverlayCoversItsDisplayOutsideTheWindowManager) {
         xdotool({"set_desktop", "1"});
         EXPECT_TRUE(eventually([] { return onWorkspace("1"); }));
         for (const QString& title : {kFirstOverlay, kToolbar}) {
-            EXPECT_TRUE(rig->run("xwininfo", {"-id", windowNamed(title)})
-                            .value_or("")
-                            .contains("IsViewable"));
+            EXPECT_TRUE(rig->windowInfo(windowNamed(title)).value_or("").contains("IsViewable"));
         }
         xdotool({"set_desktop", "0"});
         // Some managers keep the windows of other workspaces mapped: the window below

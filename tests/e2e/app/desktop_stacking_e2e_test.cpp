@@ -152,20 +152,23 @@ TEST_F(DesktopStacking, TheToolbarOfADisplaySwitchedOffMovesOntoTheNearestDispla
     })) << output();
 
     ASSERT_TRUE(rig->setSecondDisplay(false));
-    // Longer than the usual wait: under openbox with picom the X server now and then
-    // answers no client for twenty seconds and more after a display goes.
-    constexpr int kServerStall = 60000;
-    EXPECT_TRUE(eventually(
-        [&] {
-            const auto now = toolbarArea();
-            return now && now->x >= 0 && now->y >= 0 && now->x + now->width <= 1920 &&
-                   now->y + now->height <= 1080;
-        },
-        kServerStall))
-        << "the toolbar stays outside every display";
-    const std::size_t shown = occurrences(output(), kOverlayShown);
+    EXPECT_TRUE(eventually([&] {
+        const auto now = toolbarArea();
+        return now && now->x >= 0 && now->y >= 0 && now->x + now->width <= 1920 &&
+               now->y + now->height <= 1080;
+    })) << "the toolbar stays outside every display";
+    const std::string threeWindows = "Window update complete. Now have 3 total window(s)";
+    const std::size_t updates = occurrences(output(), threeWindows);
     ASSERT_TRUE(rig->setSecondDisplay(true));
-    EXPECT_TRUE(app->waitForOutput(kOverlayShown, shown + 1)) << output();
+    // Off and on closer together than Quorvel waits for the displays to settle come
+    // as one change that keeps the overlay; further apart, the overlay is made anew.
+    EXPECT_TRUE(app->waitForOutput(threeWindows, updates + 1)) << output();
+    EXPECT_TRUE(eventually([] {
+        const QString overlay = windowNamed(kSecondOverlay);
+        const auto info = rig->windowInfo(overlay);
+        return info && info->contains("IsViewable") &&
+               rig->geometry(overlay) == XRig::Geometry{1920, 0, 1024, 768};
+    })) << output();
 }
 
 TEST_F(DesktopStacking, OpenboxsRootMenuAndSwitcherComeAboveTheToolbarAndTheOverlays) {

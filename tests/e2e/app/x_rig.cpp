@@ -33,7 +33,7 @@ QStringList XRig::windowsNamed(const QString& title) const {
 }
 
 std::optional<XRig::Geometry> XRig::geometry(const QString& windowId) const {
-    const auto info = run("xwininfo", {"-id", windowId});
+    const auto info = windowInfo(windowId);
     if (!info) return std::nullopt;
     const auto field = [&](const char* name) {
         const QRegularExpression pattern(QString(name) + ":\\s+(-?\\d+)");
@@ -41,6 +41,11 @@ std::optional<XRig::Geometry> XRig::geometry(const QString& windowId) const {
     };
     return Geometry{field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                     field("Height")};
+}
+
+std::optional<QString> XRig::windowInfo(const QString& windowId, const QStringList& options) const {
+    if (windowId.isEmpty()) return std::nullopt;
+    return run("xwininfo", options + QStringList{"-id", windowId});
 }
 
 void XRig::click(int x, int y) const {

@@ -38,6 +38,10 @@ class XRig {
     // The ids of the windows whose name matches the pattern exactly.
     QStringList windowsNamed(const QString& title) const;
     std::optional<Geometry> geometry(const QString& windowId) const;
+    // What xwininfo tells of a window (with `options` before the id); nothing for
+    // no window, where xwininfo would grab the pointer and wait for a click.
+    std::optional<QString> windowInfo(const QString& windowId,
+                                      const QStringList& options = {}) const;
     void click(int x, int y) const;
     // Output and exit status of a tool run against this server.
     std::optional<QString> run(const QString& program, const QStringList& arguments) const;

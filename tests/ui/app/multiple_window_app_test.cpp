@@ -90,9 +90,11 @@ class FakeEnvironment final : public RootEnvironment {
 
     QCoro::Task<std::vector<DisplayInfo>> getDisplays() override {
         ++displayFetches;
+        // The host answers with the displays of the moment it was asked.
+        const std::vector<DisplayInfo> answer = hostDisplays;
         if (pendingFetch) co_await *pendingFetch;
         if (failFetch) throw std::runtime_error("host went away");
-        co_return hostDisplays;
+        co_return answer;
     }
     QCoro::Task<> refreshCoordinates() override {
         ++coordinateRefreshes;
@@ -312,21 +314,29 @@ TEST_F(MultipleWindowAppTest, ABurstOfDisplayChangesLeadsToOneRefresh) {
     EXPECT_EQ(overlayTitles(*app).size(), 2u);
 }
 
-TEST_F(MultipleWindowAppTest, AChangeDuringARunningUpdateIsSkippedNotQueued) {
-    const auto app = start(1);
+// A display switched off and on again while the update of the first change runs.
+TEST_F(MultipleWindowAppTest, AChangeDuringARunningUpdateIsHandledAfterIt) {
+    const auto app = start(2);
     environment.pendingFetch.emplace();
-    environment.changeDisplays(2);
+    environment.changeDisplays(1);
     settleDisplayChange();
     ASSERT_TRUE(app->isUpdatingWindows());
 
-    environment.changeDisplays(3);
+    ::testing::internal::CaptureStdout();
+    environment.changeDisplays(2);
     settleDisplayChange();
     EXPECT_EQ(environment.displayFetches, 1);
 
-    environment.pendingFetch->complete(true);
-    runEventLoopFor(50);
+    // The next fetch answers at once.
+    Completer<bool> firstFetch = *environment.pendingFetch;
+    environment.pendingFetch.reset();
+    firstFetch.complete(true);
+    settleDisplayChange();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[Main] Display update already in progress, skipping"), std::string::npos);
+    EXPECT_EQ(environment.displayFetches, 2);
     EXPECT_FALSE(app->isUpdatingWindows());
-    EXPECT_EQ(overlayTitles(*app).size(), 3u);
+    EXPECT_EQ(overlayTitles(*app).size(), 2u);
 }
 
 TEST_F(MultipleWindowAppTest, AFailedUpdateIsReportedAndTheNextChangeIsHandled) {
