@@ -9,7 +9,7 @@ packages=(
   # libraries of the Linux build
   qt6-base-dev qt6-qpa-plugins libqt6opengl6 qcoro-qt6-dev
   libx11-dev libxcb1-dev libxrandr-dev libxi-dev libxtst-dev libxcomposite-dev libxfixes-dev libxext-dev libxdamage-dev
-  libxrender-dev libglib2.0-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev
+  libxrender-dev libglib2.0-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-render0-dev
   libspng-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,12 +3,13 @@
 #include <X11/cursorfont.h>
 #include <xcb/xinput.h>
 
-#include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
+#include "host/qt/x11_picture_cursor.h"
 #include "host/qt/xcb_reply.h"
 
 namespace quorvel::host {
@@ -125,9 +126,7 @@ X11InputTwins::X11InputTwins()
 X11InputTwins::~X11InputTwins() {
     // Once the application is gone, its connection and the twins on it are too.
     if (_connection == nullptr || qGuiApp == nullptr) return;
-    for (const auto& [overlay, twin] : _twins) {
-        if (twin.window != XCB_NONE) xcb_destroy_window(_connection, twin.window);
-    }
+    for (const auto& [overlay, twin] : _twins) _destroy(twin);
     for (const auto& [shape, cursor] : _cursors) xcb_free_cursor(_connection, cursor);
     xcb_flush(_connection);
 }
@@ -168,10 +167,8 @@ void X11InputTwins::forget(QWindow* overlay) {
     const auto found = _twins.find(overlay);
     if (found == _twins.end()) return;
     if (found->second.overlay) found->second.overlay->removeEventFilter(&_overlayEvents);
-    if (found->second.window != XCB_NONE) {
-        xcb_destroy_window(_connection, found->second.window);
-        xcb_flush(_connection);
-    }
+    _destroy(found->second);
+    xcb_flush(_connection);
     _twins.erase(found);
 }
 
@@ -247,14 +244,33 @@ void X11InputTwins::_placeOver(const Twin& twin) {
                          values);
 }
 
+void X11InputTwins::_destroy(const Twin& twin) {
+    if (twin.window != XCB_NONE) xcb_destroy_window(_connection, twin.window);
+    if (twin.pictureCursor != XCB_NONE) xcb_free_cursor(_connection, twin.pictureCursor);
+}
+
 void X11InputTwins::_followCursor(Twin& twin) {
     const QCursor* override = QGuiApplication::overrideCursor();
-    const int shape = override != nullptr ? override->shape() : twin.overlay->cursor().shape();
-    if (shape == twin.cursorShape) return;
-    twin.cursorShape = shape;
-    const xcb_cursor_t cursor = _cursorFor(shape);
+    const QCursor wanted = override != nullptr ? *override : twin.overlay->cursor();
+    const xcb_cursor_t cursor = wanted.shape() == Qt::BitmapCursor ? _pictureCursorFor(twin, wanted)
+                                                                   : _cursorFor(wanted.shape());
+    if (cursor == twin.cursor) return;
+    twin.cursor = cursor;
     xcb_change_window_attributes(_connection, twin.window, XCB_CW_CURSOR, &cursor);
     xcb_flush(_connection);
+}
+
+xcb_cursor_t X11InputTwins::_pictureCursorFor(Twin& twin, const QCursor& cursor) {
+    const QPixmap picture = cursor.pixmap();
+    if (picture.cacheKey() != twin.pictureKey) {
+        // One the twin still shows stays with it until it shows the next.
+        if (twin.pictureCursor != XCB_NONE) xcb_free_cursor(_connection, twin.pictureCursor);
+        twin.pictureKey = picture.cacheKey();
+        // The hotspot is given in the picture's logical pixels.
+        const QPoint hotSpot = (QPointF(cursor.hotSpot()) * picture.devicePixelRatio()).toPoint();
+        twin.pictureCursor = createPictureCursor(_connection, picture.toImage(), hotSpot);
+    }
+    return twin.pictureCursor != XCB_NONE ? twin.pictureCursor : _cursorFor(Qt::ArrowCursor);
 }
 
 xcb_cursor_t X11InputTwins::_cursorFor(int shape) {

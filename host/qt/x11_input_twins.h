@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QCursor>
 #include <QPointer>
 #include <QWindow>
 #include <functional>
@@ -54,7 +55,12 @@ class X11InputTwins : public QAbstractNativeEventFilter {
         xcb_window_t window = XCB_NONE;
         bool takesMouse = false;
         bool shown = false;
-        int cursorShape = -1;
+        // The cursor the twin shows.
+        xcb_cursor_t cursor = XCB_NONE;
+        // A cursor made from a picture (a tool's own, drawn by the server), the
+        // twin's alone, and the picture's key.
+        xcb_cursor_t pictureCursor = XCB_NONE;
+        qint64 pictureKey = 0;
     };
 
     void _update(Twin& twin);
@@ -63,6 +69,8 @@ class X11InputTwins : public QAbstractNativeEventFilter {
     void _placeOver(const Twin& twin);
     void _followCursor(Twin& twin);
     xcb_cursor_t _cursorFor(int shape);
+    xcb_cursor_t _pictureCursorFor(Twin& twin, const QCursor& cursor);
+    void _destroy(const Twin& twin);
     // The overlay an event given to a twin belongs to, by the twin's window.
     Twin* _twinWithWindow(xcb_window_t window);
 

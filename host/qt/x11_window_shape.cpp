@@ -8,6 +8,19 @@
 
 namespace quorvel::host {
 
+namespace {
+
+// On each change of a shaped window's shape the X server works out whether the
+// window is in view by testing the shape's rectangles one by one against the
+// window's clip until it has met one inside and one outside: a shape wholly in view
+// is tested whole, each test a search of the clip, which for a page of handwriting
+// (tens of thousands of rectangles) took most of the server's time. This rectangle,
+// just above the window, where the server cuts the shape away, comes first and is
+// outside: the test ends at the next one.
+const QRect kVisibilityStop(0, -1, 1, 1);
+
+}  // namespace
+
 X11WindowShape::~X11WindowShape() {
     // Once the application is gone, its connection and the draft on it are too.
     if (_draft == XCB_NONE || qGuiApp == nullptr) return;
@@ -70,8 +83,12 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
 void X11WindowShape::show(xcb_window_t window) {
     if (window != _followedWindow) return;
     if (!_draftCurrent) {
-        // Nothing but what is painted: an empty set empties the shape.
-        _send(_draftWindow(), XCB_SHAPE_SO_SET, _coverage.covered(), XCB_CLIP_ORDERING_YX_BANDED);
+        // Nothing but what is painted, outside the window the stop: the changes of
+        // later frames leave it there.
+        std::vector<QRect> shape{kVisibilityStop};
+        const std::vector<QRect> covered = _coverage.covered();
+        shape.insert(shape.end(), covered.begin(), covered.end());
+        _send(_draftWindow(), XCB_SHAPE_SO_SET, shape, XCB_CLIP_ORDERING_YX_BANDED);
         _draftCurrent = true;
     }
     _takeDraft(window);

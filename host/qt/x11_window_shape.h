@@ -24,8 +24,10 @@ namespace quorvel::host {
 // on a draft: an unmapped window of the program's own, whose shape the server
 // changes without revalidating anything, and the window takes the draft's shape
 // in one request: one revalidation a frame, whatever the frame adds and takes
-// away. The coverage follows the window's frames while it is shown whole too, so
-// that it takes its shape at once when a compositing manager stops.
+// away. The shape holds one rectangle more, outside the window, that spares the
+// server a test of every rectangle per change. The coverage follows the window's
+// frames while it is shown whole too, so that it takes its shape at once when a
+// compositing manager stops.
 class X11WindowShape {
   public:
     explicit X11WindowShape(xcb_connection_t* connection) : _connection(connection) {}

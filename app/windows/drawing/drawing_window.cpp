@@ -211,6 +211,8 @@ void DrawingWindow::_listenToAnnotationState() {
     _listen(_annotationState.currentTool, [this] { _discardActiveStroke(); });
     _listen(_annotationState.toolOptions, [this] {
         _cursor.optionsChanged(_annotationState.toolOptions());
+        // The system's cursor takes the tool's new look too.
+        if (takesMouse()) _applyMouseMode();
         _text.optionsChanged();
     });
     _listen(_annotationState.hideTextInput, [this] { _text.dropInput(); });
@@ -315,10 +317,10 @@ void DrawingWindow::_onToolChanged() {
     const std::optional<Tools> previous =
         std::exchange(_overlayTool, _annotationState.currentTool());
     _images->onToolChanged(previous, _overlayTool);
+    _cursor.toolChanged(_overlayTool, _annotationState.toolOptions());
     _applyMouseMode();
     _dialog->buildDialogOverlay();
     update();
-    _cursor.toolChanged(_overlayTool, _annotationState.toolOptions());
     _text.handleToolChange(previous, _overlayTool);
 }
 
@@ -333,9 +335,11 @@ void DrawingWindow::_discardActiveStroke() {
 void DrawingWindow::_applyMouseMode() {
     const bool drawing = takesMouse();
     setAttribute(Qt::WA_TransparentForMouseEvents, !drawing);
-    // With a drawing tool the software cursor is drawn over the drawing instead; the
-    // options card keeps the arrow or its controls' own cursors.
-    _annotationLayer->setCursor(drawing ? Qt::BlankCursor : Qt::ArrowCursor);
+    // With a drawing tool the software cursor is drawn over the drawing instead, or
+    // the system draws the tool's; the options card keeps the arrow or its
+    // controls' own cursors.
+    _annotationLayer->setCursor(drawing ? _cursor.systemCursor().value_or(QCursor(Qt::BlankCursor))
+                                        : QCursor(Qt::ArrowCursor));
 }
 
 QCoro::Task<> DrawingWindow::_applyHostPassthrough(std::int64_t hwnd) {
@@ -625,14 +629,21 @@ void DrawingWindow::_followBlending() {
     if (_blendingSource) _blendingSource->removeEventFilter(this);
     _blendingSource = topLevel;
     topLevel->installEventFilter(this);
-    _captureOverlays->setBlended(!contract::isUnblended(*topLevel));
+    _followUnblended();
+}
+
+void DrawingWindow::_followUnblended() {
+    const bool unblended = contract::isUnblended(*_blendingSource);
+    _captureOverlays->setBlended(!unblended);
+    _cursor.setDrawnBySystem(unblended);
+    _applyMouseMode();
 }
 
 bool DrawingWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::DynamicPropertyChange && watched == _blendingSource &&
         static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
             contract::kUnblendedProperty) {
-        _captureOverlays->setBlended(!contract::isUnblended(*_blendingSource));
+        _followUnblended();
     }
     if (event->type() == QEvent::MouseMove && watched == &_text.field().lineEdit()) {
         const QPointF local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());

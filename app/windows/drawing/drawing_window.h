@@ -224,6 +224,8 @@ class DrawingWindow : public QWidget,
     void _watchScreenChanges();
     // The window it sits in tells whether the screen blends it with the desktop.
     void _followBlending();
+    // The capture layer and the tool's cursor as the window is blended or not.
+    void _followUnblended();
     void _watchScreen(QScreen* screen);
 
     WindowManagerService& _windowService;

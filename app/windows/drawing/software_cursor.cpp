@@ -1,7 +1,11 @@
 #include "windows/drawing/software_cursor.h"
 
 #include <QCoroTask>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
+#include <QtMath>
 #include <exception>
 #include <utility>
 
@@ -66,6 +70,7 @@ void SoftwareCursor::pointerOnOtherDisplay() {
 void SoftwareCursor::updatePosition(const Point& local) {
     if (!enabled()) return;
     _position = local;
+    if (_drawnBySystem) return;
     if (_movePending || (_visible && _overlay->position() == local)) return;
     _movePending = true;
     _repaint.request();
@@ -75,6 +80,33 @@ void SoftwareCursor::placeForFrame() {
     if (!std::exchange(_movePending, false)) return;
     _overlay->placeAt(_position);
     _setVisible(true);
+}
+
+void SoftwareCursor::setDrawnBySystem(bool bySystem) {
+    if (bySystem == _drawnBySystem) return;
+    _drawnBySystem = bySystem;
+    if (bySystem) {
+        _movePending = false;
+        _setVisible(false);
+    } else if (_pointerInside) {
+        updatePosition(_position);
+    }
+    if (_pointerInside) enforceSystemCursorHiddenIfNeeded();
+}
+
+std::optional<QCursor> SoftwareCursor::systemCursor() const {
+    if (!_drawnBySystem || !enabled()) return std::nullopt;
+    const FakeCursorConfig& config = _overlay->config();
+    const qreal ratio = _overlay->devicePixelRatioF();
+    QImage picture(QSize(qCeil(config.size * ratio), qCeil(config.size * ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    FakeCursorPainter(config).paint(painter, QSizeF(config.size, config.size));
+    painter.end();
+    const Point hotSpot = FakeCursorHelper::getHotspotOffset(config.type, config.size);
+    return QCursor(QPixmap::fromImage(picture), qRound(hotSpot.x), qRound(hotSpot.y));
 }
 
 void SoftwareCursor::toolChanged(std::optional<Tools> tool, const ToolOptions& options) {
@@ -94,7 +126,7 @@ void SoftwareCursor::optionsChanged(const ToolOptions& options) {
 }
 
 void SoftwareCursor::enforceSystemCursorHiddenIfNeeded() {
-    requestSystemCursor(_windowService, !(enabled() && _pointerInside));
+    requestSystemCursor(_windowService, !(enabled() && _pointerInside && !_drawnBySystem));
 }
 
 void SoftwareCursor::ensureSystemCursorShownBestEffort() {

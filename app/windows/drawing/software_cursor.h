@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <optional>
 
 #include "models/geometry.h"
@@ -23,6 +24,11 @@ class WindowManagerService;
 // move asks the overlay's repaint scheduler for a frame, which the input
 // handlers hold while they run, and the frame places the cursor where the
 // pointer was last, together with whatever the same input drew.
+//
+// On an unblended overlay (X11 without a compositing manager, where the overlay
+// is shaped to what it paints) the system draws the tool's cursor instead: a
+// painted one would change the shape at every move, which the X server pays for
+// with all the ink on screen.
 class SoftwareCursor {
   public:
     SoftwareCursor(WindowManagerService& windowService, QWidget& overlay, RepaintScheduler& repaint,
@@ -54,6 +60,12 @@ class SoftwareCursor {
     // The overlay's frame: shows the cursor at the pointer's last position.
     void placeForFrame();
 
+    // Whether the system draws the tool's cursor (`systemCursor`) instead.
+    void setDrawnBySystem(bool bySystem);
+    // The tool's cursor for the drawing to show while the system draws it; empty
+    // while it is painted or no tool draws one.
+    std::optional<QCursor> systemCursor() const;
+
     void toolChanged(std::optional<Tools> tool, const ToolOptions& options);
     void optionsChanged(const ToolOptions& options);
 
@@ -69,6 +81,7 @@ class SoftwareCursor {
     std::optional<Tools> _tool;
     bool _pointerInside = false;
     bool _visible = false;
+    bool _drawnBySystem = false;
     // A move waits for the frame that shows it.
     bool _movePending = false;
     Point _position{};

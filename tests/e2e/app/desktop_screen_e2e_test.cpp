@@ -5,6 +5,7 @@
 // handwriting cleared or left on screen when the compositing manager stops.
 
 #include <iostream>
+#include <utility>
 
 #include <QRect>
 
@@ -129,13 +130,14 @@ class DesktopScreen : public DesktopSession {
                  QString::number(bar.y + bar.height / 2), "click", "1", "mousemove",
                  QString::number(restPoint().x()), QString::number(restPoint().y())});
     }
-    // The screen once the hand rests after Clear All: the tool's cursor drawn at rest and
-    // the button's tooltip gone, which a busy program shows a while after the click.
-    static bool restsAfterClearing(const QImage& shown) {
+    // The screen once the hand rests after Clear All: the button's tooltip gone, which
+    // a busy program shows a while after the click, and the screen as the grab before
+    // (`previous`) showed it. The tool's cursor, which the X server draws on these
+    // desktops, shows in no grab.
+    static bool restsAfterClearing(const QImage& shown, const QImage& previous) {
         const XRig::Geometry bar = toolbar();
         const QRect tooltip(bar.x + 8 + kClearAllButton - 60, bar.y + bar.height, 120, 40);
-        return !shown.isNull() && redNear(shown, restPoint()) &&
-               pixelsIn(shown, tooltip, e2e::isWhite) == 0;
+        return !shown.isNull() && shown == previous && pixelsIn(shown, tooltip, e2e::isWhite) == 0;
     }
     static int differingPixels(const QImage& shown, const QImage& expected) {
         if (shown.size() != expected.size()) return -1;
@@ -212,9 +214,10 @@ TEST_F(DesktopScreen, PagesOfHandwritingClearedGiveBackTheDesktopExactly) {
     // The stroke of the cases before goes first.
     clickClearAll();
     QImage before;
+    QImage previous;
     ASSERT_TRUE(eventually([&] {
-        before = wholeScreen();
-        return restsAfterClearing(before) && !redNear(before, strokeMiddle());
+        previous = std::exchange(before, wholeScreen());
+        return restsAfterClearing(before, previous) && !redNear(before, strokeMiddle());
     }));
     ASSERT_TRUE(writesStrokes(kPagesOfStrokes)) << output();
     ASSERT_TRUE(eventually([] {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host_contract.h"
 #include "overlay_rig.h"
 #include "widgets/fake_cursor.h"
 #include "windows/drawing/annotation_layer.h"
@@ -210,6 +211,65 @@ TEST_F(SoftwareCursorTest, TheCursorTakesTheToolsNewColour) {
     overlay->softwareCursor().overlay().render(&onScreen, QPoint(), QRegion(),
                                                QWidget::DrawChildren);
     EXPECT_EQ(onScreen, expected);
+}
+
+// Without a compositing manager the overlay is shaped to what it paints: the
+// system draws the tool's cursor, so moves change no shape, and the painted one
+// comes back with blending.
+TEST_F(SoftwareCursorTest, AnUnblendedOverlayHasTheSystemDrawTheToolsCursor) {
+    // The overlay is the content of a top-level window, which the host marks.
+    QWidget topLevel;
+    topLevel.setGeometry(overlay->geometry());
+    struct GivenBack {
+        DrawingWindow* overlay;
+        ~GivenBack() { overlay->setParent(nullptr); }
+    } givenBack{overlay};
+    overlay->setParent(&topLevel);
+    overlay->move(0, 0);
+    topLevel.show();
+    overlay->show();
+    rig.state.setTool(Tools::draw);
+    enter({200, 150});
+    nextFrame();
+    ASSERT_TRUE(cursorLayer().isVisible());
+
+    contract::publishUnblended(topLevel, true);
+    hover({300, 260});
+    nextFrame();
+    EXPECT_FALSE(cursorLayer().isVisible());
+    EXPECT_TRUE(systemCursorShown());
+    const QCursor system = layer->cursor();
+    ASSERT_EQ(system.shape(), Qt::BitmapCursor);
+    // The crosshair's picture, its centre on the pointer.
+    EXPECT_EQ(system.hotSpot(), QPoint(12, 12));
+    QImage expected(24, 24, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter canvas(&expected);
+    FakeCursorPainter(cursorLayer().config()).paint(canvas, QSizeF(24, 24));
+    canvas.end();
+    EXPECT_EQ(system.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected);
+
+    // A new colour and a new tool reach the system's cursor too.
+    const ToolOptions options = rig.state.toolOptions();
+    rig.state.toolOptions =
+        options.copyWith({.draw = options.draw().copyWith({.color = Color(0xFFFFEB3B)})});
+    EXPECT_NE(
+        layer->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        expected);
+    rig.state.setTool(Tools::text);
+    EXPECT_EQ(layer->cursor().hotSpot(), QPoint(12, 0));
+    rig.state.setTool(Tools::cursor);
+    EXPECT_EQ(layer->cursor().shape(), Qt::ArrowCursor);
+
+    rig.state.setTool(Tools::draw);
+    contract::publishUnblended(topLevel, false);
+    hover({320, 280});
+    nextFrame();
+    EXPECT_TRUE(cursorLayer().isVisible());
+    EXPECT_EQ(cursorLayer().pos(), QPoint(320 - 12, 280 - 12));
+    EXPECT_FALSE(systemCursorShown());
+    EXPECT_EQ(layer->cursor().shape(), Qt::BlankCursor);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <xcb/xfixes.h>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
 #include <QWindow>
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +124,34 @@ TEST_F(X11InputTwinsTest, TheTwinShowsTheOverlaysCursorAsSoonAsItChanges) {
     movePointerTo(301, 251);
     ASSERT_TRUE(testing::processEventsUntil([&] { return moves.count > 0; }));
     EXPECT_EQ(shownCursor(), changed);
+}
+
+// A tool's cursor drawn by the server (no compositing manager) is a picture: the
+// twin shows that picture, hotspot and alpha included, not an arrow.
+TEST_F(X11InputTwinsTest, TheTwinShowsAPictureCursorAsItIs) {
+    movePointerTo(300, 250);
+    QImage picture(20, 16, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    for (int x = 0; x < 20; ++x) picture.setPixel(x, 5, qRgba(200, 30, 30, 255));
+    picture.setPixel(3, 9, qPremultiply(qRgba(0, 0, 255, 128)));
+    _overlay.setCursor(QCursor(QPixmap::fromImage(picture), 4, 5));
+    const auto shownPicture = [&] {
+        const ShownCursor shown = shownCursor();
+        return shown.width == 20 && shown.height == 16;
+    };
+    ASSERT_TRUE(testing::eventually(shownPicture)) << "the twin shows another cursor";
+    const ShownCursor shown = shownCursor();
+    EXPECT_EQ(shown.hotX, 4);
+    EXPECT_EQ(shown.hotY, 5);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(shown.pixels[static_cast<std::size_t>(y * 20 + x)], picture.pixel(x, y))
+                << "at " << x << "," << y;
+        }
+    }
+    // Back to a shape of the cursor font.
+    _overlay.setCursor(Qt::CrossCursor);
+    EXPECT_TRUE(testing::eventually([&] { return !shownPicture(); }));
 }
 
 }  // namespace
