@@ -162,7 +162,7 @@ TEST_F(DesktopKeyboard, ClosingTheFfmpegDialogGivesTheKeysBack) {
         {"OK",
          [] {
              // OK stands left of "Download FFmpeg" in the dialog's bottom row.
-             const XRig::Geometry dialog = rig->geometry(windowNamed(kDialogTitle)).value();
+             const XRig::Geometry dialog = geometryOf(kDialogTitle);
              rig->click(dialog.x + dialog.width - 197, dialog.y + dialog.height - 24);
          }},
     };

@@ -138,7 +138,14 @@ class DesktopSession : public ::testing::Test {
         return ids.size() == 1 ? ids.front() : QString();
     }
     static unsigned long idOf(const QString& title) { return windowNamed(title).toULong(); }
-    static XRig::Geometry toolbar() { return rig->geometry(windowNamed(kToolbar)).value(); }
+    // Where the window of that title is. A search of the windows' names fails now
+    // and then when a window (a tooltip) closes during it: the look is repeated.
+    static XRig::Geometry geometryOf(const QString& title) {
+        std::optional<XRig::Geometry> area;
+        eventually([&] { return (area = rig->geometry(windowNamed(title))).has_value(); });
+        return area.value();
+    }
+    static XRig::Geometry toolbar() { return geometryOf(kToolbar); }
 
     static bool pickTool(int buttonOffset) {
         return e2e::selectTool(*rig, *app, buttonOffset, true);
