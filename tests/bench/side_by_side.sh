@@ -10,11 +10,11 @@
 #     machine one program's CPU for the same drag varies by more than half
 #     between drags;
 #   - the same with pages of handwriting on screen (STROKE_COUNTS short strokes
-#     of seven moves each, "0 500 2000" when unset), written by both programs
-#     first: the drag's CPU against the clean screen's, the time from a move to
-#     its ink on the screen (median and worst, from one more drag that reads the
-#     screen), and the CPU time the application still takes 0.1 s after the
-#     last move;
+#     of seven moves each, "0 500 2000" when unset, 0 added when left out),
+#     written by both programs first: the drag's CPU against the clean screen's,
+#     the time from a move to its ink on the screen (median and worst, from one
+#     more drag that reads the screen), and the CPU time the application still
+#     takes 0.1 s after the last move;
 #   - with the most strokes: the pixels that differ from the screen before the
 #     drawing after Clear All, and, where the rig runs a compositing manager, the
 #     time from its stop until the desktop shows beside the ink again;
@@ -114,6 +114,8 @@ switches() {
 moves=${DRAG_MOVES:-2000}
 rounds=${DRAG_ROUNDS:-3}
 stroke_counts=${STROKE_COUNTS:-0 500 2000}
+# The clean screen's figures are what the others are held against: always measured.
+[[ " $stroke_counts " == *" 0 "* ]] || stroke_counts="0 $stroke_counts"
 most_strokes=${stroke_counts##* }
 # The rectangle the strokes keep clear of: the toolbar, once Quorvel shows it.
 keep_clear="0 0 0 0"

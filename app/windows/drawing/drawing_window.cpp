@@ -86,7 +86,7 @@ DrawingWindow::DrawingWindow(WindowManagerService& windowService, int displayInd
       _hotkeyService(services.hotkeyService),
       _displayIndex(displayIndex),
       _coordinates(services.coordinateService, std::move(displayInfo)),
-      _repaint([this] { _rebuild(); }),
+      _repaint([this] { return _rebuild(); }),
       _stylusService(services.stylusService),
       _pointer(_annotationState, _coordinates, _repaint, *this, *this),
       _systemMouse(_annotationState, _pointer, _coordinates, _repaint, *this),
@@ -249,7 +249,7 @@ void DrawingWindow::_listenToAnnotationState() {
     DrawingCapture::add(_annotationState, *this);
 }
 
-void DrawingWindow::_rebuild() {
+bool DrawingWindow::_rebuild() {
     _cursor.placeForFrame();
     QRegion damage;
     if (_wholeLayerChanged) damage += _annotationLayer->rect();
@@ -271,7 +271,9 @@ void DrawingWindow::_rebuild() {
     _wholeLayerChanged = _filedStrokesChanged = _activeStrokeChanged = false;
     // Overlays of other displays have nothing new to show.
     damage &= _annotationLayer->rect();
-    if (!damage.isEmpty()) _annotationLayer->update(damage);
+    if (damage.isEmpty()) return false;
+    _annotationLayer->update(damage);
+    return true;
 }
 
 // Working out what changed costs the stroke's outline, which an overlay the
@@ -654,7 +656,9 @@ bool DrawingWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DrawingWindow::paintEvent(QPaintEvent*) {
     // Nothing of its own to paint: the layers are children. The frame is done once
-    // they painted, which the queued run of the booked steps waits for.
+    // they painted, which the queued run of the booked steps waits for. Input
+    // from here on goes to the next frame.
+    _repaint.painting();
     _frameCallbacks.frameDone();
 }
 

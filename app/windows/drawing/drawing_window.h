@@ -201,8 +201,9 @@ class DrawingWindow : public QWidget,
     void _listenToInput(PointerDispatchService* pointerDispatch);
     void _listen(ChangeNotifier& notifier, std::function<void()> reaction);
     void _listenToAnnotationState();
-    // Repaints what changed since the last rebuild, on this display only.
-    void _rebuild();
+    // Repaints what changed since the last rebuild, on this display only;
+    // returns whether it asked for a paint.
+    bool _rebuild();
     // A change of the strokes only, which their listeners track box by box.
     void _scheduleStrokeRepaint() { _repaint.request(); }
     QRect _localDamage(const QRectF& documentBox) const;

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-RepaintScheduler::RepaintScheduler(std::function<void()> rebuild, Clock clock)
+RepaintScheduler::RepaintScheduler(Rebuild rebuild, Clock clock)
     : _rebuild(std::move(rebuild)), _clock(std::move(clock)) {
     _bookedRebuild.setSingleShot(true);
     _bookedRebuild.setTimerType(Qt::PreciseTimer);
@@ -19,11 +19,17 @@ void RepaintScheduler::request() {
         return;
     }
     const std::int64_t now = _clock();
-    if (now - _lastRepaintMs > kMinimumIntervalMs) {
+    const bool intervalOver = now - _lastRepaintMs > kMinimumIntervalMs;
+    if (_unpainted && !intervalOver) {
+        // Joins the frame not painted yet, which stays the interval's one frame.
+        _rebuild();
+        return;
+    }
+    if (intervalOver) {
         // A booked rebuild that has not run yet is carried by this one.
         _pending = false;
         _bookedRebuild.stop();
-        _rebuild();
+        _rebuildNow();
         _lastRepaintMs = now;
         return;
     }
@@ -36,8 +42,12 @@ void RepaintScheduler::request() {
 
 void RepaintScheduler::_runBooked() {
     _pending = false;
-    _rebuild();
+    _rebuildNow();
     _lastRepaintMs = _clock();
+}
+
+void RepaintScheduler::_rebuildNow() {
+    _unpainted = _rebuild();
 }
 
 RepaintScheduler::Hold::Hold(RepaintScheduler& scheduler) : _scheduler(scheduler) {

@@ -13,18 +13,27 @@ namespace quorvel {
 // event, so the last change of a burst reaches the screen. Every rebuild here is
 // a frame of its own, booked ones included: counting only the immediate ones
 // would let the input right after a booked rebuild paint a second frame a few
-// milliseconds after it, two frames where a display shows one.
+// milliseconds after it, two frames where a display shows one. Only a rebuild
+// whose frame is not painted yet takes later requests at once: they join that
+// frame, which would otherwise paint without them (input that the event loop
+// hands over between a rebuild and its paint, as it does after a stall) and
+// leave them a whole interval behind.
 class RepaintScheduler {
   public:
     // Wall-clock time in whole milliseconds.
     using Clock = std::function<std::int64_t()>;
+    // Works out what changed and asks for it to be painted; returns whether it
+    // asked for a paint.
+    using Rebuild = std::function<bool()>;
 
     static constexpr std::int64_t kMinimumIntervalMs = 15;
 
-    explicit RepaintScheduler(std::function<void()> rebuild, Clock clock = wallClockMs);
+    explicit RepaintScheduler(Rebuild rebuild, Clock clock = wallClockMs);
 
     void request();
     bool pending() const { return _pending; }
+    // The frame asked for is being painted: what it shows is settled.
+    void painting() { _unpainted = false; }
 
     // While one lives, requests only note that a rebuild is wanted, and the last
     // one to end makes that request: whatever one input event changes (the
@@ -45,10 +54,14 @@ class RepaintScheduler {
 
   private:
     void _runBooked();
+    // A rebuild that begins a frame.
+    void _rebuildNow();
 
-    std::function<void()> _rebuild;
+    Rebuild _rebuild;
     Clock _clock;
     bool _pending = false;
+    // The frame's rebuild asked for a paint that has not begun yet.
+    bool _unpainted = false;
     int _holds = 0;
     bool _requestedWhileHeld = false;
     // Zero, so the first request always rebuilds at once.

@@ -8,10 +8,12 @@
 //       drags MOVES moves along a loop over the upper half of the first display,
 //       SHIFT pixels lower, 4 ms apart (a 250 Hz mouse); prints "<median> <worst>
 //       <probes> <busy>": with `probe`, the time in ms from a move until the
-//       screen shows ink (the pen's red) at the pointer, for every eighth move
-//       whose point showed no ink before it ("-" with `plain`, which reads nothing
-//       from the screen and so costs the X server nothing more), and the CPU time
-//       in ms that process PID took from 0.1 s to 0.6 s after the release.
+//       screen shows ink (the pen's red) within three pixels of the pointer, for
+//       every eighth move whose surroundings showed little ink before it, the
+//       button released once the last of them showed ("-" with `plain`, which
+//       reads nothing from the screen and so costs the X server nothing more),
+//       and the CPU time in ms that process PID took from 0.1 s to 0.6 s after
+//       the release.
 //   ink_driver compositor-stop WINDOW X Y
 //       shows a window of one colour under the program's windows over the first
 //       display, prints "ready" once the screen shows it at X,Y, waits until the
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -105,9 +108,68 @@ double cpuMs(const std::string& pid) {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Where a move's own ink shows: the pixels within three of the pointer that
+// show no ink before the move. A pen that smooths its path (as Quorvel's does)
+// ends the stroke being drawn short of the pointer, by about three quarters of a
+// step, so a thin stroke inks the pointer's own pixel only with a later move's
+// frame, if at all: waiting for that pixel times a later frame, up to a whole
+// frame more than the user waits to see the stroke follow the pointer. The frame
+// that shows the move brings new ink near the pointer, smoothed or not. Only a
+// pointer whose own pixel and most of whose surroundings show no ink is probed:
+// where a stroke crosses older ink, the pixels left may lie beside its path.
+class InkNearPointer {
+  public:
+    InkNearPointer(Display* display, int x, int y)
+        : _box{static_cast<short>(x - kReach), static_cast<short>(y - kReach), 2 * kReach + 1,
+               2 * kReach + 1} {
+        const std::vector<bool> before = _inked(display);
+        std::size_t disc = 0;
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                const std::size_t index = (dy + kReach) * _box.width + (dx + kReach);
+                if (dx * dx + dy * dy > kReach * kReach) continue;
+                ++disc;
+                if (!before[index]) _watched.push_back(index);
+            }
+        }
+        const std::size_t pointer = kReach * _box.width + kReach;
+        if (before[pointer] || 3 * _watched.size() < 2 * disc) _watched.clear();
+    }
+
+    // Whether the move's ink can be told from the ink already there.
+    bool watches() const { return !_watched.empty(); }
+
+    bool shown(Display* display) const {
+        const std::vector<bool> now = _inked(display);
+        return std::any_of(_watched.begin(), _watched.end(),
+                           [&](std::size_t index) { return now[index]; });
+    }
+
+  private:
+    static constexpr int kReach = 3;
+
+    // Every pixel of the box, row by row: whether it shows ink, in one request.
+    std::vector<bool> _inked(Display* display) const {
+        std::vector<bool> ink(std::size_t{_box.width} * _box.height, false);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), _box.x, _box.y, _box.width,
+                                  _box.height, AllPlanes, ZPixmap);
+        if (image == nullptr) return ink;
+        for (int y = 0; y < _box.height; ++y) {
+            for (int x = 0; x < _box.width; ++x) {
+                ink[std::size_t(y) * _box.width + x] = isInk(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        return ink;
+    }
+
+    XRectangle _box;
+    std::vector<std::size_t> _watched;
+};
+
 int drag(Display* display, int moves, int shift, const std::string& pid, bool probing) {
     struct Probe {
-        int x, y;
+        InkNearPointer ink;
         Clock::time_point sent;
     };
     std::deque<Probe> pending;
@@ -123,10 +185,7 @@ int drag(Display* display, int moves, int shift, const std::string& pid, bool pr
             for (auto probe = pending.begin(); probe != pending.end();) {
                 const double waited =
                     std::chrono::duration<double, std::milli>(Clock::now() - probe->sent).count();
-                if (isInk(pixelAt(display, probe->x, probe->y))) {
-                    latencies.push_back(waited);
-                    probe = pending.erase(probe);
-                } else if (waited > 500) {
+                if (probe->ink.shown(display) || waited > 500) {
                     latencies.push_back(waited);
                     probe = pending.erase(probe);
                 } else {
@@ -147,14 +206,17 @@ int drag(Display* display, int moves, int shift, const std::string& pid, bool pr
     const Clock::time_point start = Clock::now();
     for (int i = 1; i <= moves; ++i) {
         const auto [x, y] = pointAt(i);
-        // Only points that show no ink yet tell when the ink comes; at most one
-        // probe in eight moves, so that probing does not slow the drag.
-        const bool probe = probing && i % 8 == 0 && !isInk(pixelAt(display, x, y));
+        // At most one probe in eight moves, so that probing does not slow the drag.
+        std::optional<InkNearPointer> ink;
+        if (probing && i % 8 == 0) ink.emplace(display, x, y);
         move(display, x, y);
         XFlush(display);
-        if (probe) pending.push_back(Probe{x, y, Clock::now()});
+        if (ink && ink->watches()) pending.push_back(Probe{std::move(*ink), Clock::now()});
         poll(start + i * 4ms);
     }
+    // The release files the stroke, which repaints all of it: a probe whose ink
+    // came with that frame would time the filing, not the motion.
+    while (!pending.empty()) poll(Clock::now() + 1ms);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
     const Clock::time_point released = Clock::now();

@@ -45,7 +45,7 @@ class DrawingPointerTest : public ::testing::Test {
     AnnotationState state;
     CoordinateService coordinateService;
     const OverlayCoordinates atOrigin{coordinateService, testing::leftDisplay()};
-    RepaintScheduler repaint{[] {}};
+    RepaintScheduler repaint{[] { return false; }};
     testing::FakeOverlay overlay;
     int& trackingStarts = overlay.strokeTrackingStarts;
     int& selectionPresses = overlay.selectionPresses;

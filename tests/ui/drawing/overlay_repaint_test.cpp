@@ -224,6 +224,23 @@ TEST_F(OverlayRepaintTest, AMoveShowsItsStrokeAndTheCursorInOneFrame) {
     release({400, 100});
 }
 
+// After a stall the event loop hands over the moves that piled up after the
+// frame's rebuild and before its paint: that frame shows them, not one a whole
+// interval later.
+TEST_F(OverlayRepaintTest, AMoveHandedOverBeforeTheFramePaintsIsShownInThatFrame) {
+    state.setTool(Tools::draw);
+    press({100, 100});
+    settle(30);
+    move({200, 100});
+    move({400, 100});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(differingPixels(onScreen(), fullRepaint()), "");
+    const PaintCounter frames(left);
+    settle(40);
+    EXPECT_EQ(frames.paints, 0);
+    release({400, 100});
+}
+
 TEST_F(OverlayRepaintTest, LastEraserHitIsOnScreenWithoutAnotherEvent) {
     state.strokeStore.addStroke(testing::dotAt({300, 300}));
     state.strokeStore.addStroke(testing::dotAt({700, 300}));

@@ -24,7 +24,13 @@ class RepaintSchedulerTest : public ::testing::Test {
 
     std::int64_t now = 0;
     int rebuilds = 0;
-    RepaintScheduler scheduler{[this] { ++rebuilds; }, [this] { return now; }};
+    // Whether each rebuild finds something to paint.
+    bool asksForPaint = false;
+    RepaintScheduler scheduler{[this] {
+                                   ++rebuilds;
+                                   return asksForPaint;
+                               },
+                               [this] { return now; }};
 };
 
 TEST_F(RepaintSchedulerTest, BurstRebuildsOnceNowAndOnceWhenTheIntervalIsOver) {
@@ -75,6 +81,32 @@ TEST_F(RepaintSchedulerTest, AnImmediateRebuildCarriesTheBookedOneThatHadNotRunY
     EXPECT_FALSE(scheduler.pending());
     processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(rebuilds, 2);
+}
+
+// Input the event loop hands over after a rebuild but before its paint (as after
+// a stall, when the booked rebuild and the moves come in one pass) is painted in
+// that frame, not one interval later; input after the paint waits as before.
+TEST_F(RepaintSchedulerTest, InputBeforeTheFramePaintsJoinsItAndInputAfterWaitsForTheNext) {
+    asksForPaint = true;
+    requestAt(1000);
+    requestAt(1001);
+    requestAt(1002);
+    EXPECT_EQ(rebuilds, 3);
+    EXPECT_FALSE(scheduler.pending());
+
+    scheduler.painting();
+    requestAt(1005);
+    EXPECT_EQ(rebuilds, 3);
+    EXPECT_TRUE(scheduler.pending());
+    now = 1016;
+    ASSERT_TRUE(bookedRebuildRuns(4));
+    // The booked frame takes input until it paints, and still holds off the next.
+    requestAt(1017);
+    EXPECT_EQ(rebuilds, 5);
+    scheduler.painting();
+    requestAt(1020);
+    EXPECT_EQ(rebuilds, 5);
+    EXPECT_TRUE(scheduler.pending());
 }
 
 TEST_F(RepaintSchedulerTest, RequestsUnderHoldsRebuildOnceWhenTheLastHoldEnds) {
