@@ -43,10 +43,20 @@ std::vector<xcb_window_t> X11ShapedWindows::withInputTwins(
     std::vector<xcb_window_t> withTwins;
     withTwins.reserve(order.size());
     for (const xcb_window_t window : order) {
+        if (const xcb_window_t fresh = _freshInkWindowOf(window); fresh != XCB_NONE) {
+            withTwins.push_back(fresh);
+        }
         withTwins.push_back(window);
         if (const auto twin = _twins.shownTwinOf(window)) withTwins.push_back(*twin);
     }
     return withTwins;
+}
+
+xcb_window_t X11ShapedWindows::_freshInkWindowOf(xcb_window_t window) const {
+    for (const auto& [qtWindow, unblended] : _windows) {
+        if (unblended->window() == window) return unblended->freshInkWindow();
+    }
+    return XCB_NONE;
 }
 
 void X11ShapedWindows::_onCompositingChanged(bool running) {

@@ -33,6 +33,7 @@ class X11ShapedWindows {
 
   private:
     void _onCompositingChanged(bool running);
+    xcb_window_t _freshInkWindowOf(xcb_window_t window) const;
 
     std::function<void(bool)> _compositingChanged;
     X11InputTwins _twins;

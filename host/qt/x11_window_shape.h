@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/qt/shape_coverage.h"
+#include "host/qt/x11_fresh_ink.h"
 
 namespace quorvel::host {
 
@@ -48,6 +49,9 @@ class X11WindowShape {
     void show(xcb_window_t window);
     // The window whole again.
     void unshape(xcb_window_t window);
+    // The window that shows the newest ink just below the shaped one, while it is
+    // on the screen.
+    xcb_window_t freshInkWindow() const { return _fresh.mappedWindow(); }
 
   private:
     // Brings the coverage up to the frame; what that changed, or nothing when the
@@ -55,6 +59,8 @@ class X11WindowShape {
     std::optional<ShapeChange> _cover(xcb_window_t window, const QImage& pixels,
                                       const std::vector<QRect>& repainted);
     xcb_window_t _draftWindow();
+    // The draft takes what the fresh ink shows.
+    void _foldFreshIntoDraft();
     // The window takes the draft's shape in one request.
     void _takeDraft(xcb_window_t window);
     void _send(xcb_window_t window, std::uint8_t operation, const std::vector<QRect>& rects,
@@ -69,6 +75,8 @@ class X11WindowShape {
     // Whether the draft holds the coverage: frames followed while the window was
     // whole changed only the coverage.
     bool _draftCurrent = false;
+    // Shows the ink of the frames that only added some.
+    X11FreshInk _fresh{_connection};
 };
 
 }  // namespace quorvel::host

@@ -46,7 +46,10 @@ typedef struct WindowList {
     int32_t count;
 } WindowList;
 
-/* Windows left out of a capture; allocated by the caller as 16 zero-filled bytes. */
+/* Windows left out of a capture; allocated by the caller as 16 zero-filled bytes.
+ * On X11 each goes with the top-level window that holds it, and with the top-level
+ * windows that one names in its _SCREENGRAB_LEFT_OUT_WITH property (WINDOW[],
+ * format 32): windows a program shows as parts of it. */
 typedef struct ExcludeList {
     int64_t* hwnds; /* null when count is 0 */
     int32_t count;
