@@ -43,6 +43,7 @@ void X11FreshInk::attach(xcb_window_t shaped, QSize size) {
         return;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+    _position = QPoint(geometry->x, geometry->y);
     _pixmap = xcb_generate_id(_connection);
     xcb_create_pixmap(_connection, geometry->depth, _pixmap, shaped, geometry->width,
                       geometry->height);
@@ -70,6 +71,15 @@ void X11FreshInk::attach(xcb_window_t shaped, QSize size) {
                          XCB_CLIP_ORDERING_UNSORTED, _window, 0, 0, 0, nullptr);
     xcb_shape_rectangles(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
                          XCB_CLIP_ORDERING_UNSORTED, _window, 0, 0, 0, nullptr);
+}
+
+void X11FreshInk::moveTo(QPoint position) {
+    if (_window == XCB_NONE || position == _position) return;
+    _position = position;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(position.x()),
+                                    static_cast<std::uint32_t>(position.y())};
+    xcb_configure_window(_connection, _window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(_connection);
 }
 
 bool X11FreshInk::show(xcb_window_t shaped, const QImage& pixels, const std::vector<QRect>& added,

@@ -27,6 +27,8 @@ class X11FreshInk {
     // Made for `shaped`, a window of `size` (device pixels), when it can be: the
     // pixels go up as they are stored, so the window must be 32 bits deep.
     void attach(xcb_window_t shaped, QSize size);
+    // Where the shaped window went (root pixels).
+    void moveTo(QPoint position);
     // Whether `count` more rectangles keep the shape small.
     bool accepts(std::size_t count) const;
     // Shows the `added` pixels of `pixels` (the backing store of `shaped`, straight
@@ -55,6 +57,7 @@ class X11FreshInk {
     xcb_pixmap_t _pixmap = XCB_NONE;
     xcb_gcontext_t _gc = XCB_NONE;
     QSize _size;
+    QPoint _position;
     bool _mapped = false;
     std::vector<QRect> _shown;
     QRect _bounds;

@@ -50,7 +50,16 @@ X11UnblendedWindow::X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* conn
     : _topLevel(topLevel),
       _connection(connection),
       _probe(new FrameEndProbe(topLevel, [this](const QRegion& area) { _onFrame(area); })),
-      _shape(connection) {}
+      _shape(connection) {
+    // Heard while the probe, and so this, is there.
+    if (QWindow* handle = topLevel->windowHandle()) {
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged}) {
+            // Qt keeps a top-level window's position in native pixels.
+            QObject::connect(handle, signal, _probe,
+                             [this, handle] { _shape.moveTo(handle->geometry().topLeft()); });
+        }
+    }
+}
 
 X11UnblendedWindow::~X11UnblendedWindow() {
     delete _probe;

@@ -49,6 +49,8 @@ class X11WindowShape {
     void show(xcb_window_t window);
     // The window whole again.
     void unshape(xcb_window_t window);
+    // Where the window went (root pixels).
+    void moveTo(QPoint position) { _fresh.moveTo(position); }
     // The window that shows the newest ink just below the shaped one, while it is
     // on the screen.
     xcb_window_t freshInkWindow() const { return _fresh.mappedWindow(); }
