@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "eventually.h"
+#include "host/qt/xcb_reply.h"
 #include "private_x_server.h"
 
 extern quorvel::testing::PrivateXServer* gRig;
@@ -222,6 +224,35 @@ TEST_F(X11WindowShapeTest, InkComesBackWhereAWindowMovesAway) {
     EXPECT_TRUE(testing::eventually([&] { return showsExpected(); }))
         << "the ink does not come back as it was";
     xcb_destroy_window(_connection, cover);
+}
+
+// The newest ink's window stands just below the window, where the window stands,
+// and the window names it for captures to leave out with it.
+TEST_F(X11WindowShapeTest, TheNewestInksWindowIsNamedAndStandsJustBelow) {
+    paint(QRect(2, 0, 40, 30), Qt::red);
+    ASSERT_TRUE(testing::eventually([&] { return showsExpected(); }));
+    const auto atom = ownedReply(xcb_intern_atom_reply(
+        _connection, xcb_intern_atom(_connection, 0, 25, "_SCREENGRAB_LEFT_OUT_WITH"), nullptr));
+    ASSERT_TRUE(atom);
+    const auto named = ownedReply(xcb_get_property_reply(
+        _connection, xcb_get_property(_connection, 0, _window, atom->atom, XCB_ATOM_WINDOW, 0, 16),
+        nullptr));
+    ASSERT_TRUE(named && named->format == 32 && xcb_get_property_value_length(named.get()) == 4);
+    const xcb_window_t fresh =
+        *static_cast<const xcb_window_t*>(xcb_get_property_value(named.get()));
+    const auto geometry = ownedReply(
+        xcb_get_geometry_reply(_connection, xcb_get_geometry(_connection, fresh), nullptr));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(QRect(geometry->x, geometry->y, geometry->width, geometry->height), kWindow);
+    const auto tree =
+        ownedReply(xcb_query_tree_reply(_connection, xcb_query_tree(_connection, _root), nullptr));
+    ASSERT_TRUE(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const std::vector<xcb_window_t> stack(children,
+                                          children + xcb_query_tree_children_length(tree.get()));
+    const auto window = std::find(stack.begin(), stack.end(), _window);
+    ASSERT_NE(window, stack.begin());
+    EXPECT_EQ(*(window - 1), fresh) << "not just below the window";
 }
 
 }  // namespace
