@@ -30,6 +30,7 @@ bool X11FreshInk::accepts(std::size_t count) const {
 }
 
 void X11FreshInk::attach(xcb_window_t shaped, QSize size) {
+    if (shaped == _shaped && size == _size) return;
     forget();
     _shaped = shaped;
     _size = size;
@@ -154,13 +155,6 @@ void X11FreshInk::clear() {
                          XCB_CLIP_ORDERING_UNSORTED, _window, 0, 0, 0, nullptr);
     _shown.clear();
     _bounds = QRect();
-}
-
-void X11FreshInk::hide() {
-    clear();
-    if (!_mapped) return;
-    xcb_unmap_window(_connection, _window);
-    _mapped = false;
 }
 
 void X11FreshInk::forget() {

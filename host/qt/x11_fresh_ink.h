@@ -24,8 +24,9 @@ class X11FreshInk {
     X11FreshInk(const X11FreshInk&) = delete;
     X11FreshInk& operator=(const X11FreshInk&) = delete;
 
-    // Made for `shaped`, a window of `size` (device pixels), when it can be: the
-    // pixels go up as they are stored, so the window must be 32 bits deep.
+    // Made for `shaped`, a window of `size` (device pixels), when it can be and is
+    // not yet: the pixels go up as they are stored, so the window must be 32 bits
+    // deep.
     void attach(xcb_window_t shaped, QSize size);
     // Where the shaped window went (root pixels).
     void moveTo(QPoint position);
@@ -41,9 +42,8 @@ class X11FreshInk {
     const std::vector<QRect>& shown() const { return _shown; }
     // Shows nothing, after the shaped window took over what it showed.
     void clear();
-    // Off the screen (a compositing manager shows the shaped window whole), or
-    // forgotten when the shaped window changed size or went.
-    void hide();
+    // Gone: a compositing manager shows the shaped window whole, or the shaped
+    // window changed size or went.
     void forget();
     // The window while it is on the screen.
     xcb_window_t mappedWindow() const { return _mapped ? _window : XCB_NONE; }

@@ -46,7 +46,7 @@ std::optional<ShapeChange> X11WindowShape::_cover(xcb_window_t window, const QIm
         _coverage.reset(pixels.size());
         _coverage.update(pixels, pixels.rect());
         _draftCurrent = false;
-        _fresh.attach(window, pixels.size());
+        _fresh.forget();
         return std::nullopt;
     }
     ShapeChange change;
@@ -100,6 +100,8 @@ void X11WindowShape::_foldFreshIntoDraft() {
 
 void X11WindowShape::show(xcb_window_t window) {
     if (window != _followedWindow) return;
+    // Made once the window is shaped: with a compositing manager it is not needed.
+    _fresh.attach(window, _coverage.size());
     if (!_draftCurrent) {
         // Nothing but what is painted, outside the window the stop: the changes of
         // later frames leave it there.
@@ -124,7 +126,7 @@ void X11WindowShape::_takeDraft(xcb_window_t window) {
 
 void X11WindowShape::unshape(xcb_window_t window) {
     _foldFreshIntoDraft();
-    _fresh.hide();
+    _fresh.forget();
     xcb_shape_mask(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
     xcb_flush(_connection);
 }

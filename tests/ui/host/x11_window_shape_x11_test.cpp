@@ -226,6 +226,26 @@ TEST_F(X11WindowShapeTest, InkComesBackWhereAWindowMovesAway) {
     xcb_destroy_window(_connection, cover);
 }
 
+// A compositing manager starts while the newest ink shows in its own window and
+// stops again: the window is whole meanwhile, then shaped to all its ink again.
+TEST_F(X11WindowShapeTest, WholeAndShapedAgainTheWindowShowsAllItsInk) {
+    paint(QRect(2, 0, 40, 30), Qt::red);
+    ASSERT_TRUE(testing::eventually([&] { return showsExpected(); }));
+    _shape->unshape(_window);
+    // Whole, the window shows every pixel as stored, the transparent ones black.
+    QImage whole = _desktop.copy();
+    for (int y = 0; y < _pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(_pixels.constScanLine(y));
+        for (int x = 0; x < _pixels.width(); ++x) whole.setPixel(x, y + 1, row[x]);
+    }
+    ASSERT_TRUE(testing::eventually([&] { return screen() == whole; }))
+        << "the window does not show whole";
+    _shape->show(_window);
+    xcb_flush(_connection);
+    EXPECT_TRUE(testing::eventually([&] { return showsExpected(); }))
+        << "the ink does not show as before";
+}
+
 // The newest ink's window stands just below the window, where the window stands,
 // and the window names it for captures to leave out with it.
 TEST_F(X11WindowShapeTest, TheNewestInksWindowIsNamedAndStandsJustBelow) {
