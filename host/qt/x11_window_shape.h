@@ -26,7 +26,10 @@ namespace quorvel::host {
 // changes without revalidating anything, and the window takes the draft's shape
 // in one request: one revalidation a frame, whatever the frame adds and takes
 // away. The shape holds one rectangle more, outside the window, that spares the
-// server a test of every rectangle per change. The coverage follows the window's
+// server a test of every rectangle per change. A frame that only adds ink, as
+// drawing does, leaves the window's shape alone: the new ink shows in a window of
+// its own below it (X11FreshInk), until a frame takes ink away or that window's
+// shape grows large, and the window's shape takes the ink over. The coverage follows the window's
 // frames while it is shown whole too, so that it takes its shape at once when a
 // compositing manager stops.
 class X11WindowShape {
