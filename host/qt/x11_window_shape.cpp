@@ -100,8 +100,6 @@ void X11WindowShape::_foldFreshIntoDraft() {
 
 void X11WindowShape::show(xcb_window_t window) {
     if (window != _followedWindow) return;
-    // Made once the window is shaped: with a compositing manager it is not needed.
-    _fresh.attach(window, _coverage.size());
     if (!_draftCurrent) {
         // Nothing but what is painted, outside the window the stop: the changes of
         // later frames leave it there.
@@ -115,6 +113,9 @@ void X11WindowShape::show(xcb_window_t window) {
     }
     _takeDraft(window);
     _fresh.clear();
+    // Made once the window is shaped, when it no longer waits for its shape: with a
+    // compositing manager it is not needed.
+    _fresh.attach(window, _coverage.size());
 }
 
 void X11WindowShape::_takeDraft(xcb_window_t window) {
