@@ -78,8 +78,8 @@ QtWindowBackend::QtWindowBackend(WindowManager& windowManager)
       _shaped([this](bool) { _stack.restack(); }),
       _stack([this] {
           const std::vector<WindowHandle> windows = _windowsOnTop();
-          // An overlay's input twin, where it has one, goes with it.
-          return _shaped.withInputTwins(std::vector<xcb_window_t>(windows.begin(), windows.end()));
+          // An overlay's input twin and newest ink, where it has them, go with it.
+          return _shaped.withCompanions(std::vector<xcb_window_t>(windows.begin(), windows.end()));
       }),
       _keyboardFocus([](xcb_window_t window) { return findTopLevelWindow(window) != nullptr; }),
       _watcher(windowManager, _setup, _readiness,

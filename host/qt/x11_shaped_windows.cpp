@@ -38,15 +38,25 @@ void X11ShapedWindows::setTakesMouse(QWindow* overlay, bool takesMouse) {
     _twins.setTakesMouse(overlay, takesMouse);
 }
 
-std::vector<xcb_window_t> X11ShapedWindows::withInputTwins(
+std::vector<xcb_window_t> X11ShapedWindows::withCompanions(
     const std::vector<xcb_window_t>& order) const {
-    std::vector<xcb_window_t> withTwins;
-    withTwins.reserve(order.size());
+    std::vector<xcb_window_t> companions;
+    companions.reserve(order.size());
     for (const xcb_window_t window : order) {
-        withTwins.push_back(window);
-        if (const auto twin = _twins.shownTwinOf(window)) withTwins.push_back(*twin);
+        if (const xcb_window_t fresh = _freshInkWindowOf(window); fresh != XCB_NONE) {
+            companions.push_back(fresh);
+        }
+        companions.push_back(window);
+        if (const auto twin = _twins.shownTwinOf(window)) companions.push_back(*twin);
     }
-    return withTwins;
+    return companions;
+}
+
+xcb_window_t X11ShapedWindows::_freshInkWindowOf(xcb_window_t window) const {
+    for (const auto& [qtWindow, unblended] : _windows) {
+        if (unblended->window() == window) return unblended->freshInkWindow();
+    }
+    return XCB_NONE;
 }
 
 void X11ShapedWindows::_onCompositingChanged(bool running) {

@@ -16,9 +16,10 @@
 namespace quorvel::host {
 
 // The program's translucent windows on X11, shown right with or without a
-// compositing manager: without one each is shaped to what it paints, and an
-// overlay that takes the mouse gets an input twin; with one they are whole and
-// blended. Switches live as managers start and stop.
+// compositing manager: without one each is shaped to what it paints, with its
+// newest ink in a window below it, and an overlay that takes the mouse gets an
+// input twin; with one they are whole and blended. Switches live as managers
+// start and stop.
 class X11ShapedWindows {
   public:
     // `compositingChanged` hears every switch, once the windows have switched.
@@ -28,11 +29,13 @@ class X11ShapedWindows {
     void track(QWindow* window);
     // An overlay that takes the mouse or lets it through.
     void setTakesMouse(QWindow* overlay, bool takesMouse);
-    // `order` with each shown input twin just above its overlay.
-    std::vector<xcb_window_t> withInputTwins(const std::vector<xcb_window_t>& order) const;
+    // `order` with each shown input twin just above its overlay, and each window
+    // showing a shaped window's newest ink just below it.
+    std::vector<xcb_window_t> withCompanions(const std::vector<xcb_window_t>& order) const;
 
   private:
     void _onCompositingChanged(bool running);
+    xcb_window_t _freshInkWindowOf(xcb_window_t window) const;
 
     std::function<void(bool)> _compositingChanged;
     X11InputTwins _twins;

@@ -50,13 +50,22 @@ X11UnblendedWindow::X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* conn
     : _topLevel(topLevel),
       _connection(connection),
       _probe(new FrameEndProbe(topLevel, [this](const QRegion& area) { _onFrame(area); })),
-      _shape(connection) {}
+      _shape(connection) {
+    // Heard while the probe, and so this, is there.
+    if (QWindow* handle = topLevel->windowHandle()) {
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged}) {
+            // Qt keeps a top-level window's position in native pixels.
+            QObject::connect(handle, signal, _probe,
+                             [this, handle] { _shape.moveTo(handle->geometry().topLeft()); });
+        }
+    }
+}
 
 X11UnblendedWindow::~X11UnblendedWindow() {
     delete _probe;
 }
 
-xcb_window_t X11UnblendedWindow::_window() const {
+xcb_window_t X11UnblendedWindow::window() const {
     if (!_topLevel || _topLevel->windowHandle() == nullptr ||
         _topLevel->windowHandle()->handle() == nullptr) {
         return XCB_NONE;
@@ -68,13 +77,13 @@ void X11UnblendedWindow::setUnblended(bool unblended) {
     if (!_topLevel || unblended == _unblended) return;
     _unblended = unblended;
     contract::publishUnblended(*_topLevel, unblended);
-    if (const xcb_window_t window = _window(); window != XCB_NONE) {
+    if (const xcb_window_t native = window(); native != XCB_NONE) {
         // The shape followed the frames while the window was blended: the desktop
         // shows around the drawing at once, not after the repaint below.
         if (unblended) {
-            _shape.show(window);
+            _shape.show(native);
         } else {
-            _shape.unshape(window);
+            _shape.unshape(native);
         }
     }
     // The whole window is painted for the other way of showing it: shaped anew
@@ -83,8 +92,8 @@ void X11UnblendedWindow::setUnblended(bool unblended) {
 }
 
 void X11UnblendedWindow::_onFrame(const QRegion& area) {
-    const xcb_window_t window = _window();
-    if (window == XCB_NONE) return;
+    const xcb_window_t native = window();
+    if (native == XCB_NONE) return;
     std::string whyNot;
     QImage* pixels = pixelsOf(*_topLevel, whyNot);
     if (pixels == nullptr) {
@@ -98,11 +107,11 @@ void X11UnblendedWindow::_onFrame(const QRegion& area) {
     }
     const std::vector<QRect> repainted = toDevicePixels(area, pixels->devicePixelRatio());
     if (!_unblended) {
-        _shape.follow(window, *pixels, repainted);
+        _shape.follow(native, *pixels, repainted);
         return;
     }
     for (const QRect& rect : repainted) storeStraightColours(*pixels, rect);
-    _shape.reshape(window, *pixels, repainted);
+    _shape.reshape(native, *pixels, repainted);
 }
 
 }  // namespace quorvel::host

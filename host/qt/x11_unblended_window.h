@@ -25,9 +25,12 @@ class X11UnblendedWindow {
     X11UnblendedWindow& operator=(const X11UnblendedWindow&) = delete;
 
     void setUnblended(bool unblended);
+    // The window's native id, none before it has one.
+    xcb_window_t window() const;
+    // The window that must stand just below it, if one is shown.
+    xcb_window_t freshInkWindow() const { return _shape.freshInkWindow(); }
 
   private:
-    xcb_window_t _window() const;
     void _onFrame(const QRegion& area);
 
     QPointer<QWidget> _topLevel;

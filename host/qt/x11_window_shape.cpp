@@ -46,6 +46,7 @@ std::optional<ShapeChange> X11WindowShape::_cover(xcb_window_t window, const QIm
         _coverage.reset(pixels.size());
         _coverage.update(pixels, pixels.rect());
         _draftCurrent = false;
+        _fresh.forget();
         return std::nullopt;
     }
     ShapeChange change;
@@ -70,14 +71,31 @@ void X11WindowShape::reshape(xcb_window_t window, const QImage& pixels,
         show(window);
         return;
     }
-    if (change->added.empty() && change->removed.empty()) return;
+    if (change->removed.empty()) {
+        if (change->added.empty() && _fresh.shown().empty()) return;
+        // A frame that only adds ink shows it below the window, with no change to
+        // the window's own shape.
+        if (_fresh.accepts(change->added.size()) &&
+            _fresh.show(window, pixels, change->added, repainted)) {
+            return;
+        }
+    }
     // The parts of several areas are banded each, not together.
     const std::uint8_t ordering =
         repainted.size() == 1 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
     const xcb_window_t draft = _draftWindow();
+    _foldFreshIntoDraft();
     if (!change->removed.empty()) _send(draft, XCB_SHAPE_SO_SUBTRACT, change->removed, ordering);
     if (!change->added.empty()) _send(draft, XCB_SHAPE_SO_UNION, change->added, ordering);
     _takeDraft(window);
+    _fresh.clear();
+}
+
+void X11WindowShape::_foldFreshIntoDraft() {
+    // Added frame after frame: banded each, not together.
+    if (!_fresh.shown().empty()) {
+        _send(_draftWindow(), XCB_SHAPE_SO_UNION, _fresh.shown(), XCB_CLIP_ORDERING_UNSORTED);
+    }
 }
 
 void X11WindowShape::show(xcb_window_t window) {
@@ -90,8 +108,14 @@ void X11WindowShape::show(xcb_window_t window) {
         shape.insert(shape.end(), covered.begin(), covered.end());
         _send(_draftWindow(), XCB_SHAPE_SO_SET, shape, XCB_CLIP_ORDERING_YX_BANDED);
         _draftCurrent = true;
+    } else {
+        _foldFreshIntoDraft();
     }
     _takeDraft(window);
+    _fresh.clear();
+    // Made once the window is shaped, when it no longer waits for its shape: with a
+    // compositing manager it is not needed.
+    _fresh.attach(window, _coverage.size());
 }
 
 void X11WindowShape::_takeDraft(xcb_window_t window) {
@@ -102,6 +126,8 @@ void X11WindowShape::_takeDraft(xcb_window_t window) {
 }
 
 void X11WindowShape::unshape(xcb_window_t window) {
+    _foldFreshIntoDraft();
+    _fresh.forget();
     xcb_shape_mask(_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
     xcb_flush(_connection);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/qt/shape_coverage.h"
+#include "host/qt/x11_fresh_ink.h"
 
 namespace quorvel::host {
 
@@ -25,7 +26,10 @@ namespace quorvel::host {
 // changes without revalidating anything, and the window takes the draft's shape
 // in one request: one revalidation a frame, whatever the frame adds and takes
 // away. The shape holds one rectangle more, outside the window, that spares the
-// server a test of every rectangle per change. The coverage follows the window's
+// server a test of every rectangle per change. A frame that only adds ink, as
+// drawing does, leaves the window's shape alone: the new ink shows in a window of
+// its own below it (X11FreshInk), until a frame takes ink away or that window's
+// shape grows large, and the window's shape takes the ink over. The coverage follows the window's
 // frames while it is shown whole too, so that it takes its shape at once when a
 // compositing manager stops.
 class X11WindowShape {
@@ -48,6 +52,11 @@ class X11WindowShape {
     void show(xcb_window_t window);
     // The window whole again.
     void unshape(xcb_window_t window);
+    // Where the window went (root pixels).
+    void moveTo(QPoint position) { _fresh.moveTo(position); }
+    // The window that shows the newest ink just below the shaped one, while it is
+    // on the screen.
+    xcb_window_t freshInkWindow() const { return _fresh.mappedWindow(); }
 
   private:
     // Brings the coverage up to the frame; what that changed, or nothing when the
@@ -55,6 +64,8 @@ class X11WindowShape {
     std::optional<ShapeChange> _cover(xcb_window_t window, const QImage& pixels,
                                       const std::vector<QRect>& repainted);
     xcb_window_t _draftWindow();
+    // The draft takes what the fresh ink shows.
+    void _foldFreshIntoDraft();
     // The window takes the draft's shape in one request.
     void _takeDraft(xcb_window_t window);
     void _send(xcb_window_t window, std::uint8_t operation, const std::vector<QRect>& rects,
@@ -69,6 +80,8 @@ class X11WindowShape {
     // Whether the draft holds the coverage: frames followed while the window was
     // whole changed only the coverage.
     bool _draftCurrent = false;
+    // Shows the ink of the frames that only added some.
+    X11FreshInk _fresh{_connection};
 };
 
 }  // namespace quorvel::host

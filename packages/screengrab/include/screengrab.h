@@ -46,7 +46,11 @@ typedef struct WindowList {
     int32_t count;
 } WindowList;
 
-/* Windows left out of a capture; allocated by the caller as 16 zero-filled bytes. */
+/* Windows left out of a capture; allocated by the caller as 16 zero-filled bytes.
+ * On X11 each goes with the top-level window that holds it, and with the top-level
+ * windows that one names in its _SCREENGRAB_LEFT_OUT_WITH property (WINDOW[],
+ * format 32): windows a program shows as parts of it, which the window list
+ * leaves out too. */
 typedef struct ExcludeList {
     int64_t* hwnds; /* null when count is 0 */
     int32_t count;
@@ -66,7 +70,8 @@ SCREENGRAB_API int32_t capture_init(void);
 SCREENGRAB_API void capture_dispose(void);
 /* The calling thread's last failure, or null when there is none. */
 SCREENGRAB_API const char* capture_get_error(void);
-/* The top-level windows front to back; null on failure. Valid until the same
+/* The top-level windows front to back, without those another names as its parts
+ * (see ExcludeList); null on failure. Valid until the same
  * thread calls it again. */
 SCREENGRAB_API WindowList* capture_enum_windows(void);
 /* That window's record, or null when there is no such window. Valid until the

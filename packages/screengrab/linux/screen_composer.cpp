@@ -199,6 +199,9 @@ std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Wi
         // A window that is already gone covers nothing.
         if (const Window topLevel = topLevelOf(connection.display(), window)) {
             topLevels.insert(topLevel);
+            for (const Window part : leftOutWith(connection.display(), topLevel)) {
+                if (topLevelOf(connection.display(), part) == part) topLevels.insert(part);
+            }
         }
     }
     connection.forgetFailure();

@@ -33,7 +33,8 @@ CaptureFrame* captureWindow(XConnection& connection, Window window);
 // True when the server can compose: windows keep their own contents (Composite)
 // and RENDER and XFIXES draw them.
 bool composingPossible(XConnection& connection);
-// The top-level windows that hold the listed ones; gone ones are left out.
+// The top-level windows that hold the listed ones, and those each of them names as
+// left out with it (leftOutWith); gone ones are left out.
 std::set<Window> excludedTopLevels(XConnection& connection, const std::vector<Window>& excluded);
 // The screen's `area` (root coordinates, the canvas's size) without the excluded
 // top-level windows, over `backdrop` (the area's desktop, top-left at 0,0) where

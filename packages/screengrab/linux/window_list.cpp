@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "window_tree.h"
@@ -131,8 +132,14 @@ std::vector<WindowInfo> listWindows(XConnection& connection) {
     if (const auto clients = managedClients(display)) {
         for (const Window client : *clients) add(client, topLevelOf(display, client));
     } else {
-        for (const Window topLevel : rootChildren(display)) {
-            add(clientOf(display, topLevel), topLevel);
+        const std::vector<Window> topLevels = rootChildren(display);
+        // A window shown as a part of another is no window of its own.
+        std::set<Window> parts;
+        for (const Window topLevel : topLevels) {
+            for (const Window part : leftOutWith(display, topLevel)) parts.insert(part);
+        }
+        for (const Window topLevel : topLevels) {
+            if (!parts.contains(topLevel)) add(clientOf(display, topLevel), topLevel);
         }
     }
     // Windows that closed while the list was read are simply not in it.

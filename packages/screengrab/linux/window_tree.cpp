@@ -112,6 +112,27 @@ Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) 
     return visible.empty() ? topLevel.outer : visible;
 }
 
+std::vector<Window> leftOutWith(Display* display, Window topLevel) {
+    // More than a program shows for one window.
+    constexpr long kMostWindows = 64;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(
+            display, topLevel, XInternAtom(display, "_SCREENGRAB_LEFT_OUT_WITH", False), 0,
+            kMostWindows, False, XA_WINDOW, &type, &format, &items, &remaining, &data) == Success &&
+        data && type == XA_WINDOW && format == 32) {
+        // Xlib hands format-32 items over as longs.
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(ids, ids + items);
+    }
+    if (data) XFree(data);
+    return windows;
+}
+
 std::vector<Window> windowsOfThisProcess(Display* display) {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     std::vector<Window> own;

@@ -52,6 +52,10 @@ std::optional<Rect> insideOnRoot(Display* display, Window window);
 Rect visibleFrame(Display* display, Window client, const WindowState& topLevel);
 // A window's 32-bit CARDINAL property; nothing when it has none.
 std::optional<unsigned long> cardinal(Display* display, Window window, Atom name);
+// The windows a top-level window's _SCREENGRAB_LEFT_OUT_WITH property (WINDOW,
+// format 32) names: other top-level windows that show parts of it and are left
+// out of captures with it. Empty when it has none.
+std::vector<Window> leftOutWith(Display* display, Window topLevel);
 // The top-level windows whose client is this process's (_NET_WM_PID), bottom to
 // top.
 std::vector<Window> windowsOfThisProcess(Display* display);

@@ -124,6 +124,15 @@ std::size_t differingPixels(const std::vector<unsigned long>& a,
     return count;
 }
 
+// `whole` names `part` a window shown as its part: left out and listed with it.
+void nameAsPart(Display* display, Window whole, Window part) {
+    const unsigned long parts[] = {part};
+    XChangeProperty(display, whole, XInternAtom(display, "_SCREENGRAB_LEFT_OUT_WITH", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(parts),
+                    1);
+    XSync(display, False);
+}
+
 std::string lastError() {
     const char* text = capture_get_error();
     return text ? text : "";
@@ -203,17 +212,21 @@ TEST_P(ScreengrabX11Test, WindowCaptureReadsItsColourExactly) {
 }
 
 // The excluded windows (an opaque one and a translucent one of a 32-bit visual,
-// like the toolbar and the overlays) leave exactly what the screen showed before
-// they appeared: the window behind them, the desktop, a window above them.
+// like the toolbar and the overlays, and a window the translucent one names as its
+// part) leave exactly what the screen showed before they appeared: the window
+// behind them, the desktop, a window above them.
 TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     scene().solid(100, 100, 900, 500, 0x3366cc);
     scene().solid(1700, 300, 500, 300, 0x22aa44);  // across both displays
+    const Window part = scene().solid(150, 650, 300, 200, 0x7711aa);
     const Window above = scene().solid(1500, 520, 300, 200, 0xcc8800);
     const Window opaque = scene().solid(600, 400, 1000, 400, 0xee1122);
     const Window translucent = scene().translucent(1400, 150, 900, 700, 0x80402000);
     ASSERT_NE(translucent, None) << "the server has no 32-bit visual";
+    nameAsPart(scene().display(), translucent, part);
     scene().raise(above);
     ASSERT_TRUE(screenShows(700, 450, 0xee1122));
+    ASSERT_TRUE(screenShows(200, 700, 0x7711aa));
 
     // Put in, they are there; left out, they are gone.
     const ExcludeList none{};
@@ -233,7 +246,9 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     // above them.
     scene().destroy(opaque);
     scene().destroy(translucent);
+    scene().destroy(part);
     screenShowing({{200, 200, 0x3366cc}, {2100, 400, 0x22aa44}, {1600, 600, 0xcc8800}});
+    ASSERT_TRUE(eventually([&] { return scene().screenPixel(200, 700) != 0x7711aa; }));
     ASSERT_TRUE(eventually([&] { return scene().screenPixel(700, 450) != 0xee1122; }));
     EXPECT_EQ(differingPixels(captured, screenPixels(scene().display())), 0u);
 }
@@ -340,6 +355,8 @@ TEST_P(UnmanagedX11Test, WindowListIsFrontToBackWithTitleAndClass) {
     const Window a = scene().solid(10, 10, 100, 80, 0x111111);
     const Window b = scene().solid(2000, 20, 120, 90, 0x222222);
     const Window c = scene().solid(30, 40, 140, 60, 0x333333);
+    // Shown as a part of a: no window of its own.
+    nameAsPart(scene().display(), a, scene().solid(50, 50, 60, 60, 0x444444));
     scene().setTitleAndClass(b, "Büro – Notizen", "notes", "Notizblock");
 
     auto frontWindows = [] {
