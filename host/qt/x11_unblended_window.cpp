@@ -58,6 +58,10 @@ X11UnblendedWindow::X11UnblendedWindow(QWidget* topLevel, xcb_connection_t* conn
             QObject::connect(handle, signal, _probe,
                              [this, handle] { _shape.moveTo(handle->geometry().topLeft()); });
         }
+        // Its newest ink shows in a window of its own, which must not stay behind.
+        QObject::connect(handle, &QWindow::visibleChanged, _probe, [this](bool visible) {
+            if (!visible && _unblended) _shape.show(window());
+        });
     }
 }
 

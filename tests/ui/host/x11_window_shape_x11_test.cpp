@@ -246,6 +246,18 @@ TEST_F(X11WindowShapeTest, WholeAndShapedAgainTheWindowShowsAllItsInk) {
         << "the ink does not show as before";
 }
 
+// The window goes off the screen while its newest ink shows in its own window and
+// takes that ink back: nothing of it stays on the screen.
+TEST_F(X11WindowShapeTest, AHiddenWindowLeavesNoInkBehind) {
+    paint(QRect(2, 0, 40, 30), Qt::red);
+    ASSERT_TRUE(testing::eventually([&] { return showsExpected(); }));
+    xcb_unmap_window(_connection, _window);
+    _shape->show(_window);
+    xcb_flush(_connection);
+    EXPECT_TRUE(testing::eventually([&] { return screen() == _desktop; }))
+        << "ink of the hidden window stays on the screen";
+}
+
 // The newest ink's window stands just below the window, where the window stands,
 // and the window names it for captures to leave out with it.
 TEST_F(X11WindowShapeTest, TheNewestInksWindowIsNamedAndStandsJustBelow) {
