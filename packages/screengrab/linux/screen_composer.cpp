@@ -51,20 +51,10 @@ bool windowsRedirected(Display* display) {
 }
 
 std::optional<Pixmap> pixmapProperty(Display* display, const char* name) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<Pixmap> pixmap;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
-                           0, 1, False, XA_PIXMAP, &type, &format, &items, &remaining,
-                           &data) == Success &&
-        data && type == XA_PIXMAP && format == 32 && items == 1) {
-        pixmap = *reinterpret_cast<const unsigned long*>(data);
-    }
-    if (data) XFree(data);
-    return pixmap;
+    const auto values = longsProperty(display, DefaultRootWindow(display),
+                                      XInternAtom(display, name, False), XA_PIXMAP, 1);
+    if (!values || values->size() != 1) return std::nullopt;
+    return values->front();
 }
 
 }  // namespace

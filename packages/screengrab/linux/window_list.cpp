@@ -101,21 +101,11 @@ WindowInfo record(Display* display, Window client, const WindowState& topLevel) 
 
 // The window manager's own list of clients, bottom to top, when it keeps one.
 std::optional<std::vector<Window>> managedClients(Display* display) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
-    std::optional<std::vector<Window>> clients;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), stacking, 0, 1 << 16, False,
-                           XA_WINDOW, &type, &format, &items, &remaining, &data) == Success &&
-        data && type == XA_WINDOW && format == 32) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        clients.emplace(ids, ids + items);
-    }
-    if (data) XFree(data);
-    return clients;
+    const auto clients =
+        longsProperty(display, DefaultRootWindow(display),
+                      XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 1 << 16);
+    if (!clients) return std::nullopt;
+    return std::vector<Window>(clients->begin(), clients->end());
 }
 
 }  // namespace

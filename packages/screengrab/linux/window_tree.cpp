@@ -42,38 +42,39 @@ bool hasWmState(Display* display, Window window) {
 
 // Four CARDINALs: left, right, top and bottom margins.
 std::optional<std::array<long, 4>> margins(Display* display, Window client, const char* name) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<std::array<long, 4>> extents;
-    if (XGetWindowProperty(display, client, XInternAtom(display, name, False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success &&
-        data && type == XA_CARDINAL && format == 32 && items == 4) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        extents = std::array<long, 4>{values[0], values[1], values[2], values[3]};
-    }
-    if (data) XFree(data);
+    const auto values =
+        longsProperty(display, client, XInternAtom(display, name, False), XA_CARDINAL, 4);
+    if (!values || values->size() != 4) return std::nullopt;
+    std::array<long, 4> extents{};
+    std::copy(values->begin(), values->end(), extents.begin());
     return extents;
 }
 
 }  // namespace
 
-std::optional<unsigned long> cardinal(Display* display, Window window, Atom name) {
-    Atom type = None;
+std::optional<std::vector<unsigned long>> longsProperty(Display* display, Window window, Atom name,
+                                                        Atom type, long most) {
+    Atom actualType = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    std::optional<unsigned long> value;
-    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &remaining, &data) == Success &&
-        data && type == XA_CARDINAL && format == 32 && items == 1) {
-        value = *reinterpret_cast<const unsigned long*>(data);
+    std::optional<std::vector<unsigned long>> values;
+    if (XGetWindowProperty(display, window, name, 0, most, False, type, &actualType, &format,
+                           &items, &remaining, &data) == Success &&
+        data && actualType == type && format == 32) {
+        // Xlib hands format-32 items over as longs.
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.emplace(longs, longs + items);
     }
     if (data) XFree(data);
-    return value;
+    return values;
+}
+
+std::optional<unsigned long> cardinal(Display* display, Window window, Atom name) {
+    const auto values = longsProperty(display, window, name, XA_CARDINAL, 1);
+    if (!values || values->size() != 1) return std::nullopt;
+    return values->front();
 }
 
 std::optional<Rect> insideOnRoot(Display* display, Window window) {
@@ -115,22 +116,11 @@ Rect visibleFrame(Display* display, Window client, const WindowState& topLevel) 
 std::vector<Window> leftOutWith(Display* display, Window topLevel) {
     // More than a program shows for one window.
     constexpr long kMostWindows = 64;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::vector<Window> windows;
-    if (XGetWindowProperty(
-            display, topLevel, XInternAtom(display, "_SCREENGRAB_LEFT_OUT_WITH", False), 0,
-            kMostWindows, False, XA_WINDOW, &type, &format, &items, &remaining, &data) == Success &&
-        data && type == XA_WINDOW && format == 32) {
-        // Xlib hands format-32 items over as longs.
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        windows.assign(ids, ids + items);
-    }
-    if (data) XFree(data);
-    return windows;
+    const auto windows =
+        longsProperty(display, topLevel, XInternAtom(display, "_SCREENGRAB_LEFT_OUT_WITH", False),
+                      XA_WINDOW, kMostWindows);
+    if (!windows) return {};
+    return {windows->begin(), windows->end()};
 }
 
 std::vector<Window> windowsOfThisProcess(Display* display) {

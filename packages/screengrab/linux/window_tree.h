@@ -50,6 +50,10 @@ std::optional<Rect> insideOnRoot(Display* display, Window window);
 // client grown by the frame the window manager declares, or less the margins a
 // client that draws its own shadow declares; all of it when neither is declared.
 Rect visibleFrame(Display* display, Window client, const WindowState& topLevel);
+// The first `most` items of a window's property of `type` and format 32; nothing
+// when it has none of that type.
+std::optional<std::vector<unsigned long>> longsProperty(Display* display, Window window, Atom name,
+                                                        Atom type, long most);
 // A window's 32-bit CARDINAL property; nothing when it has none.
 std::optional<unsigned long> cardinal(Display* display, Window window, Atom name);
 // The windows a top-level window's _SCREENGRAB_LEFT_OUT_WITH property (WINDOW,
