@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,8 +34,9 @@ class XWindowScene {
 
     Display* display() const { return _display; }
 
-    // A mapped window filled with one 0xRRGGBB colour by the server; with `shape`,
-    // only those rectangles of it (window coordinates) are the window.
+    // A mapped window filled with one 0xRRGGBB colour by the server, once the screen
+    // shows it; with `shape`, only those rectangles of it (window coordinates) are
+    // the window.
     Window solid(int x, int y, int width, int height, unsigned long rgb,
                  std::vector<XRectangle> shape = {}) {
         XSetWindowAttributes attributes{};
@@ -47,7 +49,12 @@ class XWindowScene {
             XShapeCombineRectangles(_display, window, ShapeBounding, 0, 0, shape.data(),
                                     static_cast<int>(shape.size()), ShapeSet, Unsorted);
         }
-        return show(window);
+        show(window);
+        const XRectangle part = shape.empty() ? XRectangle{0, 0, static_cast<unsigned short>(width),
+                                                           static_cast<unsigned short>(height)}
+                                              : shape.front();
+        waitUntilShown(x + part.x, y + part.y, part.width, part.height, rgb);
+        return window;
     }
 
     // A mapped window of a 32-bit visual filled with one premultiplied 0xAARRGGBB
@@ -105,6 +112,20 @@ class XWindowScene {
     }
 
   private:
+    // xcompmgr now and then never paints a window mapped while another one that it
+    // had not seen yet came and went (a window the test closed at once): a window
+    // is on the screen before the scene goes on, so closing it harms no other.
+    // Without a compositing manager the server painted it already.
+    void waitUntilShown(int x, int y, int width, int height, unsigned long rgb) {
+        const int screen = DefaultScreen(_display);
+        const int left = std::max(x, 0);
+        const int top = std::max(y, 0);
+        const int right = std::min(x + width, DisplayWidth(_display, screen));
+        const int bottom = std::min(y + height, DisplayHeight(_display, screen));
+        if (left >= right || top >= bottom) return;
+        eventually([&] { return screenPixel((left + right) / 2, (top + bottom) / 2) == rgb; });
+    }
+
     Window show(Window window) {
         _windows.push_back(window);
         XMapWindow(_display, window);

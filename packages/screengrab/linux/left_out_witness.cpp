@@ -14,6 +14,10 @@ namespace {
 // Within a frame that still shows the window, a pixel may have changed since the
 // manager painted it (a button the pointer left): nearly all, not all, must agree.
 constexpr double kStillShown = 0.99;
+constexpr std::uint32_t kOpaque = 0xff;
+// A translucent pixel of at least this alpha changes what the screen shows there
+// (a faint one may not, and would then tell no frame from another).
+constexpr std::uint32_t kSeenThrough = 0x40;
 
 // The ARGB pixels, row by row, of a `width` x `height` picture that `draw` fills;
 // empty when the server could not give them.
@@ -59,38 +63,62 @@ LeftOutWitness::LeftOutWitness(XConnection& connection, const WindowState& windo
                              {0, 0, shown.width, shown.height});
         });
     connection.forgetFailure();
-    // Only the opaque pixels' bounds are read again from the screen.
+    if (keep(pixels, shown, kOpaque)) return;
+    if (keep(pixels, shown, kSeenThrough)) takeColoursFromScreen();
+}
+
+bool LeftOutWitness::keep(const std::vector<std::uint32_t>& pixels, const Rect& shown,
+                          std::uint32_t alpha) {
+    // Only the kept pixels' bounds are read again from the screen.
     int left = shown.width, top = shown.height, right = 0, bottom = 0;
     for (std::size_t offset = 0; offset < pixels.size(); ++offset) {
-        if (pixels[offset] >> 24 != 0xff) continue;
+        if (pixels[offset] >> 24 < alpha) continue;
         const int x = static_cast<int>(offset % shown.width);
         const int y = static_cast<int>(offset / shown.width);
-        _opaque.push_back({x, y, pixels[offset] & 0xffffff});
+        _kept.push_back({x, y, pixels[offset] & 0xffffff});
         left = std::min(left, x);
         top = std::min(top, y);
         right = std::max(right, x + 1);
         bottom = std::max(bottom, y + 1);
     }
-    if (_opaque.empty()) return;
+    if (_kept.empty()) return false;
     _bounds = {shown.x + left, shown.y + top, right - left, bottom - top};
-    for (Pixel& pixel : _opaque) {
+    for (Pixel& pixel : _kept) {
         pixel.x -= left;
         pixel.y -= top;
     }
+    return true;
+}
+
+void LeftOutWitness::takeColoursFromScreen() {
+    const std::vector<std::uint32_t> screen = screenPixels();
+    if (screen.empty()) {
+        _kept.clear();
+        return;
+    }
+    for (Pixel& pixel : _kept) {
+        pixel.rgb = screen[static_cast<std::size_t>(pixel.y) * _bounds.width + pixel.x] & 0xffffff;
+    }
+}
+
+std::vector<std::uint32_t> LeftOutWitness::screenPixels() const {
+    std::vector<std::uint32_t> pixels =
+        readPixels(_display, _bounds.width, _bounds.height,
+                   [this](Picture copy) { copyScreen(_display, copy, _bounds); });
+    if (pixels.size() != static_cast<std::size_t>(_bounds.width) * _bounds.height) pixels.clear();
+    return pixels;
 }
 
 bool LeftOutWitness::stillShown() const {
-    if (_opaque.empty()) return false;
-    const std::vector<std::uint32_t> pixels =
-        readPixels(_display, _bounds.width, _bounds.height,
-                   [this](Picture copy) { copyScreen(_display, copy, _bounds); });
-    if (pixels.size() != static_cast<std::size_t>(_bounds.width) * _bounds.height) return false;
+    if (_kept.empty()) return false;
+    const std::vector<std::uint32_t> pixels = screenPixels();
+    if (pixels.empty()) return false;
     std::size_t alike = 0;
-    for (const Pixel& pixel : _opaque) {
+    for (const Pixel& pixel : _kept) {
         alike += (pixels[static_cast<std::size_t>(pixel.y) * _bounds.width + pixel.x] & 0xffffff) ==
                  pixel.rgb;
     }
-    return static_cast<double>(alike) >= kStillShown * static_cast<double>(_opaque.size());
+    return static_cast<double>(alike) >= kStillShown * static_cast<double>(_kept.size());
 }
 
 }  // namespace screengrab

@@ -227,6 +227,7 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     scene().raise(above);
     ASSERT_TRUE(screenShows(700, 450, 0xee1122));
     ASSERT_TRUE(screenShows(200, 700, 0x7711aa));
+    ASSERT_TRUE(screenShows(1600, 600, 0xcc8800));
 
     // Put in, they are there; left out, they are gone.
     const ExcludeList none{};
@@ -788,25 +789,45 @@ class LaggingManager {
 
 // The frame a compositing manager was painting when the excluded windows turned
 // transparent still shows them; the capture is of a frame painted after, with what
-// lies below them.
+// lies below them. Told by an opaque window's own colour, and by what the screen
+// showed of a translucent one.
 TEST_P(ScreengrabX11Test, FrameInFlightWhenWindowsAreLeftOutIsNotTaken) {
     if (GetParam() != Compositor::absent) GTEST_SKIP() << "the rig's own manager paints";
-    const Region area{300, 200, 400, 300};
-    const Window window = scene().solid(area.x, area.y, area.width, area.height, 0xee1122);
-    const LaggingManager manager(window, area, 0xee1122, 0x336699);
-    ASSERT_TRUE(screenShows(area.x + 10, area.y + 10, 0xee1122));
-    int64_t handles[] = {static_cast<int64_t>(window)};
-    const ExcludeList exclude{handles, 1};
-    const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
-    ASSERT_NE(frame, nullptr) << lastError();
-    std::size_t desktop = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            desktop += pixelAt(*frame, x, y).rgb == 0x336699;
+    constexpr unsigned long kDesktop = 0x336699;
+    const struct {
+        const char* window;
+        bool translucent;
+        unsigned long colour;  // 0xRRGGBB, or premultiplied 0xAARRGGBB when translucent
+        unsigned long shown;   // as the manager shows it over the desktop
+    } cases[] = {
+        {"opaque", false, 0xee1122, 0xee1122},
+        {"translucent", true, 0x80400000, 0x59324c},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const Region area{300, 200, 400, 300};
+        const Window window =
+            c.translucent ? scene().translucent(area.x, area.y, area.width, area.height, c.colour)
+                          : scene().solid(area.x, area.y, area.width, area.height, c.colour);
+        ASSERT_NE(window, None) << "the server has no 32-bit visual";
+        {
+            const LaggingManager manager(window, area, c.shown, kDesktop);
+            ASSERT_TRUE(screenShows(area.x + 10, area.y + 10, c.shown));
+            int64_t handles[] = {static_cast<int64_t>(window)};
+            const ExcludeList exclude{handles, 1};
+            const CaptureFrame* frame = capture_frame_ex(&exclude, 0);
+            ASSERT_NE(frame, nullptr) << lastError();
+            std::size_t desktop = 0;
+            for (int y = area.y; y < area.y + area.height; ++y) {
+                for (int x = area.x; x < area.x + area.width; ++x) {
+                    desktop += pixelAt(*frame, x, y).rgb == kDesktop;
+                }
+            }
+            EXPECT_EQ(desktop, static_cast<std::size_t>(area.width) * area.height)
+                << std::hex << "captured " << pixelAt(*frame, area.x, area.y).rgb;
         }
+        scene().destroy(window);
     }
-    EXPECT_EQ(desktop, static_cast<std::size_t>(area.width) * area.height)
-        << std::hex << "captured " << pixelAt(*frame, area.x, area.y).rgb;
 }
 
 // A capture on a worker overlaps window-list calls on another thread.
