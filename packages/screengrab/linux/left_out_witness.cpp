@@ -15,6 +15,8 @@ namespace {
 // manager painted it (a button the pointer left): nearly all, not all, must agree.
 constexpr double kStillShown = 0.99;
 constexpr std::uint32_t kOpaque = 0xff;
+// A frame is painted whole: this many of the window's pixels tell it as well as all.
+constexpr std::size_t kEnoughPixels = 4096;
 // A translucent pixel of at least this alpha changes what the screen shows there
 // (a faint one may not, and would then tell no frame from another).
 constexpr std::uint32_t kSeenThrough = 0x40;
@@ -72,6 +74,8 @@ bool LeftOutWitness::keep(const std::vector<std::uint32_t>& pixels, const Rect& 
     // Only the kept pixels' bounds are read again from the screen.
     int left = shown.width, top = shown.height, right = 0, bottom = 0;
     for (std::size_t offset = 0; offset < pixels.size(); ++offset) {
+        // Whole rows, so that a window filled all over is read again as a band.
+        if (offset % shown.width == 0 && _kept.size() >= kEnoughPixels) break;
         if (pixels[offset] >> 24 < alpha) continue;
         const int x = static_cast<int>(offset % shown.width);
         const int y = static_cast<int>(offset / shown.width);
