@@ -223,6 +223,9 @@ TEST_P(ScreengrabX11Test, ExcludedWindowsLeaveWhatLiesBehind) {
     const Window opaque = scene().solid(600, 400, 1000, 400, 0xee1122);
     const Window translucent = scene().translucent(1400, 150, 900, 700, 0x80402000);
     ASSERT_NE(translucent, None) << "the server has no 32-bit visual";
+    // Shown before the raise: picom now and then paints a window it meets late over
+    // the one raised meanwhile, for a frame or two after showing the raise.
+    ASSERT_TRUE(eventually([&] { return scene().screenPixel(2100, 400) != 0x22aa44; }));
     nameAsPart(scene().display(), translucent, part);
     scene().raise(above);
     ASSERT_TRUE(screenShows(700, 450, 0xee1122));
